@@ -44,7 +44,8 @@ function(tornel_test)
   if(TORNEL_SANITIZE)
     target_link_options(${T_NAME} PRIVATE -fno-lto)  # the programs' links check the ODR
   endif()
-  set(env "TORNEL_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "TORNEL_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  # Blocks run by the tests check each result of the machine's fast roads against its general road.
+  set(env "TORNEL_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "TORNEL_BINARY_DIR=${CMAKE_BINARY_DIR}" "QVS_VERIFY_FAST_ROADS=1")
   if(T_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()

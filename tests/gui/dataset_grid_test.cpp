@@ -2,9 +2,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSet>
 #include <QTest>
 
@@ -12,14 +15,14 @@
 #include "data/sql_dataset.h"
 #include "fb/fb.h"
 #include "fb_test.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "gui/grid/grid_header.h"
 #include "gui/grid/grid_view.h"
-#include "gui/widgets/navigator_bar.h"
-#include "gui/app/prompter.h"
 #include "gui/grid/tree_grid.h"
 #include "gui/grid/tree_model.h"
+#include "gui/widgets/navigator_bar.h"
 
 namespace gui {
 namespace {
@@ -207,6 +210,30 @@ TEST_F(DataSetGridTest, NavigatorMovesThroughTheRowsAsShown) {
   EXPECT_FALSE(navigator.action(NavigatorBar::Button::kFirst)->isEnabled());
 }
 
+// In a document bar narrower than its buttons the navigator gave way first, and its "+" went behind
+// the "»" of its overflow menu.
+TEST(NavigatorBarTest, ASqueezedBarKeepsItsButtonsInSight) {
+  QWidget bar;
+  auto* layout = new QHBoxLayout(&bar);
+  auto* navigator = new NavigatorBar(&bar);
+  navigator->SetVisibleButtons({NavigatorBar::Button::kFirst, NavigatorBar::Button::kLast,
+                                NavigatorBar::Button::kInsert, NavigatorBar::Button::kDelete,
+                                NavigatorBar::Button::kPost, NavigatorBar::Button::kRefresh});
+  layout->addWidget(navigator);
+  layout->addWidget(new QPushButton(QStringLiteral("Усі товари постачальника за весь робочий період"), &bar));
+  layout->addWidget(new QLabel(QStringLiteral("Період: від 01.03.2024 до 31.12.2026"), &bar), 1);
+  bar.resize(bar.minimumSizeHint().width(), 40);
+  bar.show();
+  QCoreApplication::processEvents();
+  for (QAction* action : navigator->actions()) {
+    if (action->isVisible()) {
+      const QWidget* button = navigator->widgetForAction(action);
+      ASSERT_NE(button, nullptr);
+      EXPECT_TRUE(button->isVisible()) << action->toolTip().toStdString() << " behind the overflow";
+    }
+  }
+}
+
 TEST_F(DataSetGridTest, ANavigatorOutlivesItsDataSet) {
   NavigatorBar navigator;
   {
@@ -305,6 +332,49 @@ TEST_F(DataSetGridTest, AValueRefusedInACellLeavesLaterEditsWorking) {
 
   EXPECT_EQ(goods_.FieldByName("NAME").AsString(), "Tea");
   goods_.Cancel();
+}
+
+// A value whose storing reopens the dataset (as a window that re-reads its lines after a change does)
+// lets the view drop the editor while it is still committing it; the editor's own close and a later
+// focus change then reached the view, which warned that the editor was not its own.
+TEST_F(DataSetGridTest, AnEditorDroppedWhileItsValueIsStoredIsLetGo) {
+  goods_.FieldByName("NAME").on_set_text = [this](data::Field& field, const std::string& text) {
+    field.SetAsString(text);
+    goods_.Post();
+    goods_.Close();
+    goods_.Open();
+  };
+  QLineEdit elsewhere(&grid_);
+  elsewhere.show();
+  GridView* view = grid_.view();
+  struct Case {
+    const char* typed;
+    Qt::Key key;  // Qt::Key_unknown: the focus moves to another widget
+  };
+  const Case cases[] = {{"Tea", Qt::Key_Tab}, {"Rice", Qt::Key_Return}, {"Salt", Qt::Key_unknown}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const QModelIndex cell = grid_.proxy()->index(1, Col("NAME"));
+    view->setFocus();
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto* line = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+    ASSERT_NE(line, nullptr);
+    line->setFocus();
+    line->selectAll();
+    QTest::keyClicks(line, QString::fromLatin1(c.typed));
+    if (c.key != Qt::Key_unknown) {
+      QTest::keyClick(line, c.key);
+    }
+    elsewhere.setFocus();
+    QCoreApplication::processEvents();
+    fb::Transaction check(db_.attachment(), fb::TransactionParams::ReadCommitted());
+    fb::Statement name(check, "select name from goods where id = 2");
+    name.Execute();
+    ASSERT_TRUE(name.Fetch());
+    EXPECT_EQ(name.Get(0).AsString(), c.typed);
+  }
+  goods_.FieldByName("NAME").on_set_text = nullptr;
 }
 
 // Esc in an open cell editor drops what was typed; Esc again takes back the row's unposted changes

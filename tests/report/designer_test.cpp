@@ -127,6 +127,46 @@ TEST(TemplateDesignerTest, APlaceTypedInThePropertiesStaysInTheBand) {
   }
 }
 
+// Esc, Cancel or the window's close with unsaved changes asks first: Yes saves, No drops them, Cancel
+// stays in the designer. Without changes nothing is asked.
+TEST(TemplateDesignerTest, LeavingWithUnsavedChangesAsksFirst) {
+  auto prompter = std::make_shared<gui::ScriptedPrompter>();
+  const auto previous = gui::SetPrompter(prompter);
+  {
+    TemplateDesigner designer(kXml, QStringLiteral("Накладна"));
+    designer.show();
+    designer.reject();
+    EXPECT_TRUE(prompter->asked().empty());
+    EXPECT_EQ(designer.result(), QDialog::Rejected);
+  }
+  struct Case {
+    gui::Answer answer;
+    bool open_after;
+    int result;
+    bool saved;
+  };
+  for (const Case& c :
+       {Case{gui::Answer::kCancel, true, -1, false}, Case{gui::Answer::kNo, false, QDialog::Rejected, false},
+        Case{gui::Answer::kYes, false, QDialog::Accepted, true}}) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
+    TemplateDesigner designer(kXml, QStringLiteral("Накладна"));
+    designer.setResult(-1);
+    designer.show();
+    designer.Select({0, 0, 0});
+    designer.MoveSelected(5, 2);
+    ProcessEvents();
+    const std::size_t asked = prompter->asked().size();
+    prompter->Queue(c.answer);
+    designer.reject();
+    ASSERT_EQ(prompter->asked().size(), asked + 1);
+    EXPECT_TRUE(prompter->asked().back().question.text.contains(QStringLiteral("«Накладна»")));
+    EXPECT_EQ(designer.isVisible(), c.open_after);
+    EXPECT_EQ(designer.result(), c.result);
+    EXPECT_EQ(designer.Xml() != kXml, c.saved);
+  }
+  gui::SetPrompter(previous);
+}
+
 // Runs `open`, which shows a modal dialog of the kind, and answers it with `answer`, then OK.
 template <typename Dialog>
 void AnswerDialog(const std::function<void()>& open, const std::function<void(Dialog&)>& answer) {

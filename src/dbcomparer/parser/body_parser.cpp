@@ -1,5 +1,7 @@
 #include "dbcomparer/parser/body_parser.h"
 
+#include <utility>
+
 #include "base/ascii_case.h"
 #include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/domain.h"
@@ -301,176 +303,241 @@ bool TIbExParser::BodyEnds(BodyShape shape, int depth, int block_depth, bool blo
   return false;
 }
 
+// One walk over a body: where it stands in parentheses and blocks, and whether names are resolved.
+struct TIbExParser::WalkState {
+  BodyShape shape;
+  bool resolve;
+  int depth = 0;
+  int block_depth = 0;
+  bool block_seen = false;
+  bool after_as = false;   // the token before was AS: an identifier now is an alias or a type
+  Scope* scope = nullptr;  // the innermost scope
+  bool at_scope_level = false;
+};
+
 void TIbExParser::Walk(TDbObj& object, BodyShape shape, const std::string& own_table, bool resolve) {
   scopes_.clear();
   if (!own_table.empty()) {
     scopes_.push_back(Scope{std::string::npos, 0, {{own_table, {}}}, false});
   }
-  int depth = 0;
-  int block_depth = 0;
-  bool block_seen = false;
-  bool after_as = false;
-  const auto close_scopes = [this](int level) {
-    while (!scopes_.empty() && scopes_.back().start != std::string::npos && scopes_.back().depth >= level) {
-      scopes_.pop_back();
+  WalkState walk{shape, resolve};
+  while (Kind() != tok::kEnd && !BodyEnds(shape, walk.depth, walk.block_depth, walk.block_seen)) {
+    const bool was_as = std::exchange(walk.after_as, false);
+    walk.scope = scopes_.empty() ? nullptr : &scopes_.back();
+    walk.at_scope_level = walk.scope != nullptr && walk.scope->depth == walk.depth;
+    // Each step takes the tokens of its concern; the first that knows the token decides.
+    WalkStep step = WalkStructure(walk);
+    if (step == WalkStep::kNotMine) {
+      step = WalkScopes(object, walk);
     }
-  };
-  const auto open_scope = [&](std::size_t start) {
-    scopes_.push_back(Scope{start, depth, {}, false});
-    if (resolve) {
-      scopes_.back().relations = learned_[start];
+    if (step == WalkStep::kNotMine) {
+      step = WalkDependencies(object, walk);
     }
-  };
-  while (Kind() != tok::kEnd && !BodyEnds(shape, depth, block_depth, block_seen)) {
-    const bool was_as = after_as;
-    after_as = false;
-    Scope* const scope = scopes_.empty() ? nullptr : &scopes_.back();
-    const bool at_scope_level = scope != nullptr && scope->depth == depth;
-    if (Kind() == tok::kOpenParen) {
-      ++depth;
-    } else if (Kind() == tok::kCloseParen) {
-      --depth;
-      close_scopes(depth + 1);
-      if (shape == BodyShape::Expression && depth == 0) {
-        last_end_ = Token().End;
-        Next();
-        return;
-      }
-    } else if (Kind() == tok::kSemicolon || Kind() == tok::kTerminator) {
-      close_scopes(depth);
-    } else if (IsWord("BEGIN") || IsWord("CASE")) {
-      ++block_depth;
-    } else if (IsWord("END")) {
-      --block_depth;
-      block_seen = block_seen || block_depth <= 0;
-      close_scopes(depth);
-    } else if (IsWord("DO")) {
-      close_scopes(depth);
-    } else if (IsWord("DECLARE")) {
-      Next();
-      if (IsWord("VARIABLE")) {
-        Next();
-      }
-      if (Kind() == tok::kIdent) {
-        locals_.insert(Token().Text);
-        Next();
-      }
-      continue;
-    } else if (IsWord("SELECT")) {
-      open_scope(Token().Start);
-    } else if ((IsWord("FROM") || IsWord("JOIN")) && at_scope_level) {
-      scope->in_from = true;
-      Next();
-      ReadRelation(object, resolve);
-      continue;
-    } else if (Kind() == tok::kComma && at_scope_level && scope->in_from) {
-      Next();
-      ReadRelation(object, resolve);
-      continue;
-    } else if (at_scope_level && scope->in_from && EndsFromList(tz_)) {
-      scope->in_from = false;
-      continue;  // the word itself is read again below, outside the list
-    } else if (IsWord("UPDATE") || IsWord("DELETE") || IsWord("INSERT") || IsWord("MERGE")) {
-      const std::size_t start = Token().Start;
-      const bool is_update = IsWord("UPDATE");
-      Next();
-      if (is_update && IsWord("OR")) {
-        Next();  // UPDATE OR INSERT
-        Next();
-      }
-      if (IsWord("INTO") || IsWord("FROM")) {
-        Next();
-      }
-      if (Kind() == tok::kIdent) {
-        open_scope(start);
-        ReadRelation(object, resolve);
-      }
-      continue;
-    } else if (IsWord("USING") && at_scope_level) {
-      Next();
-      if (Kind() == tok::kIdent) {
-        ReadRelation(object, resolve);
-      }
-      continue;
-    } else if (IsWord("EXECUTE")) {
-      Next();
-      if (IsWord("PROCEDURE")) {
-        Next();
-        if (Kind() == tok::kIdent) {
-          const std::string first = Token().Text;
-          Next();
-          if (Kind() == tok::kDot) {
-            Next();
-            Next();
-            if (resolve) {
-              DependOnName(object, first, {ObjKind::Package});
-            }
-          } else if (resolve) {
-            DependOnName(object, first, {ObjKind::Procedure});
-          }
-        }
-      }
-      continue;
-    } else if (IsWord("EXCEPTION")) {
-      Next();
-      if (Kind() == tok::kIdent) {
-        if (resolve) {
-          DependOnName(object, Token().Text, {ObjKind::Exception});
-        }
-        Next();
-      }
-      continue;
-    } else if (IsWord("GEN_ID") || IsIdentWord("NEXT") || IsWord("GENERATOR") || IsIdentWord("SEQUENCE")) {
-      // GEN_ID(name, ...), NEXT VALUE FOR name, SET GENERATOR name, ALTER SEQUENCE name
-      Next();
-      while (Kind() == tok::kOpenParen || IsWord("VALUE") || IsWord("FOR")) {
-        if (Kind() == tok::kOpenParen) {
-          ++depth;
-        }
-        Next();
-      }
-      if (Kind() == tok::kIdent) {
-        if (resolve) {
-          DependOnName(object, Token().Text, {ObjKind::Generator});
-        }
-        Next();
-      }
-      continue;
-    } else if (IsWord("INDEX")) {
-      Next();
-      if (Kind() == tok::kOpenParen) {
-        ++depth;
-        Next();
-      }
-      while (Kind() == tok::kIdent) {
-        if (resolve) {
-          DependOnName(object, Token().Text, {ObjKind::Index});
-        }
-        Next();
-        if (Kind() != tok::kComma) {
-          break;
-        }
-        Next();
-      }
-      continue;
-    } else if (Kind() == tok::kColon) {
-      Next();
-      if (Kind() == tok::kIdent) {
-        Next();  // a variable
-      }
-      continue;
-    } else if (IsWord("AS")) {
-      after_as = true;
-    } else if (Kind() == tok::kIdent) {
-      if (was_as) {
-        Next();  // an alias or a type
-        continue;
-      }
-      ReadQualifiedName(object, resolve);
-      continue;
+    if (step == WalkStep::kNotMine) {
+      step = WalkNames(object, walk, was_as);
     }
-    Next();
+    if (step == WalkStep::kBodyEnd) {
+      return;
+    }
+    if (step != WalkStep::kTaken) {
+      Next();
+    }
   }
+}
+
+void TIbExParser::CloseScopes(int level) {
+  while (!scopes_.empty() && scopes_.back().start != std::string::npos && scopes_.back().depth >= level) {
+    scopes_.pop_back();
+  }
+}
+
+void TIbExParser::OpenScope(std::size_t start, const WalkState& walk) {
+  scopes_.push_back(Scope{start, walk.depth, {}, false});
+  if (walk.resolve) {
+    scopes_.back().relations = learned_[start];
+  }
+}
+
+// Parentheses, blocks and statement ends, which open and close scopes; local declarations.
+TIbExParser::WalkStep TIbExParser::WalkStructure(WalkState& walk) {
+  if (Kind() == tok::kOpenParen) {
+    ++walk.depth;
+  } else if (Kind() == tok::kCloseParen) {
+    --walk.depth;
+    CloseScopes(walk.depth + 1);
+    if (walk.shape == BodyShape::Expression && walk.depth == 0) {
+      last_end_ = Token().End;
+      Next();
+      return WalkStep::kBodyEnd;
+    }
+  } else if (Kind() == tok::kSemicolon || Kind() == tok::kTerminator) {
+    CloseScopes(walk.depth);
+  } else if (IsWord("BEGIN") || IsWord("CASE")) {
+    ++walk.block_depth;
+  } else if (IsWord("END")) {
+    --walk.block_depth;
+    walk.block_seen = walk.block_seen || walk.block_depth <= 0;
+    CloseScopes(walk.depth);
+  } else if (IsWord("DO")) {
+    CloseScopes(walk.depth);
+  } else if (IsWord("DECLARE")) {
+    Next();
+    if (IsWord("VARIABLE")) {
+      Next();
+    }
+    if (Kind() == tok::kIdent) {
+      locals_.insert(Token().Text);
+      Next();
+    }
+    return WalkStep::kTaken;
+  } else {
+    return WalkStep::kNotMine;
+  }
+  return WalkStep::kPassed;
+}
+
+// The statements that open a scope and the relations they name.
+TIbExParser::WalkStep TIbExParser::WalkScopes(TDbObj& object, WalkState& walk) {
+  Scope* const scope = walk.scope;
+  if (IsWord("SELECT")) {
+    OpenScope(Token().Start, walk);
+    return WalkStep::kPassed;
+  }
+  if ((IsWord("FROM") || IsWord("JOIN")) && walk.at_scope_level) {
+    scope->in_from = true;
+    Next();
+    ReadRelation(object, walk.resolve);
+    return WalkStep::kTaken;
+  }
+  if (Kind() == tok::kComma && walk.at_scope_level && scope->in_from) {
+    Next();
+    ReadRelation(object, walk.resolve);
+    return WalkStep::kTaken;
+  }
+  if (walk.at_scope_level && scope->in_from && EndsFromList(tz_)) {
+    scope->in_from = false;
+    return WalkStep::kTaken;  // the word itself is read again, outside the list
+  }
+  if (IsWord("UPDATE") || IsWord("DELETE") || IsWord("INSERT") || IsWord("MERGE")) {
+    const std::size_t start = Token().Start;
+    const bool is_update = IsWord("UPDATE");
+    Next();
+    if (is_update && IsWord("OR")) {
+      Next();  // UPDATE OR INSERT
+      Next();
+    }
+    if (IsWord("INTO") || IsWord("FROM")) {
+      Next();
+    }
+    if (Kind() == tok::kIdent) {
+      OpenScope(start, walk);
+      ReadRelation(object, walk.resolve);
+    }
+    return WalkStep::kTaken;
+  }
+  if (IsWord("USING") && walk.at_scope_level) {
+    Next();
+    if (Kind() == tok::kIdent) {
+      ReadRelation(object, walk.resolve);
+    }
+    return WalkStep::kTaken;
+  }
+  return WalkStep::kNotMine;
+}
+
+// Procedures, exceptions, generators and indices a body names.
+TIbExParser::WalkStep TIbExParser::WalkDependencies(TDbObj& object, WalkState& walk) {
+  const bool resolve = walk.resolve;
+  if (IsWord("EXECUTE")) {
+    Next();
+    if (IsWord("PROCEDURE")) {
+      Next();
+      if (Kind() == tok::kIdent) {
+        const std::string first = Token().Text;
+        Next();
+        if (Kind() == tok::kDot) {
+          Next();
+          Next();
+          if (resolve) {
+            DependOnName(object, first, {ObjKind::Package});
+          }
+        } else if (resolve) {
+          DependOnName(object, first, {ObjKind::Procedure});
+        }
+      }
+    }
+    return WalkStep::kTaken;
+  }
+  if (IsWord("EXCEPTION")) {
+    Next();
+    if (Kind() == tok::kIdent) {
+      if (resolve) {
+        DependOnName(object, Token().Text, {ObjKind::Exception});
+      }
+      Next();
+    }
+    return WalkStep::kTaken;
+  }
+  if (IsWord("GEN_ID") || IsIdentWord("NEXT") || IsWord("GENERATOR") || IsIdentWord("SEQUENCE")) {
+    // GEN_ID(name, ...), NEXT VALUE FOR name, SET GENERATOR name, ALTER SEQUENCE name
+    Next();
+    while (Kind() == tok::kOpenParen || IsWord("VALUE") || IsWord("FOR")) {
+      if (Kind() == tok::kOpenParen) {
+        ++walk.depth;
+      }
+      Next();
+    }
+    if (Kind() == tok::kIdent) {
+      if (resolve) {
+        DependOnName(object, Token().Text, {ObjKind::Generator});
+      }
+      Next();
+    }
+    return WalkStep::kTaken;
+  }
+  if (IsWord("INDEX")) {
+    Next();
+    if (Kind() == tok::kOpenParen) {
+      ++walk.depth;
+      Next();
+    }
+    while (Kind() == tok::kIdent) {
+      if (resolve) {
+        DependOnName(object, Token().Text, {ObjKind::Index});
+      }
+      Next();
+      if (Kind() != tok::kComma) {
+        break;
+      }
+      Next();
+    }
+    return WalkStep::kTaken;
+  }
+  return WalkStep::kNotMine;
+}
+
+// Variables, aliases and the names of columns and objects.
+TIbExParser::WalkStep TIbExParser::WalkNames(TDbObj& object, WalkState& walk, bool was_as) {
+  if (Kind() == tok::kColon) {
+    Next();
+    if (Kind() == tok::kIdent) {
+      Next();  // a variable
+    }
+    return WalkStep::kTaken;
+  }
+  if (IsWord("AS")) {
+    walk.after_as = true;
+    return WalkStep::kPassed;
+  }
+  if (Kind() == tok::kIdent) {
+    if (was_as) {
+      Next();  // an alias or a type
+      return WalkStep::kTaken;
+    }
+    ReadQualifiedName(object, walk.resolve);
+    return WalkStep::kTaken;
+  }
+  return WalkStep::kNotMine;
 }
 
 void TIbExParser::ReadQualifiedName(TDbObj& object, bool resolve) {

@@ -39,6 +39,17 @@ class TIbExParser : public TIbParser {
   // names against them. Returns the end offset of the body.
   std::size_t WalkBody(TDbObj& object, BodyShape shape, const std::string& own_table);
   void Walk(TDbObj& object, BodyShape shape, const std::string& own_table, bool resolve);
+  // The steps of a walk, one concern each. A step that takes the token has moved past what it read;
+  // one that passes it leaves the walk to step over it.
+  struct WalkState;
+  enum class WalkStep { kNotMine, kPassed, kTaken, kBodyEnd };
+  WalkStep WalkStructure(WalkState& walk);
+  WalkStep WalkScopes(TDbObj& object, WalkState& walk);
+  WalkStep WalkDependencies(TDbObj& object, WalkState& walk);
+  WalkStep WalkNames(TDbObj& object, WalkState& walk, bool was_as);
+  void OpenScope(std::size_t start, const WalkState& walk);
+  // Closes the scopes that live at `level` or deeper; the own table's scope stays.
+  void CloseScopes(int level);
   // The names a view without a column list gets from its select list; empty when one is unknown.
   std::vector<std::string> SelectListNames();
   bool BodyEnds(BodyShape shape, int depth, int block_depth, bool block_seen) const;

@@ -102,12 +102,10 @@ class TIbParser {
 
   // Column definitions, data types and constraints.
   std::unique_ptr<TFldData> ParseColumn(TDbObj* table);
+  // The column's data type (data_type_clause.cpp), then its attributes: DEFAULT, NOT NULL, COLLATE
+  // and constraints. A type that is not there is reported, and the attributes are not read.
   void ParseDataType(TFldData& column, bool is_domain);
-  void ParseCharLength(TFldData& column);
-  void ParsePrecision(TFldData& column);
-  void ParseArrayDims(TFldData& column);
-  void ParseBlobDetails(TFldData& column);
-  void ParseTypeOfColumn(TFldData& column);
+  class DataTypeClause;
   bool IsIdentWord(std::string_view upper_word) const { return tz_.IsIdentWord(upper_word); }
   void ParseColumnAttributes(TFldData& column, bool is_domain, TTblData* table);
   std::unique_ptr<TCtrData> ParseConstraint(std::unique_ptr<TCtrData> constraint, TFldData* column,

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "gui/app/file_dialog_texts.h"
+
 namespace gui {
 
 namespace {
@@ -173,22 +175,28 @@ std::optional<QString> QtPrompter::Input(const QString& caption, const QString& 
 
 std::optional<QString> QtPrompter::OpenFile(const FileQuestion& q) {
   const QString start = q.file_name.isEmpty() ? q.directory : q.directory + QLatin1Char('/') + q.file_name;
-  const QString name = QFileDialog::getOpenFileName(parent_, q.caption, start, QtFileFilter(q.filter));
-  if (name.isEmpty()) {
+  QFileDialog dialog(parent_, q.caption, start, QtFileFilter(q.filter));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  UseProgramLanguage(dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }
-  return name;
+  return dialog.selectedFiles().front();
 }
 
 std::optional<QString> QtPrompter::SaveFile(const FileQuestion& q) {
   const QString start = q.directory.isEmpty() ? q.file_name : q.directory + QLatin1Char('/') + q.file_name;
   const QStringList filters = QtFileFilter(q.filter).split(QStringLiteral(";;"));
-  QString selected = filters.value(q.filter_index - 1);
-  QString name =
-      QFileDialog::getSaveFileName(parent_, q.caption, start, filters.join(QStringLiteral(";;")), &selected);
-  if (name.isEmpty()) {
+  QFileDialog dialog(parent_, q.caption, start);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilters(filters);
+  dialog.selectNameFilter(filters.value(q.filter_index - 1));
+  UseProgramLanguage(dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }
+  QString name = dialog.selectedFiles().front();
+  const QString selected = dialog.selectedNameFilter();
   // "Name (*.pdf)": a name typed without an extension gets the chosen filter's first one.
   static const QRegularExpression kFirstExtension(QStringLiteral("\\*(\\.[^ ;)]+)"));
   const QRegularExpressionMatch match = kFirstExtension.match(selected);

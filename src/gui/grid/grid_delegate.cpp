@@ -19,6 +19,7 @@ namespace gui {
 namespace {
 
 const char kColumnProperty[] = "gridColumn";
+const char kCellProperty[] = "gridCell";
 
 // The line edit inside an ellipsis editor, or the editor itself.
 QLineEdit* TextEditor(QWidget* editor) {
@@ -67,8 +68,17 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
   }
   if (editor != nullptr) {
     editor->setProperty(kColumnProperty, column);
+    editor->setProperty(kCellProperty, QVariant::fromValue(QPersistentModelIndex(index)));
   }
   return editor;
+}
+
+std::optional<QPersistentModelIndex> GridDelegate::EditedCell(const QWidget* editor) {
+  const QVariant cell = editor != nullptr ? editor->property(kCellProperty) : QVariant();
+  if (!cell.isValid()) {
+    return std::nullopt;
+  }
+  return cell.value<QPersistentModelIndex>();
 }
 
 void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QPersistentModelIndex>
 
 #include <QStyledItemDelegate>
@@ -21,6 +23,9 @@ class GridDelegate : public QStyledItemDelegate {
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
   void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const override;
+
+  // The cell an editor of this delegate was made for; nullopt for an editor made elsewhere.
+  static std::optional<QPersistentModelIndex> EditedCell(const QWidget* editor);
 
  Q_SIGNALS:
   // Model column and the proxy row of the cell whose "..." button was pressed.

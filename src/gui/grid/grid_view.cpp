@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include "gui/grid/grid_delegate.h"
 #include "gui/grid/grid_header.h"
 
 namespace gui {
@@ -95,7 +96,21 @@ void GridView::keyboardSearch(const QString& search) {
   }
 }
 
+bool GridView::Holds(QWidget* editor) const {
+  const std::optional<QPersistentModelIndex> cell = GridDelegate::EditedCell(editor);
+  return !cell.has_value() || (cell->isValid() && indexWidget(*cell) == editor);
+}
+
+void GridView::commitData(QWidget* editor) {
+  if (Holds(editor)) {
+    QTableView::commitData(editor);
+  }
+}
+
 void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  if (!Holds(editor)) {
+    return;
+  }
   // Enter in an editor stores the value and moves on, as Tab does.
   // A second close of an editor already gone (queued by the delegate) must not move again.
   const bool next = hint == QAbstractItemDelegate::SubmitModelCache && indexWidget(currentIndex()) == editor;

@@ -33,9 +33,14 @@ class GridView : public QTableView {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+  void commitData(QWidget* editor) override;
   void updateGeometries() override;
 
  private:
+  // False for an editor the view has let go: a reset or a removed row took it while its value was being
+  // stored, so nothing is left to store or close.
+  bool Holds(QWidget* editor) const;
+
   GridHeader* header_;
   QToolButton* menu_button_;
   std::function<bool()> escape_handler_;

@@ -200,7 +200,7 @@ class DesignerObjectItem : public QGraphicsRectItem {
 };
 
 TemplateDesigner::TemplateDesigner(const std::string& xml, const QString& name, QWidget* parent)
-    : QDialog(parent), xml_(xml) {
+    : QDialog(parent), xml_(xml), name_(name) {
   setObjectName(QStringLiteral("frmDesigner"));
   setWindowTitle(QStringLiteral("Дизайнер звітів") +
                  (name.isEmpty() ? QString() : QStringLiteral(": ") + name));
@@ -269,6 +269,7 @@ TemplateDesigner::TemplateDesigner(const std::string& xml, const QString& name, 
       Qt::QueuedConnection);
   resize(1200, 800);
   ApplyText();
+  opened_text_ = editor_->text();
 }
 
 TemplateDesigner::~TemplateDesigner() = default;
@@ -388,7 +389,31 @@ bool TemplateDesigner::Save() {
     return false;
   }
   xml_ = editor_->text().toStdString();
+  opened_text_ = editor_->text();
   return true;
+}
+
+void TemplateDesigner::reject() {
+  if (editor_->text() != opened_text_) {
+    gui::Question question;
+    question.kind = gui::MessageKind::kConfirmation;
+    question.buttons = gui::Buttons::kYesNoCancel;
+    question.text = name_.isEmpty()
+                        ? QStringLiteral("Зберегти зміни у шаблоні?")
+                        : QStringLiteral("Зберегти зміни у шаблоні «") + name_ + QStringLiteral("»?");
+    switch (gui::CurrentPrompter().Ask(question)) {
+      case gui::Answer::kYes:
+        if (Save()) {
+          accept();
+        }
+        return;
+      case gui::Answer::kNo:
+        break;
+      default:
+        return;  // stays in the designer
+    }
+  }
+  QDialog::reject();
 }
 
 void TemplateDesigner::Rebuild() {

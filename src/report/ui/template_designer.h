@@ -70,6 +70,9 @@ class TemplateDesigner : public QDialog {
   gui::CodeEditor* Editor() const { return editor_; }
   QGraphicsScene* Scene() const { return scene_; }
 
+  // Leaving with unsaved changes (Esc, Cancel, closing the window) asks whether to save them.
+  void reject() override;
+
  private:
   friend class DesignerObjectItem;
   void Rebuild();
@@ -92,6 +95,8 @@ class TemplateDesigner : public QDialog {
 
   Template model_;
   std::string xml_;
+  QString name_;
+  QString opened_text_;  // the text as opened or last saved: anything else is unsaved
   QString error_;
   std::optional<ObjectRef> selected_;
   QGraphicsScene* scene_ = nullptr;

@@ -150,7 +150,7 @@ void Runner::RunScript() {
     return;
   }
   std::string executing = "Executing script: " + settings_.script_file;
-  if (engine_.Keeper().StateFileLoaded() && services_.first_uncommitted_position) {
+  if (engine_.Keeper().StateFile().Loaded() && services_.first_uncommitted_position) {
     executing += " (from offset " + std::to_string(services_.first_uncommitted_position(engine_)) + ")";
   }
   output_.WriteLogLine(executing);
@@ -206,13 +206,13 @@ bool Runner::Connect() {
 // A run that ended between a commit and the state file write leaves the commit uncertain; guessing
 // would run those statements twice or not at all, so the user decides.
 bool Runner::SettlePendingCommit() {
-  const TScriptStateData& state = engine_.Keeper().StateData();
+  const TScriptStateData& state = engine_.Keeper().StateFile().Data();
   if (!state.Pending || state.Pending->positions.empty()) {
     return true;
   }
   const bool claimed = settings_.pending_commit == "before" || settings_.pending_commit == "after";
   if (claimed && (state.PendingInBlock || state.PendingCheck.empty())) {
-    engine_.Keeper().ResolvePendingCommit(settings_.pending_commit == "after");
+    engine_.Keeper().StateFile().ResolvePendingCommit(settings_.pending_commit == "after");
     return true;
   }
   if (claimed) {
@@ -271,7 +271,7 @@ bool Runner::LoadStateFile() {
       sink_.CountError();
       return false;
     case StateFileLoad::kRefused:
-      output_.WriteLogLine(engine_.Keeper().LoadProblem(), true);
+      output_.WriteLogLine(engine_.Keeper().StateFile().LoadProblem(), true);
       output_.WriteLogLine(
           "The state file cannot resume this script, execution terminated. Delete it to run the script "
           "from the start.",

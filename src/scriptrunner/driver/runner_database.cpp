@@ -21,12 +21,12 @@ RunnerServices DatabaseServices() {
   services.connect = ConnectEngine;
   services.load_state = [](TpFIBScript& engine, const std::string& state_file,
                            const std::string& script_file) {
-    engine.Keeper().SetStateFileName(state_file);
-    engine.Keeper().SetScriptFile(script_file);
-    return engine.Keeper().LoadStateFile();
+    engine.Keeper().StateFile().SetName(state_file);
+    engine.Keeper().StateFile().SetScriptFile(script_file);
+    return engine.Keeper().StateFile().Load();
   };
   services.first_uncommitted_position = [](const TpFIBScript& engine) {
-    return engine.Keeper().StateData().FirstUncommitedPos;
+    return engine.Keeper().StateFile().Data().FirstUncommitedPos;
   };
   services.encrypt = EncryptScriptFile;
   services.decrypt = [](const std::string& script, const std::string& output, const std::string& password) {

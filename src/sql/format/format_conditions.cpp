@@ -47,9 +47,9 @@ void FormatEngine::FormatCondition(ConditionKind which, const Condition& c) {
     }
     ConditionKeyword(run);
   }
-  while (Inside(i_)) {
-    const int start = i_;
-    const SqlTokenKind kind = Kind(i_);
+  while (cursor_.AtToken()) {
+    const int start = cursor_.Pos();
+    const SqlTokenKind kind = cursor_.Kind();
     if (PassBlank()) {
       continue;
     }
@@ -58,22 +58,22 @@ void FormatEngine::FormatCondition(ConditionKind which, const Condition& c) {
       return;
     }
     TrackDepth(run.depth);
-    if (!run.keyword_done && IsKw(i_, "JOIN")) {
+    if (!run.keyword_done && cursor_.IsKw("JOIN")) {
       ConditionKeyword(run);
       continue;
     }
-    if (IsKw(i_, "BETWEEN")) {
+    if (cursor_.IsKw("BETWEEN")) {
       run.between = true;
     }
-    const std::string& up = Up(i_);
-    if ((up == "AND" || up == "OR") && IsKeyword(i_) && !(up == "AND" && run.between)) {
+    const std::string& up = cursor_.Up();
+    if ((up == "AND" || up == "OR") && cursor_.IsKeyword() && !(up == "AND" && run.between)) {
       ConditionLogic(run);
       continue;
     }
-    if (up == "AND" && IsKeyword(i_)) {
+    if (up == "AND" && cursor_.IsKeyword()) {
       run.between = false;
     }
-    if (which == ConditionKind::kJoin && IsKw(i_, "ON")) {
+    if (which == ConditionKind::kJoin && cursor_.IsKw("ON")) {
       int line = run.indent;
       if (o_.JoinOn.CRLFBeforeON) {
         NewLine();
@@ -82,9 +82,9 @@ void FormatEngine::FormatCondition(ConditionKind which, const Condition& c) {
       WriteTokenNoExtra(line, o_.JoinOn.CRLFAfterON);
       continue;
     }
-    if (IsKeyword(i_)) {
+    if (cursor_.IsKeyword()) {
       IndentLineNoExtra(run.indent);
-      if (FormatSubConstruct() && i_ != start) {
+      if (FormatSubConstruct() && cursor_.Pos() != start) {
         continue;
       }
     }
@@ -95,11 +95,11 @@ void FormatEngine::FormatCondition(ConditionKind which, const Condition& c) {
 // WHERE, MERGE's ON or the JOIN word, then the indent of the condition's lines.
 void FormatEngine::ConditionKeyword(ConditionRun& run) {
   IndentLineNoExtra(run.indent);
-  EmitToken(i_);
+  EmitToken(cursor_.Pos());
   if (!run.c.crlf_after) {
-    SpaceAfter(i_);
+    SpaceAfter(cursor_.Pos());
   }
-  ++i_;
+  cursor_.Advance();
   if (run.c.crlf_after) {
     NewLine();
   }
@@ -111,12 +111,12 @@ void FormatEngine::ConditionKeyword(ConditionRun& run) {
 // A keyword that ends the condition at its own level: the next clause, or for a join and MERGE's ON
 // the next join or WHEN. LEFT and RIGHT followed by a bracket are functions.
 bool FormatEngine::ConditionEnds(const ConditionRun& run) const {
-  if (!IsKeyword(i_) || run.depth != 0 || !run.keyword_done) {
+  if (!cursor_.IsKeyword() || run.depth != 0 || !run.keyword_done) {
     return false;
   }
-  const std::string& up = Up(i_);
+  const std::string& up = cursor_.Up();
   const bool function_call =
-      (up == "LEFT" || up == "RIGHT") && Kind(NextSig(i_)) == SqlTokenKind::kOpenBracket;
+      (up == "LEFT" || up == "RIGHT") && cursor_.Kind(cursor_.NextSig()) == SqlTokenKind::kOpenBracket;
   const bool ends = OneOf(up, kConditionEnders) ||
                     (run.which != ConditionKind::kWhere &&
                      (OneOf(up, kJoinWords) || (run.which == ConditionKind::kMergeOn && up == "WHEN")));
@@ -124,22 +124,23 @@ bool FormatEngine::ConditionEnds(const ConditionRun& run) const {
 }
 
 void FormatEngine::ConditionLogic(ConditionRun& run) {
-  const bool is_and = Up(i_) == "AND";
+  const bool is_and = cursor_.Up() == "AND";
   int line = run.indent;
   if (is_and ? run.and_before : run.or_before) {
     NewLine();
     line += is_and ? run.and_indent : run.or_indent;
   }
   IndentLineNoExtra(line);
-  EmitToken(i_);
+  EmitToken(cursor_.Pos());
   const bool after = is_and ? run.and_after : run.or_after;
-  const bool comment_next = run.which == ConditionKind::kWhere && Kind(i_ + 1) == SqlTokenKind::kLineComment;
+  const bool comment_next =
+      run.which == ConditionKind::kWhere && cursor_.Kind(cursor_.Pos() + 1) == SqlTokenKind::kLineComment;
   if (after && !comment_next) {
     NewLine();
-  } else if (!AtLineStart()) {
-    SpaceAfter(i_);
+  } else if (!output_.AtLineStart()) {
+    SpaceAfter(cursor_.Pos());
   }
-  ++i_;
+  cursor_.Advance();
 }
 
 void FormatEngine::FormatCase() {
@@ -150,8 +151,8 @@ void FormatEngine::FormatCase() {
   int indent = opt.IndentBeforeWHEN;
   int depth = 0;
   WriteToken(0);
-  while (Inside(i_)) {
-    const int start = i_;
+  while (cursor_.AtToken()) {
+    const int start = cursor_.Pos();
     if (PassBlank()) {
       continue;
     }
@@ -159,40 +160,40 @@ void FormatEngine::FormatCase() {
       return;
     }
     TrackDepth(depth);
-    if (depth == 0 && IsKw(i_, "WHEN")) {
+    if (depth == 0 && cursor_.IsKw("WHEN")) {
       if (opt.CRLFBeforeWHEN) {
         NewLine();
       }
-      WriteToken(AtLineStart() ? opt.IndentBeforeWHEN : 0);
+      WriteToken(output_.AtLineStart() ? opt.IndentBeforeWHEN : 0);
       indent = opt.IndentBeforeWHEN;
       continue;
     }
-    if (depth == 0 && IsKw(i_, "THEN")) {
+    if (depth == 0 && cursor_.IsKw("THEN")) {
       if (opt.CRLFBeforeTHEN) {
         NewLine();
       }
-      WriteToken(AtLineStart() ? opt.IndentBeforeTHEN : 0, opt.CRLFAfterTHEN);
+      WriteToken(output_.AtLineStart() ? opt.IndentBeforeTHEN : 0, opt.CRLFAfterTHEN);
       indent = after_then;
       continue;
     }
-    if (depth == 0 && IsKw(i_, "ELSE")) {
+    if (depth == 0 && cursor_.IsKw("ELSE")) {
       if (opt.CRLFBeforeELSE) {
         NewLine();
       }
-      WriteToken(AtLineStart() ? opt.IndentBeforeELSE : 0);
+      WriteToken(output_.AtLineStart() ? opt.IndentBeforeELSE : 0);
       indent = after_then;
       continue;
     }
-    if (depth == 0 && IsKw(i_, "END")) {
+    if (depth == 0 && cursor_.IsKw("END")) {
       if (opt.CRLFBeforeEND) {
         NewLine();
       }
       WriteToken(0);
       return;
     }
-    if (IsKw(i_, "CASE") || IsKw(i_, "SELECT") || (depth > 0 && IsKeyword(i_))) {
+    if (cursor_.IsKw("CASE") || cursor_.IsKw("SELECT") || (depth > 0 && cursor_.IsKeyword())) {
       IndentLine(indent);
-      if (FormatSubConstruct() && i_ != start) {
+      if (FormatSubConstruct() && cursor_.Pos() != start) {
         continue;
       }
     }
@@ -201,10 +202,10 @@ void FormatEngine::FormatCase() {
 }
 
 void FormatEngine::FormatWhere(const Condition& condition, ConditionKind kind) {
-  const int saved_level = level_;
-  level_ += extra_;
+  const int saved_level = indent_.level;
+  indent_.level += indent_.extra;
   FormatCondition(kind, condition);
-  level_ = saved_level;
+  indent_.level = saved_level;
 }
 
 }  // namespace qvs

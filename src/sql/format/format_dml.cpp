@@ -53,7 +53,7 @@ struct DmlFormatter::InsertRun {
   int depth = 0;
   int intos = 0;
   int clause_column = 0;
-  FormatEngine::WrapPoint wrap{};
+  FormatOutput::WrapPoint wrap{};
 };
 
 struct DmlFormatter::UpdateRun {
@@ -62,7 +62,7 @@ struct DmlFormatter::UpdateRun {
   UpdateState state = UpdateState::kTable;
   int depth = 0;
   int align = 0;
-  FormatEngine::WrapPoint wrap{};
+  FormatOutput::WrapPoint wrap{};
 };
 
 struct DmlFormatter::DeleteRun {
@@ -70,13 +70,13 @@ struct DmlFormatter::DeleteRun {
   DeleteState state = DeleteState::kStart;
   int depth = 0;
   int align = 0;
-  FormatEngine::WrapPoint wrap{};
+  FormatOutput::WrapPoint wrap{};
 };
 
 // ---------------------------------------------------------------- INSERT
 
 int DmlFormatter::InsertLineIndent(const InsertRun& run) const {
-  const int align = run.clause_column - (engine_.base_ + engine_.level_ + engine_.extra_);
+  const int align = run.clause_column - indent_.Total();
   if (run.state == InsertState::kColumns) {
     return run.opt.CRLFBeforeListOfInsertedColumns ? run.opt.ColumnValueIndent : align;
   }
@@ -96,11 +96,11 @@ bool DmlFormatter::InsertOnePerLine(const InsertRun& run) const {
 }
 
 void DmlFormatter::FormatInsert(bool in_merge) {
-  InsertRun run{engine_.o_.Insert, in_merge};
+  InsertRun run{o_.Insert, in_merge};
   engine_.WriteToken(0);
-  while (engine_.Inside(engine_.i_)) {
-    const int start = engine_.i_;
-    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+  while (cursor_.AtToken()) {
+    const int start = cursor_.Pos();
+    const SqlTokenKind kind = cursor_.Kind();
     if (engine_.PassBlank()) {
       continue;
     }
@@ -112,22 +112,22 @@ void DmlFormatter::FormatInsert(bool in_merge) {
       InsertPunctuation(run);
       continue;
     }
-    if (!engine_.IsKeyword(engine_.i_)) {
+    if (!cursor_.IsKeyword()) {
       engine_.WriteToken(InsertLineIndent(run));
       continue;
     }
     if (!InsertKeyword(run)) {
       return;
     }
-    if (engine_.i_ == start) {
+    if (cursor_.Pos() == start) {
       engine_.WriteToken(InsertLineIndent(run));
     }
   }
 }
 
 void DmlFormatter::InsertPunctuation(InsertRun& run) {
-  const SqlTokenKind kind = engine_.Kind(engine_.i_);
-  const int wrap_indent = engine_.base_ + engine_.level_ + engine_.extra_ + InsertLineIndent(run);
+  const SqlTokenKind kind = cursor_.Kind();
+  const int wrap_indent = indent_.Total() + InsertLineIndent(run);
   if (kind == SqlTokenKind::kOpenBracket) {
     if (run.depth == 0 && run.state == InsertState::kStart) {
       run.state = InsertState::kColumns;
@@ -140,7 +140,7 @@ void DmlFormatter::InsertPunctuation(InsertRun& run) {
     }
     engine_.WriteToken(InsertLineIndent(run), brk);
     if (run.depth == 1) {
-      run.clause_column = engine_.column_;
+      run.clause_column = output_.Column();
       run.wrap = {};
     }
     return;
@@ -160,24 +160,24 @@ void DmlFormatter::InsertPunctuation(InsertRun& run) {
     engine_.WrapCheck(run.wrap, wrap_indent);
   }
   engine_.WriteToken(InsertLineIndent(run),
-                     one_per_line && engine_.Kind(engine_.i_ + 1) != SqlTokenKind::kLineComment);
+                     one_per_line && cursor_.Kind(cursor_.Pos() + 1) != SqlTokenKind::kLineComment);
   if (run.depth == 1) {
-    engine_.TakeWrapPoint(run.wrap);
+    output_.TakeWrapPoint(run.wrap);
   }
 }
 
 // A clause, INTO, the SELECT that gives the rows or a sub-construct; false at MERGE's next WHEN.
 bool DmlFormatter::InsertKeyword(InsertRun& run) {
   const IO& opt = run.opt;
-  const std::string& up = engine_.Up(engine_.i_);
+  const std::string& up = cursor_.Up();
   if (const InsertClause* clause = FindClause(kInsertClauses, up); clause != nullptr && run.depth == 0) {
     run.state = clause->state;
     // VALUES breaks after its bracket; the others after the keyword when no bracket follows.
     const bool after = clause->state != InsertState::kValues &&
-                       engine_.Kind(engine_.NextSig(engine_.i_)) != SqlTokenKind::kOpenBracket &&
+                       cursor_.Kind(cursor_.NextSig()) != SqlTokenKind::kOpenBracket &&
                        clause->BreakAfter(opt);
     engine_.EnterClause(*clause, opt, true, after);
-    run.clause_column = engine_.column_;
+    run.clause_column = output_.Column();
     run.wrap = {};
     return true;
   }
@@ -185,7 +185,7 @@ bool DmlFormatter::InsertKeyword(InsertRun& run) {
     if (run.intos++ == 0) {
       engine_.WriteToken(0);
       run.state = InsertState::kColumns;
-      run.clause_column = engine_.column_;
+      run.clause_column = output_.Column();
     } else {
       engine_.FormatIntoList({opt.CRLFBeforeINTO, opt.CRLFAfterINTO, false, opt.IndentBeforeINTOItems,
                               opt.IndentBeforeINTO, opt.OneIntoVariableInLine});
@@ -198,9 +198,9 @@ bool DmlFormatter::InsertKeyword(InsertRun& run) {
     }
     engine_.IndentLine(opt.CRLFBeforeSELECT ? opt.IndentBeforeSELECT : 0);
     if (up == "SELECT") {
-      FormatSelect(engine_.column_);
+      FormatSelect(output_.Column());
     } else {
-      FormatWith(engine_.column_);
+      FormatWith(output_.Column());
     }
     return true;
   }
@@ -223,12 +223,12 @@ int DmlFormatter::UpdateLineIndent(const UpdateRun& run) const {
 }
 
 void DmlFormatter::FormatUpdate(bool in_merge) {
-  UpdateRun run{engine_.o_.Update, in_merge};
+  UpdateRun run{o_.Update, in_merge};
   engine_.WriteToken(0, run.opt.CRLFAfterUPDATE);
-  run.align = engine_.column_ - (engine_.base_ + engine_.level_ + engine_.extra_);
-  while (engine_.Inside(engine_.i_)) {
-    const int start = engine_.i_;
-    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+  run.align = output_.Column() - indent_.Total();
+  while (cursor_.AtToken()) {
+    const int start = cursor_.Pos();
+    const SqlTokenKind kind = cursor_.Kind();
     if (engine_.PassBlank()) {
       continue;
     }
@@ -241,7 +241,7 @@ void DmlFormatter::FormatUpdate(bool in_merge) {
       const bool returning_list = opens && run.state == UpdateState::kReturning && run.depth == 1;
       engine_.WriteToken(UpdateLineIndent(run), returning_list && run.opt.CRLFAfterRETURNING);
       if (returning_list) {
-        run.align = engine_.column_ - (engine_.base_ + engine_.level_ + engine_.extra_);
+        run.align = output_.Column() - indent_.Total();
       }
       continue;
     }
@@ -250,14 +250,14 @@ void DmlFormatter::FormatUpdate(bool in_merge) {
       UpdateComma(run);
       continue;
     }
-    if (!engine_.IsKeyword(engine_.i_)) {
+    if (!cursor_.IsKeyword()) {
       engine_.WriteToken(UpdateLineIndent(run));
       continue;
     }
     if (!UpdateKeyword(run)) {
       return;
     }
-    if (engine_.i_ == start) {
+    if (cursor_.Pos() == start) {
       engine_.WriteToken(UpdateLineIndent(run));
     }
   }
@@ -271,17 +271,17 @@ void DmlFormatter::UpdateComma(UpdateRun& run) {
     engine_.WriteToken(UpdateLineIndent(run) - 2);
   } else {
     if (!one_per_line) {
-      engine_.WrapCheck(run.wrap, engine_.base_ + engine_.level_ + engine_.extra_ + UpdateLineIndent(run));
+      engine_.WrapCheck(run.wrap, indent_.Total() + UpdateLineIndent(run));
     }
     engine_.WriteToken(UpdateLineIndent(run),
-                       one_per_line && engine_.Kind(engine_.i_ + 1) != SqlTokenKind::kLineComment);
+                       one_per_line && cursor_.Kind(cursor_.Pos() + 1) != SqlTokenKind::kLineComment);
   }
-  engine_.TakeWrapPoint(run.wrap);
+  output_.TakeWrapPoint(run.wrap);
 }
 
 // A clause or a sub-construct; false at MERGE's next WHEN.
 bool DmlFormatter::UpdateKeyword(UpdateRun& run) {
-  const std::string& up = engine_.Up(engine_.i_);
+  const std::string& up = cursor_.Up();
   const UpdateClause* const clause = FindClause(kUpdateClauses, up);
   const bool applies =
       clause != nullptr &&
@@ -305,8 +305,8 @@ bool DmlFormatter::UpdateKeyword(UpdateRun& run) {
     run.state = clause->state;
     engine_.EnterClause(*clause, run.opt, !set || !run.in_merge,
                         clause->BreakAfter(run.opt) &&
-                            (set || engine_.Kind(engine_.NextSig(engine_.i_)) != SqlTokenKind::kOpenBracket));
-    run.align = engine_.column_ - (engine_.base_ + engine_.level_ + engine_.extra_);
+                            (set || cursor_.Kind(cursor_.NextSig()) != SqlTokenKind::kOpenBracket));
+    run.align = output_.Column() - indent_.Total();
     run.wrap = {};
   }
   return true;
@@ -320,10 +320,10 @@ int DmlFormatter::DeleteLineIndent(const DeleteRun& run) const {
 }
 
 void DmlFormatter::FormatDelete() {
-  DeleteRun run{engine_.o_.Delete};
+  DeleteRun run{o_.Delete};
   engine_.WriteToken(0);
-  while (engine_.Inside(engine_.i_)) {
-    const int start = engine_.i_;
+  while (cursor_.AtToken()) {
+    const int start = cursor_.Pos();
     if (engine_.PassBlank()) {
       continue;
     }
@@ -331,27 +331,25 @@ void DmlFormatter::FormatDelete() {
       return;
     }
     engine_.TrackDepth(run.depth);
-    if (engine_.Kind(engine_.i_) == SqlTokenKind::kComma && run.depth == 0 &&
-        run.state == DeleteState::kReturning) {
+    if (cursor_.Kind() == SqlTokenKind::kComma && run.depth == 0 && run.state == DeleteState::kReturning) {
       const bool one_per_line = run.opt.OneReturningColumnInLine;
       if (!one_per_line) {
-        engine_.WrapCheck(run.wrap, engine_.base_ + engine_.level_ + engine_.extra_ + DeleteLineIndent(run));
+        engine_.WrapCheck(run.wrap, indent_.Total() + DeleteLineIndent(run));
       }
       engine_.WriteToken(DeleteLineIndent(run),
-                         one_per_line && engine_.Kind(engine_.i_ + 1) != SqlTokenKind::kLineComment);
-      engine_.TakeWrapPoint(run.wrap);
+                         one_per_line && cursor_.Kind(cursor_.Pos() + 1) != SqlTokenKind::kLineComment);
+      output_.TakeWrapPoint(run.wrap);
       continue;
     }
-    const DeleteClause* const clause = engine_.IsKeyword(engine_.i_) && run.depth == 0
-                                           ? FindClause(kDeleteClauses, engine_.Up(engine_.i_))
-                                           : nullptr;
+    const DeleteClause* const clause =
+        cursor_.IsKeyword() && run.depth == 0 ? FindClause(kDeleteClauses, cursor_.Up()) : nullptr;
     if (clause != nullptr) {
       DeleteClauseKeyword(run, *clause);
       continue;
     }
-    if (engine_.IsKeyword(engine_.i_)) {
+    if (cursor_.IsKeyword()) {
       engine_.IndentLine(DeleteLineIndent(run));
-      if (engine_.FormatSubConstruct() && engine_.i_ != start) {
+      if (engine_.FormatSubConstruct() && cursor_.Pos() != start) {
         continue;
       }
     }
@@ -370,11 +368,10 @@ void DmlFormatter::DeleteClauseKeyword(DeleteRun& run, const DeleteClause& claus
   }
   run.state = clause.state;
   const bool returning = clause.state == DeleteState::kReturning;
-  engine_.EnterClause(
-      clause, run.opt, true,
-      clause.BreakAfter(run.opt) &&
-          (!returning || engine_.Kind(engine_.NextSig(engine_.i_)) != SqlTokenKind::kOpenBracket));
-  run.align = engine_.column_ - (engine_.base_ + engine_.level_ + engine_.extra_);
+  engine_.EnterClause(clause, run.opt, true,
+                      clause.BreakAfter(run.opt) &&
+                          (!returning || cursor_.Kind(cursor_.NextSig()) != SqlTokenKind::kOpenBracket));
+  run.align = output_.Column() - indent_.Total();
   if (returning) {
     run.wrap = {};
   }
@@ -383,11 +380,11 @@ void DmlFormatter::DeleteClauseKeyword(DeleteRun& run, const DeleteClause& claus
 // ---------------------------------------------------------------- MERGE
 
 void DmlFormatter::FormatMerge() {
-  const TcfMergeOptions& opt = engine_.o_.Merge;
+  const TcfMergeOptions& opt = o_.Merge;
   int depth = 0;
   engine_.WriteToken(0);
-  while (engine_.Inside(engine_.i_)) {
-    const int start = engine_.i_;
+  while (cursor_.AtToken()) {
+    const int start = cursor_.Pos();
     if (engine_.PassBlank()) {
       continue;
     }
@@ -395,34 +392,34 @@ void DmlFormatter::FormatMerge() {
       return;
     }
     engine_.TrackDepth(depth);
-    const bool top = depth == 0 && engine_.IsKeyword(engine_.i_);
-    if (top && engine_.IsKw(engine_.i_, "USING")) {
+    const bool top = depth == 0 && cursor_.IsKeyword();
+    if (top && cursor_.IsKw("USING")) {
       if (opt.CRLFBeforeUSING) {
         engine_.NewLine();
       }
-    } else if (top && engine_.IsKw(engine_.i_, "ON")) {
+    } else if (top && cursor_.IsKw("ON")) {
       if (opt.CRLFBeforeON) {
         engine_.NewLine();
       }
       engine_.FormatWhere({false, false, 0, 0}, FormatEngine::ConditionKind::kMergeOn);
       continue;
-    } else if (top && engine_.IsKw(engine_.i_, "WHEN")) {
+    } else if (top && cursor_.IsKw("WHEN")) {
       if (opt.CRLFBeforeWHEN) {
         engine_.NewLine();
       }
-    } else if (top && (engine_.IsKw(engine_.i_, "INSERT") || engine_.IsKw(engine_.i_, "UPDATE"))) {
+    } else if (top && (cursor_.IsKw("INSERT") || cursor_.IsKw("UPDATE"))) {
       MergeAction();
-      if (engine_.i_ != start) {
+      if (cursor_.Pos() != start) {
         continue;
       }
-    } else if (engine_.IsKw(engine_.i_, "SELECT") || engine_.IsKw(engine_.i_, "WITH")) {
+    } else if (cursor_.IsKw("SELECT") || cursor_.IsKw("WITH")) {
       engine_.IndentLine(0);
-      if (engine_.IsKw(engine_.i_, "SELECT")) {
-        FormatSelect(engine_.column_);
+      if (cursor_.IsKw("SELECT")) {
+        FormatSelect(output_.Column());
       } else {
-        FormatWith(engine_.column_);
+        FormatWith(output_.Column());
       }
-      if (engine_.i_ != start) {
+      if (cursor_.Pos() != start) {
         continue;
       }
     }
@@ -432,22 +429,22 @@ void DmlFormatter::FormatMerge() {
 
 // The INSERT or UPDATE of a WHEN branch, on a line of its own or where it stands.
 void DmlFormatter::MergeAction() {
-  const TcfMergeOptions& opt = engine_.o_.Merge;
+  const TcfMergeOptions& opt = o_.Merge;
   if (opt.CRLFBeforeINSERT_UPDATE) {
     engine_.NewLine();
   }
-  const int saved_level = engine_.level_;
+  const int saved_level = indent_.level;
   if (opt.CRLFBeforeINSERT_UPDATE) {
-    engine_.level_ += opt.IndentBeforeINSERT_UPDATE;
+    indent_.level += opt.IndentBeforeINSERT_UPDATE;
   } else {
-    engine_.level_ = engine_.column_ - engine_.base_ - engine_.extra_;
+    indent_.level = output_.Column() - indent_.base - indent_.extra;
   }
-  if (engine_.IsKw(engine_.i_, "INSERT")) {
+  if (cursor_.IsKw("INSERT")) {
     FormatInsert(true);
   } else {
     FormatUpdate(true);
   }
-  engine_.level_ = saved_level;
+  indent_.level = saved_level;
 }
 
 }  // namespace qvs

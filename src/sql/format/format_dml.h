@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sql/format/format_clauses.h"
+#include "sql/format/format_stage.h"
 #include "sql/format/format_states.h"
 #include "sql/format/formatter_options.h"
 
@@ -9,11 +10,17 @@ namespace qvs {
 class FormatEngine;
 
 // The formatter's rules for SELECT and WITH (format_select.cpp) and for INSERT, UPDATE, DELETE and
-// MERGE (format_dml.cpp). Each starts at the engine's current token and returns on the first token
+// MERGE (format_dml.cpp). Each starts at the cursor's current token and returns on the first token
 // it leaves to its caller.
 class DmlFormatter {
  public:
-  explicit DmlFormatter(FormatEngine& engine) : engine_(engine) {}
+  // `engine`: the shared rules.
+  DmlFormatter(FormatEngine& engine, const FormatStage& stage)
+      : engine_(engine),
+        cursor_(stage.cursor),
+        output_(stage.output),
+        indent_(stage.indent),
+        o_(stage.options) {}
 
   // `column`: where the statement started; the select list and its clauses line up to it.
   void FormatSelect(int column);
@@ -49,6 +56,10 @@ class DmlFormatter {
   void MergeAction();
 
   FormatEngine& engine_;
+  FormatCursor& cursor_;
+  FormatOutput& output_;
+  FormatIndent& indent_;
+  const TcfOptions& o_;
 };
 
 }  // namespace qvs

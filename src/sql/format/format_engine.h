@@ -5,37 +5,33 @@
 #include <vector>
 
 #include "sql/format/format_clauses.h"
+#include "sql/format/format_cursor.h"
 #include "sql/format/format_dml.h"
+#include "sql/format/format_indent.h"
 #include "sql/format/format_output.h"
 #include "sql/format/format_psql.h"
 #include "sql/format/format_states.h"
-#include "sql/format/format_token_view.h"
 #include "sql/format/formatter_options.h"
 #include "sql/format/sql_tokens.h"
 
 namespace qvs {
 
 // One run of the code formatter over a token list cut in formatting mode. The rules are split by
-// what they lay out: format_engine.cpp holds the pipeline, the indent state, the shared spacing and
-// break rules and the top-level loop; format_output.cpp writing tokens to the output buffer;
-// format_conditions.cpp conditions and CASE; format_lists.cpp comma lists and their wrapping. The
-// statement forms have formatters of their own: PsqlFormatter (routines, blocks and PSQL control
-// statements) and DmlFormatter (SELECT, WITH, INSERT, UPDATE, DELETE and MERGE).
+// what they lay out: format_engine.cpp holds the pipeline, writing tokens, the shared spacing and
+// break rules and the top-level loop; format_conditions.cpp conditions and CASE; format_lists.cpp
+// comma lists and their wrapping. The statement forms have formatters of their own: PsqlFormatter
+// (routines, blocks and PSQL control statements) and DmlFormatter (SELECT, WITH, INSERT, UPDATE,
+// DELETE and MERGE).
 //
-// Every formatter starts at the current token, writes while advancing, and returns on the first
-// token it leaves to its caller.
-class FormatEngine : public FormatTokenView, public FormatOutput {
+// The engine owns the run's token cursor, output and indent state and hands them to the statement
+// formatters, which also call the shared rules below. Every formatter starts at the current token,
+// writes while advancing, and returns on the first token it leaves to its caller.
+class FormatEngine {
  public:
   FormatEngine(SqlTokens& tokens, const TcfOptions& options, const KeywordSet& keywords, int base_indent);
+  FormatEngine(const FormatEngine&) = delete;
+  FormatEngine& operator=(const FormatEngine&) = delete;
   std::string Run();
-
- private:
-  // The statement formatters share the token position, the output and the rules below.
-  friend class DmlFormatter;
-  friend class PsqlFormatter;
-
-  void MarkCommentsAfterMarkers();
-  void PrepareTokens();
 
   // ---- token position
   void SkipInsignificant();
@@ -55,10 +51,6 @@ class FormatEngine : public FormatTokenView, public FormatOutput {
   void IndentLine(int x);
   // At line start: base + level + x spaces (SELECT and conditions ignore the extra indent).
   void IndentLineNoExtra(int x);
-
-  // ---- indent state
-  void ResetLevel();
-  void Dedent(int amount, bool with_else);
 
   // ---- shared rules
   void SpaceAfter(int i, int count = 0);
@@ -94,10 +86,6 @@ class FormatEngine : public FormatTokenView, public FormatOutput {
   };
   enum class ConditionKind { kWhere, kJoin, kMergeOn };
   void FormatCondition(ConditionKind kind, const Condition& condition);
-  struct ConditionRun;
-  void ConditionKeyword(ConditionRun& run);
-  bool ConditionEnds(const ConditionRun& run) const;
-  void ConditionLogic(ConditionRun& run);
   // A condition indented by the statement's extra indent as well.
   void FormatWhere(const Condition& condition, ConditionKind kind = ConditionKind::kWhere);
 
@@ -120,33 +108,31 @@ class FormatEngine : public FormatTokenView, public FormatOutput {
     if (may_break_before && clause.BreakBefore(options)) {
       NewLine();
     }
-    WriteToken(AtLineStart() ? clause.Indent(options) : 0, break_after);
+    WriteToken(output_.AtLineStart() ? clause.Indent(options) : 0, break_after);
   }
 
   // Right-margin wrapping of comma lists.
-  struct WrapPoint {
-    bool set = false;
-    std::size_t position = 0;
-    int line = 0;
-  };
-  void TakeWrapPoint(WrapPoint& point) const;
-  void WrapCheck(WrapPoint& point, int indent);
+  void WrapCheck(FormatOutput::WrapPoint& point, int indent);
   void MoveCommentBehindComma();
+
+ private:
+  void MarkCommentsAfterMarkers();
+  void PrepareTokens();
+
+  struct ConditionRun;
+  void ConditionKeyword(ConditionRun& run);
+  bool ConditionEnds(const ConditionRun& run) const;
+  void ConditionLogic(ConditionRun& run);
 
   const TcfOptions& o_;
   const KeywordSet& keywords_;
 
-  int i_ = 0;  // current token
+  FormatCursor cursor_;
+  FormatOutput output_;
+  FormatIndent indent_;
 
-  bool in_package_ = false;  // a package header or body: its routines start lines
-  int base_ = 0;
-  int level_ = 0;
-  int else_indent_ = 0;
-  int extra_ = 0;
-  bool single_ = false;
-
-  DmlFormatter dml_{*this};
-  PsqlFormatter psql_{*this};
+  DmlFormatter dml_{*this, {cursor_, output_, indent_, o_}};
+  PsqlFormatter psql_{*this, dml_, {cursor_, output_, indent_, o_}};
 };
 
 }  // namespace qvs

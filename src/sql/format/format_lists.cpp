@@ -4,45 +4,33 @@
 
 namespace qvs {
 
-void FormatEngine::TakeWrapPoint(WrapPoint& point) const {
-  point = {true, out_.size(), lines_};
-}
-
-void FormatEngine::WrapCheck(WrapPoint& point, int indent) {
-  const int margin = o_.General.RightMargin;
-  // Breaking at a point on an earlier line, or at the start of this one, would not shorten the
-  // line and would only add an empty one.
-  if (margin <= 0 || column_ < margin || !point.set || point.line != lines_ ||
-      point.position <= line_start_ || out_.find_first_not_of(' ', line_start_) >= point.position) {
-    return;
-  }
-  InsertAt("\r\n" + std::string(static_cast<std::size_t>(std::max(indent, 0)), ' '), point.position);
-  lines_ += 1;
-  point.set = false;
+void FormatEngine::WrapCheck(FormatOutput::WrapPoint& point, int indent) {
+  output_.WrapCheck(point, indent, o_.General.RightMargin);
 }
 
 // A comment right after a list comma moves up behind it, so the break after the comma comes after
 // the comment.
 void FormatEngine::MoveCommentBehindComma() {
-  int j = i_ + 1;
-  if (Kind(j) == SqlTokenKind::kBlank) {
+  int j = cursor_.Pos() + 1;
+  if (cursor_.Kind(j) == SqlTokenKind::kBlank) {
     ++j;
   }
   // A block comment from the next line moves only when code follows it on that line; one that
   // already stands behind the comma stays there, whatever follows it.
-  const bool movable = Kind(j) == SqlTokenKind::kLineComment ||
-                       (Kind(j) == SqlTokenKind::kBlockComment && (j == i_ + 1 || Text(j).back() != '\n'));
+  const bool movable = cursor_.Kind(j) == SqlTokenKind::kLineComment ||
+                       (cursor_.Kind(j) == SqlTokenKind::kBlockComment &&
+                        (j == cursor_.Pos() + 1 || cursor_.Text(j).back() != '\n'));
   if (!movable) {
     return;
   }
-  if (j != i_ + 1) {
-    tokens_[static_cast<std::size_t>(i_ + 1)].text.clear();
+  if (j != cursor_.Pos() + 1) {
+    cursor_.Tokens()[static_cast<std::size_t>(cursor_.Pos() + 1)].text.clear();
   }
-  if (LastChar() != ' ') {
-    Emit(" ");
+  if (output_.LastChar() != ' ') {
+    output_.Emit(" ");
   }
   EmitToken(j);
-  i_ = j;
+  cursor_.MoveTo(j);
 }
 
 void FormatEngine::FormatIntoList(const IntoList& into) {
@@ -50,42 +38,42 @@ void FormatEngine::FormatIntoList(const IntoList& into) {
     NewLine();
   }
   IndentLine(into.keyword_indent);
-  EmitToken(i_);
+  EmitToken(cursor_.Pos());
   if (into.crlf_after) {
-    LineBreak();
+    output_.LineBreak();
   } else {
-    SpaceAfter(i_);
+    SpaceAfter(cursor_.Pos());
   }
-  ++i_;
+  cursor_.Advance();
   const int items = into.keyword_indent + (into.crlf_after ? into.items_indent : 5);
-  WrapPoint wrap;
-  while (Inside(i_)) {
-    const SqlTokenKind kind = Kind(i_);
+  FormatOutput::WrapPoint wrap;
+  while (cursor_.AtToken()) {
+    const SqlTokenKind kind = cursor_.Kind();
     if (PassBlank()) {
       continue;
     }
     const bool belongs = kind == SqlTokenKind::kWord || kind == SqlTokenKind::kQuotedIdent ||
-                         kind == SqlTokenKind::kColon || kind == SqlTokenKind::kDot || IsKw(i_, "NEW") ||
-                         IsKw(i_, "OLD") || IsComment(kind);
+                         kind == SqlTokenKind::kColon || kind == SqlTokenKind::kDot || cursor_.IsKw("NEW") ||
+                         cursor_.IsKw("OLD") || IsComment(kind);
     if (kind == SqlTokenKind::kComma) {
       if (into.one_item_in_line && into.crlf_before_comma) {
         NewLine();
         WriteToken(items - 2);
       } else if (into.one_item_in_line) {
         IndentLine(items);
-        EmitToken(i_);
+        EmitToken(cursor_.Pos());
         MoveCommentBehindComma();
-        LineBreak();
-        ++i_;
+        output_.LineBreak();
+        cursor_.Advance();
       } else {
-        WrapCheck(wrap, base_ + level_ + extra_ + items);
+        WrapCheck(wrap, indent_.base + indent_.level + indent_.extra + items);
         WriteToken(items);
-        TakeWrapPoint(wrap);
+        output_.TakeWrapPoint(wrap);
       }
       continue;
     }
     if (!belongs) {
-      WrapCheck(wrap, base_ + level_ + extra_ + items);
+      WrapCheck(wrap, indent_.base + indent_.level + indent_.extra + items);
       return;
     }
     WriteToken(items);
@@ -97,9 +85,9 @@ void FormatEngine::FormatInList() {
   int depth = 0;
   int commas = 0;
   WriteToken(0);
-  while (Inside(i_)) {
-    const int start = i_;
-    const SqlTokenKind kind = Kind(i_);
+  while (cursor_.AtToken()) {
+    const int start = cursor_.Pos();
+    const SqlTokenKind kind = cursor_.Kind();
     if (PassBlank()) {
       continue;
     }
@@ -111,7 +99,7 @@ void FormatEngine::FormatInList() {
         NewLine();
       }
       depth = 1;
-      WriteToken(AtLineStart() ? opt.IndentBeforeOpenBracket : 0, opt.CRLFAfterOpenBracket);
+      WriteToken(output_.AtLineStart() ? opt.IndentBeforeOpenBracket : 0, opt.CRLFAfterOpenBracket);
       continue;
     }
     if (kind == SqlTokenKind::kCloseBracket) {
@@ -122,7 +110,7 @@ void FormatEngine::FormatInList() {
         if (opt.CRLFBeforeCloseBracket) {
           NewLine();
         }
-        WriteToken(AtLineStart() ? opt.IndentBeforeCloseBracket : 0, opt.CRLFAfterCloseBracket);
+        WriteToken(output_.AtLineStart() ? opt.IndentBeforeCloseBracket : 0, opt.CRLFAfterCloseBracket);
         return;
       }
       WriteToken(opt.IndentBeforeValuesLine);
@@ -136,14 +124,14 @@ void FormatEngine::FormatInList() {
       WriteToken(opt.IndentBeforeValuesLine, opt.ItemsInLine > 0 && commas % opt.ItemsInLine == 0);
       continue;
     }
-    if (IsKeyword(i_) && !IsKw(i_, "IN")) {
+    if (cursor_.IsKeyword() && !cursor_.IsKw("IN")) {
       IndentLine(opt.IndentBeforeValuesLine);
-      if (FormatSubConstruct() && i_ != start) {
+      if (FormatSubConstruct() && cursor_.Pos() != start) {
         continue;
       }
     }
     WriteToken(opt.IndentBeforeValuesLine);
-    if (depth == 0 && start != 0 && !IsKw(start, "IN")) {
+    if (depth == 0 && start != 0 && !cursor_.IsKw(start, "IN")) {
       return;
     }
   }

@@ -1,8 +1,10 @@
-// The output buffer of the formatter: writing text and tokens, line breaks, indentation and
-// inserting right-margin breaks.
+// The output buffer of the formatter: writing text and tokens, line breaks and inserting
+// right-margin breaks.
+#include "sql/format/format_output.h"
+
 #include <algorithm>
 
-#include "sql/format/format_engine.h"
+#include "sql/format/sql_tokens.h"
 
 namespace qvs {
 namespace {
@@ -59,8 +61,8 @@ void FormatOutput::Emit(std::string_view text, int indent) {
   }
 }
 
-void FormatEngine::EmitToken(int i) {
-  const SqlToken& token = tokens_[static_cast<std::size_t>(i)];
+void FormatOutput::EmitToken(const FormatTokenView& tokens, int i, bool line_comments_at_first_column) {
+  const SqlToken& token = tokens.Token(i);
   if (token.kind == SqlTokenKind::kBlank) {
     Emit(token.text);
     return;
@@ -77,11 +79,11 @@ void FormatEngine::EmitToken(int i) {
   if (line_open_) {
     Emit("\r\n");
   } else if (last_token_ >= 0 && out_.size() == protected_end_ && !out_.empty() &&
-             WouldMerge(tokens_[static_cast<std::size_t>(last_token_)], token)) {
+             WouldMerge(tokens.Token(last_token_), token)) {
     Emit(" ");
   }
   if (token.kind == SqlTokenKind::kLineComment) {
-    if (o_.General.StartSingleLineCommentsFromFirstColumn && column_ > 0 &&
+    if (line_comments_at_first_column && column_ > 0 &&
         out_.find_first_not_of(' ', out_.size() - static_cast<std::size_t>(column_)) == std::string::npos) {
       out_.resize(out_.size() - static_cast<std::size_t>(column_));
       column_ = 0;
@@ -111,29 +113,6 @@ void FormatOutput::LineBreak() {
   }
 }
 
-void FormatEngine::NewLine() {
-  if (OnEmptyLine()) {
-    return;
-  }
-  Emit("\r\n");
-  // A forced break must not add to a line break that follows in the source.
-  const int next = i_ + 1;
-  if (Kind(next) == SqlTokenKind::kBlank && Text(next) == "\r\n") {
-    tokens_[static_cast<std::size_t>(next)].text.clear();
-  }
-}
-
-void FormatEngine::BreakOrSpace() {
-  if (AtLineStart()) {
-    return;
-  }
-  if (Kind(i_ + 1) == SqlTokenKind::kLineComment) {
-    Emit(" ");
-  } else {
-    Emit("\r\n");
-  }
-}
-
 void FormatOutput::InsertAt(std::string_view text, std::size_t position) {
   const std::string tail = out_.substr(position);
   const std::size_t old_protected = protected_end_;
@@ -155,16 +134,33 @@ void FormatOutput::InsertAt(std::string_view text, std::size_t position) {
   line_start_ = last_lf == std::string::npos ? 0 : last_lf + 1;
 }
 
-void FormatEngine::IndentLine(int x) {
-  if (AtLineStart()) {
-    Spaces(base_ + level_ + extra_ + x);
-  }
+void FormatOutput::TakeWrapPoint(WrapPoint& point) const {
+  point = {true, out_.size(), lines_};
 }
 
-void FormatEngine::IndentLineNoExtra(int x) {
-  if (AtLineStart()) {
-    Spaces(base_ + level_ + x);
+void FormatOutput::WrapCheck(WrapPoint& point, int indent, int margin) {
+  // Breaking at a point on an earlier line, or at the start of this one, would not shorten the
+  // line and would only add an empty one.
+  if (margin <= 0 || column_ < margin || !point.set || point.line != lines_ ||
+      point.position <= line_start_ || out_.find_first_not_of(' ', line_start_) >= point.position) {
+    return;
   }
+  InsertAt("\r\n" + std::string(static_cast<std::size_t>(std::max(indent, 0)), ' '), point.position);
+  lines_ += 1;
+  point.set = false;
+}
+
+std::string FormatOutput::Finish(const FormatTokenView& tokens, bool end_with_break) {
+  // Spaces written after the last token lead nowhere.
+  while (out_.size() > protected_end_ && out_.back() == ' ') {
+    out_.pop_back();
+  }
+  std::string result = std::move(out_);
+  if (end_with_break && !result.empty() && result.back() != '\n' &&
+      !(last_token_ >= 0 && IsOpenQuoted(tokens.Token(last_token_)) && protected_end_ == result.size())) {
+    result += "\r\n";
+  }
+  return result;
 }
 
 }  // namespace qvs

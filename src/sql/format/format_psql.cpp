@@ -5,56 +5,55 @@
 namespace qvs {
 
 void PsqlFormatter::FormatBlock() {
-  engine_.ResetLevel();
-  engine_.extra_ = 0;
+  indent_.ResetLevel();
+  indent_.extra = 0;
   int begins = 0;
-  const int block_indent = engine_.o_.General.BlockIndent;
-  while (engine_.Inside(engine_.i_)) {
-    const int start = engine_.i_;
-    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+  const int block_indent = o_.General.BlockIndent;
+  while (cursor_.AtToken()) {
+    const int start = cursor_.Pos();
+    const SqlTokenKind kind = cursor_.Kind();
     if (engine_.PassBlank()) {
       continue;
     }
-    if (engine_.IsKw(engine_.i_, "BEGIN")) {
+    if (cursor_.IsKw("BEGIN")) {
       engine_.WriteGeneric(false);
       ++begins;
-      engine_.level_ += block_indent;
+      indent_.level += block_indent;
       continue;
     }
-    if (engine_.IsKw(engine_.i_, "END")) {
-      engine_.Dedent(block_indent, false);
+    if (cursor_.IsKw("END")) {
+      indent_.Dedent(block_indent, false);
       if (begins == 1) {
-        if (!engine_.AtLineStart() && !engine_.out_.empty()) {
-          engine_.LineBreak();
+        if (!output_.AtLineStart() && !output_.Empty()) {
+          output_.LineBreak();
         }
-        engine_.Spaces(engine_.base_);
-        engine_.EmitToken(engine_.i_++);
+        output_.Spaces(indent_.base);
+        engine_.EmitToken(cursor_.Take());
         return;
       }
       engine_.WriteGeneric(false);
       --begins;
-      engine_.Dedent(0, true);
+      indent_.Dedent(0, true);
       continue;
     }
-    if ((engine_.IsKw(engine_.i_, "PROCEDURE") || engine_.IsKw(engine_.i_, "FUNCTION")) &&
-        engine_.in_package_) {
-      if (!engine_.IsKw(engine_.PrevSig(engine_.i_), "BEGIN")) {
-        engine_.BreakBefore(engine_.i_);
+    if ((cursor_.IsKw("PROCEDURE") || cursor_.IsKw("FUNCTION")) && indent_.in_package) {
+      if (!cursor_.IsKw(cursor_.PrevSig(cursor_.Pos()), "BEGIN")) {
+        engine_.BreakBefore(cursor_.Pos());
       }
-      if (engine_.AtLineStart()) {
-        engine_.Spaces(block_indent);
+      if (output_.AtLineStart()) {
+        output_.Spaces(block_indent);
       }
-      engine_.level_ = block_indent;
+      indent_.level = block_indent;
       FormatSubRoutine(true);
-      engine_.ResetLevel();
-      if (engine_.i_ != start) {
+      indent_.ResetLevel();
+      if (cursor_.Pos() != start) {
         continue;
       }
     }
     if (kind == SqlTokenKind::kKeyword) {
       if (engine_.DispatchStatement() ||
-          (engine_.StatementAt(engine_.i_) == FormatStatement::kNone && engine_.FormatSubConstruct())) {
-        if (engine_.i_ != start) {
+          (engine_.StatementAt(cursor_.Pos()) == FormatStatement::kNone && engine_.FormatSubConstruct())) {
+        if (cursor_.Pos() != start) {
           continue;
         }
       }
@@ -66,27 +65,27 @@ void PsqlFormatter::FormatBlock() {
 void PsqlFormatter::FormatStatementList() {
   int depth = 0;
   int begins = 0;
-  const int block_indent = engine_.o_.General.BlockIndent;
-  while (engine_.Inside(engine_.i_)) {
-    const int start = engine_.i_;
-    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+  const int block_indent = o_.General.BlockIndent;
+  while (cursor_.AtToken()) {
+    const int start = cursor_.Pos();
+    const SqlTokenKind kind = cursor_.Kind();
     if (engine_.PassBlank()) {
       continue;
     }
-    if (engine_.IsKw(engine_.i_, "BEGIN")) {
+    if (cursor_.IsKw("BEGIN")) {
       if (begins == 0) {
         engine_.WriteGeneric(false);
         begins = 1;
-        engine_.level_ += block_indent;
+        indent_.level += block_indent;
       } else {
         FormatStatementList();
       }
       continue;
     }
-    if (engine_.IsKw(engine_.i_, "END")) {
-      engine_.Dedent(block_indent, false);
+    if (cursor_.IsKw("END")) {
+      indent_.Dedent(block_indent, false);
       engine_.WriteGeneric(false);
-      engine_.Dedent(0, true);
+      indent_.Dedent(0, true);
       return;
     }
     if (kind == SqlTokenKind::kSemicolon) {
@@ -99,16 +98,16 @@ void PsqlFormatter::FormatStatementList() {
     if (kind == SqlTokenKind::kKeyword) {
       bool handled = engine_.DispatchStatement();
       if (!handled && engine_.StatementAt(start) == FormatStatement::kNone) {
-        handled = engine_.FormatSubConstruct() && engine_.i_ != start;
+        handled = engine_.FormatSubConstruct() && cursor_.Pos() != start;
       }
       if (handled) {
-        const int next = engine_.Kind(engine_.i_) == SqlTokenKind::kCloseBracket ||
-                                 engine_.Kind(engine_.i_) == SqlTokenKind::kSemicolon ||
-                                 !IsInsignificant(engine_.Kind(engine_.i_))
-                             ? engine_.i_
-                             : engine_.NextSig(engine_.i_);
-        if (begins > 0 || engine_.Kind(next) == SqlTokenKind::kSemicolon ||
-            (depth > 0 && engine_.Kind(next) == SqlTokenKind::kCloseBracket)) {
+        const int next = cursor_.Kind() == SqlTokenKind::kCloseBracket ||
+                                 cursor_.Kind() == SqlTokenKind::kSemicolon ||
+                                 !IsInsignificant(cursor_.Kind())
+                             ? cursor_.Pos()
+                             : cursor_.NextSig();
+        if (begins > 0 || cursor_.Kind(next) == SqlTokenKind::kSemicolon ||
+            (depth > 0 && cursor_.Kind(next) == SqlTokenKind::kCloseBracket)) {
           continue;
         }
         return;
@@ -120,21 +119,21 @@ void PsqlFormatter::FormatStatementList() {
 }
 
 void PsqlFormatter::FormatIf() {
-  const int saved_level = engine_.level_;
+  const int saved_level = indent_.level;
   int depth = 0;
   int continuation = 0;  // a condition's lines after its opening bracket
   bool between = false;  // the next AND belongs to BETWEEN
-  while (engine_.Inside(engine_.i_)) {
-    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+  while (cursor_.AtToken()) {
+    const SqlTokenKind kind = cursor_.Kind();
     if (engine_.PassBlank()) {
       continue;
     }
     if (kind == SqlTokenKind::kSemicolon && depth <= 0) {
       return;
     }
-    if (engine_.IsKw(engine_.i_, "THEN") || engine_.IsKw(engine_.i_, "ELSE")) {
+    if (cursor_.IsKw("THEN") || cursor_.IsKw("ELSE")) {
       continuation = 0;
-      const bool goes_on = engine_.IsKw(engine_.i_, "THEN") ? IfThen(saved_level) : IfElse(saved_level);
+      const bool goes_on = cursor_.IsKw("THEN") ? IfThen(saved_level) : IfElse(saved_level);
       if (!goes_on) {
         return;
       }
@@ -148,16 +147,16 @@ void PsqlFormatter::FormatIf() {
     } else if (kind == SqlTokenKind::kCloseBracket) {
       --depth;
     }
-    if (engine_.IsKw(engine_.i_, "BETWEEN")) {
+    if (cursor_.IsKw("BETWEEN")) {
       between = true;
     }
-    if (engine_.IsKw(engine_.i_, "AND") || engine_.IsKw(engine_.i_, "OR")) {
+    if (cursor_.IsKw("AND") || cursor_.IsKw("OR")) {
       IfLogic(continuation, between);
       continue;
     }
-    const int start = engine_.i_;
-    if (kind == SqlTokenKind::kKeyword && !engine_.IsKw(engine_.i_, "IF") && engine_.FormatSubConstruct() &&
-        engine_.i_ != start) {
+    const int start = cursor_.Pos();
+    if (kind == SqlTokenKind::kKeyword && !cursor_.IsKw("IF") && engine_.FormatSubConstruct() &&
+        cursor_.Pos() != start) {
       continue;
     }
     engine_.WriteToken(continuation);
@@ -166,49 +165,48 @@ void PsqlFormatter::FormatIf() {
 
 // THEN and its statement; true when an ELSE follows.
 bool PsqlFormatter::IfThen(int saved_level) {
-  const TcfIfThenElseOptions& opt = engine_.o_.IfThenElse;
-  const bool begin_follows = engine_.NextIsKw(engine_.i_, "BEGIN");
-  const bool if_follows = engine_.NextIsKw(engine_.i_, "IF");
+  const TcfIfThenElseOptions& opt = o_.IfThenElse;
+  const bool begin_follows = cursor_.NextIsKw(cursor_.Pos(), "BEGIN");
+  const bool if_follows = cursor_.NextIsKw(cursor_.Pos(), "IF");
   engine_.IndentLine(0);
-  engine_.EmitToken(engine_.i_);
+  engine_.EmitToken(cursor_.Pos());
   if (opt.CRLFAfterTHEN && !(begin_follows && opt.NoCRLFBetweenTHEN_BEGIN)) {
     engine_.BreakOrSpace();
   } else {
-    engine_.SpaceAfter(engine_.i_);
+    engine_.SpaceAfter(cursor_.Pos());
   }
   FormatBody(begin_follows, if_follows, saved_level);
-  return engine_.IsKw(IsInsignificant(engine_.Kind(engine_.i_)) ? engine_.NextSig(engine_.i_) : engine_.i_,
-                      "ELSE");
+  return cursor_.IsKw(IsInsignificant(cursor_.Kind()) ? cursor_.NextSig() : cursor_.Pos(), "ELSE");
 }
 
 // ELSE and its statement; true for ELSE IF, whose condition the IF goes on with.
 bool PsqlFormatter::IfElse(int saved_level) {
-  const TcfIfThenElseOptions& opt = engine_.o_.IfThenElse;
+  const TcfIfThenElseOptions& opt = o_.IfThenElse;
   if (opt.IndentBeforeELSE != 0) {
-    engine_.level_ += opt.IndentBeforeELSE;
-    engine_.else_indent_ = opt.IndentBeforeELSE;
+    indent_.level += opt.IndentBeforeELSE;
+    indent_.else_indent = opt.IndentBeforeELSE;
   }
-  const bool begin_follows = engine_.NextIsKw(engine_.i_, "BEGIN");
-  const bool if_follows = engine_.NextIsKw(engine_.i_, "IF");
-  if (!engine_.AtLineStart() && !engine_.out_.empty()) {
-    engine_.LineBreak();
+  const bool begin_follows = cursor_.NextIsKw(cursor_.Pos(), "BEGIN");
+  const bool if_follows = cursor_.NextIsKw(cursor_.Pos(), "IF");
+  if (!output_.AtLineStart() && !output_.Empty()) {
+    output_.LineBreak();
   }
   engine_.IndentLine(0);
-  engine_.EmitToken(engine_.i_);
+  engine_.EmitToken(cursor_.Pos());
   if (opt.CRLFAfterELSE && !(if_follows && opt.NoCRLFBetweenELSE_IF) &&
       !(begin_follows && opt.NoCRLFBetweenELSE_BEGIN) &&
-      engine_.Kind(engine_.i_ + 1) != SqlTokenKind::kLineComment) {
+      cursor_.Kind(cursor_.Pos() + 1) != SqlTokenKind::kLineComment) {
     engine_.BreakOrSpace();
   } else {
-    engine_.SpaceAfter(engine_.i_);
+    engine_.SpaceAfter(cursor_.Pos());
   }
   if (if_follows) {
-    ++engine_.i_;
+    cursor_.Advance();
     engine_.SkipInsignificant();
     engine_.IndentLine(0);
-    engine_.EmitToken(engine_.i_);
-    engine_.SpaceAfter(engine_.i_);
-    ++engine_.i_;
+    engine_.EmitToken(cursor_.Pos());
+    engine_.SpaceAfter(cursor_.Pos());
+    cursor_.Advance();
     return true;
   }
   FormatBody(begin_follows, false, saved_level);
@@ -221,12 +219,12 @@ bool PsqlFormatter::IfElse(int saved_level) {
 // semicolon.
 void PsqlFormatter::FormatBody(bool block, bool if_follows, int saved_level) {
   if (!block) {
-    engine_.level_ += engine_.o_.General.BlockIndent;
+    indent_.level += o_.General.BlockIndent;
   }
-  engine_.single_ = !block && !if_follows;
-  ++engine_.i_;
+  indent_.single = !block && !if_follows;
+  cursor_.Advance();
   FormatStatementList();
-  engine_.level_ = saved_level;
+  indent_.level = saved_level;
 }
 
 // The DO of a loop at the current token, on a line of its own when the loop's options say so, and the
@@ -234,23 +232,23 @@ void PsqlFormatter::FormatBody(bool block, bool if_follows, int saved_level) {
 // the indent of its SELECT or EXECUTE first.
 void PsqlFormatter::FormatLoopDo(bool crlf_before_do, bool crlf_before_begin, int saved_level) {
   if (crlf_before_do) {
-    engine_.LineBreak();
+    output_.LineBreak();
   }
-  const bool block = engine_.NextIsKw(engine_.i_, "BEGIN");
+  const bool block = cursor_.NextIsKw(cursor_.Pos(), "BEGIN");
   engine_.IndentLine(0);
-  engine_.EmitToken(engine_.i_);
+  engine_.EmitToken(cursor_.Pos());
   if (!block || crlf_before_begin) {
-    engine_.LineBreak();
+    output_.LineBreak();
   } else {
-    engine_.SpaceAfter(engine_.i_);
+    engine_.SpaceAfter(cursor_.Pos());
   }
-  FormatBody(block, engine_.NextIsKw(engine_.i_, "IF"), saved_level);
+  FormatBody(block, cursor_.NextIsKw(cursor_.Pos(), "IF"), saved_level);
 }
 
 // AND or OR of an IF condition, on a line of its own when the options say so.
 void PsqlFormatter::IfLogic(int continuation, bool& between) {
-  const TcfIfThenElseOptions& opt = engine_.o_.IfThenElse;
-  const bool is_and = engine_.IsKw(engine_.i_, "AND");
+  const TcfIfThenElseOptions& opt = o_.IfThenElse;
+  const bool is_and = cursor_.IsKw("AND");
   if (is_and && between) {
     between = false;
     engine_.WriteToken(continuation);
@@ -260,72 +258,72 @@ void PsqlFormatter::IfLogic(int continuation, bool& between) {
     engine_.NewLine();
   }
   engine_.IndentLine(continuation);
-  engine_.EmitToken(engine_.i_);
+  engine_.EmitToken(cursor_.Pos());
   if (is_and ? opt.CRLFAfterAND : opt.CRLFAfterOR) {
     engine_.BreakOrSpace();
   } else {
-    engine_.SpaceAfter(engine_.i_);
+    engine_.SpaceAfter(cursor_.Pos());
   }
-  ++engine_.i_;
+  cursor_.Advance();
 }
 
 void PsqlFormatter::FormatFor() {
-  const int saved_level = engine_.level_;
-  const TcfForOptions& opt = engine_.o_.For;
+  const int saved_level = indent_.level;
+  const TcfForOptions& opt = o_.For;
   engine_.WriteToken(0);
-  while (engine_.Inside(engine_.i_)) {
-    const int start = engine_.i_;
-    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+  while (cursor_.AtToken()) {
+    const int start = cursor_.Pos();
+    const SqlTokenKind kind = cursor_.Kind();
     if (engine_.PassBlank()) {
       continue;
     }
     if (kind == SqlTokenKind::kSemicolon) {
       return;
     }
-    const bool is_select = engine_.IsKw(engine_.i_, "SELECT");
-    const bool is_execute = engine_.IsKw(engine_.i_, "EXECUTE");
-    const bool is_with = engine_.IsKw(engine_.i_, "WITH");
+    const bool is_select = cursor_.IsKw("SELECT");
+    const bool is_execute = cursor_.IsKw("EXECUTE");
+    const bool is_with = cursor_.IsKw("WITH");
     if (is_select || is_execute || is_with) {
       const bool crlf = is_select    ? opt.CRLFBeforeSELECT
                         : is_execute ? opt.CRLFBeforeEXECUTE
                                      : opt.CRLFBeforeWITH;
-      if (crlf && !engine_.AtLineStart()) {
-        engine_.LineBreak();
+      if (crlf && !output_.AtLineStart()) {
+        output_.LineBreak();
       }
-      engine_.level_ += opt.SelectExecuteIndent;
+      indent_.level += opt.SelectExecuteIndent;
       if (is_select) {
-        engine_.dml_.FormatSelect(engine_.base_ + engine_.level_);
+        dml_.FormatSelect(indent_.base + indent_.level);
       } else if (is_execute) {
         FormatExecute();
       } else {
-        engine_.dml_.FormatWith(engine_.base_ + engine_.level_);
+        dml_.FormatWith(indent_.base + indent_.level);
       }
-      if (engine_.i_ != start) {
+      if (cursor_.Pos() != start) {
         continue;
       }
     }
-    if (engine_.IsKw(engine_.i_, "DO")) {
-      engine_.level_ -= opt.SelectExecuteIndent;
+    if (cursor_.IsKw("DO")) {
+      indent_.level -= opt.SelectExecuteIndent;
       FormatLoopDo(opt.CRLFBeforeDO, opt.CRLFBeforeBEGIN, saved_level);
       return;
     }
     engine_.WriteToken(0);
   }
-  engine_.level_ = saved_level;
+  indent_.level = saved_level;
 }
 
 void PsqlFormatter::FormatDoLoop(const TcfDoLoopOptions& options) {
-  const int saved_level = engine_.level_;
+  const int saved_level = indent_.level;
   engine_.WriteToken(0);
-  while (engine_.Inside(engine_.i_)) {
-    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+  while (cursor_.AtToken()) {
+    const SqlTokenKind kind = cursor_.Kind();
     if (engine_.PassBlank()) {
       continue;
     }
     if (kind == SqlTokenKind::kSemicolon) {
       return;
     }
-    if (engine_.IsKw(engine_.i_, "DO")) {
+    if (cursor_.IsKw("DO")) {
       FormatLoopDo(options.CRLFBeforeDO, options.CRLFBeforeBEGIN, saved_level);
       return;
     }
@@ -339,7 +337,7 @@ struct PsqlFormatter::ExecuteRun {
   int depth = 0;
   int keyword_indent = 0;  // of the clause keyword that started the current line
   int align = 0;
-  FormatEngine::WrapPoint wrap{};
+  FormatOutput::WrapPoint wrap{};
 
   int ItemIndent() const {
     switch (state) {
@@ -382,20 +380,20 @@ constexpr std::array<ExecuteClause, 7> kExecuteClauses{{
 }  // namespace
 
 void PsqlFormatter::FormatExecute() {
-  ExecuteRun run{engine_.o_.Execute};
+  ExecuteRun run{o_.Execute};
   engine_.WriteToken(0);
-  while (engine_.Inside(engine_.i_)) {
-    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+  while (cursor_.AtToken()) {
+    const SqlTokenKind kind = cursor_.Kind();
     if (engine_.PassBlank()) {
       continue;
     }
     if (kind == SqlTokenKind::kSemicolon) {
       if (run.state == ExecuteState::kVariables && !run.opt.OneVariableInLine) {
-        engine_.WrapCheck(run.wrap, engine_.base_ + engine_.level_ + engine_.extra_ + run.WrapIndent());
+        engine_.WrapCheck(run.wrap, indent_.Total() + run.WrapIndent());
       }
       return;
     }
-    if (run.depth == 0 && engine_.IsKw(engine_.i_, "DO")) {
+    if (run.depth == 0 && cursor_.IsKw("DO")) {
       return;
     }
     if (kind == SqlTokenKind::kOpenBracket || kind == SqlTokenKind::kCloseBracket) {
@@ -404,7 +402,7 @@ void PsqlFormatter::FormatExecute() {
       }
       continue;
     }
-    if (run.depth == 0 && engine_.IsKeyword(engine_.i_) && ExecuteClauseKeyword(run)) {
+    if (run.depth == 0 && cursor_.IsKeyword() && ExecuteClauseKeyword(run)) {
       continue;
     }
     if (kind == SqlTokenKind::kComma) {
@@ -412,12 +410,12 @@ void PsqlFormatter::FormatExecute() {
       const bool one_per_line = (params && run.opt.OneParamValueInLine) ||
                                 (run.state == ExecuteState::kVariables && run.opt.OneVariableInLine);
       if (!one_per_line && run.depth <= 1) {
-        engine_.WrapCheck(run.wrap, engine_.base_ + engine_.level_ + engine_.extra_ + run.WrapIndent());
+        engine_.WrapCheck(run.wrap, indent_.Total() + run.WrapIndent());
       }
       engine_.WriteToken(run.ItemIndent(),
-                         one_per_line && engine_.Kind(engine_.i_ + 1) != SqlTokenKind::kLineComment);
+                         one_per_line && cursor_.Kind(cursor_.Pos() + 1) != SqlTokenKind::kLineComment);
       if (run.state == ExecuteState::kVariables || params) {
-        engine_.TakeWrapPoint(run.wrap);
+        output_.TakeWrapPoint(run.wrap);
       }
       continue;
     }
@@ -427,20 +425,20 @@ void PsqlFormatter::FormatExecute() {
 
 // The parameter list opens and closes; false at a bracket that closes what the statement stands in.
 bool PsqlFormatter::ExecuteBracket(ExecuteRun& run) {
-  if (engine_.Kind(engine_.i_) == SqlTokenKind::kOpenBracket) {
+  if (cursor_.Kind() == SqlTokenKind::kOpenBracket) {
     const bool opens_params = run.depth == 0 && run.state == ExecuteState::kStatement;
     ++run.depth;
     engine_.WriteToken(run.ItemIndent(), opens_params && run.opt.CRLFBeforeParamsList);
     if (opens_params) {
       run.state = ExecuteState::kParams;
-      run.align = engine_.column_ - (engine_.base_ + engine_.level_ + engine_.extra_ + run.keyword_indent);
+      run.align = output_.Column() - (indent_.Total() + run.keyword_indent);
     }
     return true;
   }
   --run.depth;
   if (run.depth == 0 && run.state == ExecuteState::kParams) {
     if (!run.opt.OneParamValueInLine) {
-      engine_.WrapCheck(run.wrap, engine_.base_ + engine_.level_ + engine_.extra_ + run.WrapIndent());
+      engine_.WrapCheck(run.wrap, indent_.Total() + run.WrapIndent());
     }
     run.wrap = {};
     engine_.WriteToken(run.ItemIndent());
@@ -456,12 +454,12 @@ bool PsqlFormatter::ExecuteBracket(ExecuteRun& run) {
 
 // A clause keyword from the table; false for any other keyword.
 bool PsqlFormatter::ExecuteClauseKeyword(ExecuteRun& run) {
-  std::string key = engine_.Up(engine_.i_);
+  std::string key = cursor_.Up();
   if (key == "WITH") {
-    key = engine_.NextIsKw(engine_.i_, "AUTONOMOUS") || engine_.NextIsKw(engine_.i_, "COMMON")
+    key = cursor_.NextIsKw(cursor_.Pos(), "AUTONOMOUS") || cursor_.NextIsKw(cursor_.Pos(), "COMMON")
               ? "WITH TRANSACTION"
-          : engine_.NextIsKw(engine_.i_, "CALLER") ? "WITH CALLER"
-                                                   : "";
+          : cursor_.NextIsKw(cursor_.Pos(), "CALLER") ? "WITH CALLER"
+                                                      : "";
   }
   const ExecuteClause* const clause = FindClause(kExecuteClauses, key);
   if (clause == nullptr) {
@@ -475,62 +473,62 @@ bool PsqlFormatter::ExecuteClauseKeyword(ExecuteRun& run) {
     run.state = ExecuteState::kVariables;
   }
   engine_.WriteToken(run.keyword_indent, clause->BreakAfter(run.opt));
-  run.align = engine_.column_ - (engine_.base_ + engine_.level_ + engine_.extra_ + run.keyword_indent);
+  run.align = output_.Column() - (indent_.Total() + run.keyword_indent);
   run.wrap = {};
   return true;
 }
 
 void PsqlFormatter::FormatFetch() {
-  const TcfFetchOptions& opt = engine_.o_.Fetch;
+  const TcfFetchOptions& opt = o_.Fetch;
   bool in_vars = false;
   int keyword_indent = 0;
   int align = 0;
-  FormatEngine::WrapPoint wrap{};
+  FormatOutput::WrapPoint wrap{};
   const auto variable_indent = [&] {
     return keyword_indent + (opt.CRLFBeforeVarsList ? opt.IndentBeforeVariable : align);
   };
   engine_.WriteToken(0);
-  while (engine_.Inside(engine_.i_)) {
-    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+  while (cursor_.AtToken()) {
+    const SqlTokenKind kind = cursor_.Kind();
     if (engine_.PassBlank()) {
       continue;
     }
     if (kind == SqlTokenKind::kSemicolon) {
       return;
     }
-    if (engine_.IsKw(engine_.i_, "INTO") && !in_vars) {
+    if (cursor_.IsKw("INTO") && !in_vars) {
       if (opt.CRLFBeforeINTO) {
         engine_.NewLine();
       }
-      if (engine_.AtLineStart()) {
+      if (output_.AtLineStart()) {
         keyword_indent = opt.IndentBeforeINTO;
       }
       engine_.IndentLine(keyword_indent);
-      engine_.EmitToken(engine_.i_);
+      engine_.EmitToken(cursor_.Pos());
       if (opt.CRLFBeforeVarsList) {
-        engine_.LineBreak();
+        output_.LineBreak();
       } else {
-        engine_.SpaceAfter(engine_.i_);
+        engine_.SpaceAfter(cursor_.Pos());
       }
-      align = engine_.column_ - (engine_.base_ + engine_.level_ + engine_.extra_ + keyword_indent);
+      align = output_.Column() - (indent_.Total() + keyword_indent);
       in_vars = true;
-      ++engine_.i_;
+      cursor_.Advance();
       continue;
     }
     const int indent = in_vars ? variable_indent() : keyword_indent;
     if (kind == SqlTokenKind::kComma && in_vars) {
       if (!opt.OneVariableInLine) {
-        engine_.WrapCheck(wrap, engine_.base_ + engine_.level_ + engine_.extra_ + variable_indent());
+        engine_.WrapCheck(wrap, indent_.Total() + variable_indent());
       }
       engine_.IndentLine(indent);
-      engine_.EmitToken(engine_.i_);
+      engine_.EmitToken(cursor_.Pos());
       if (opt.OneVariableInLine) {
-        engine_.LineBreak();
+        output_.LineBreak();
       } else {
-        engine_.SpaceAfter(engine_.i_);
-        engine_.TakeWrapPoint(wrap);
+        engine_.SpaceAfter(cursor_.Pos());
+        output_.TakeWrapPoint(wrap);
       }
-      ++engine_.i_;
+      cursor_.Advance();
       continue;
     }
     engine_.WriteToken(indent);

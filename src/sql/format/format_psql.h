@@ -2,18 +2,27 @@
 
 #include <vector>
 
+#include "sql/format/format_stage.h"
 #include "sql/format/formatter_options.h"
 
 namespace qvs {
 
 class FormatEngine;
+class DmlFormatter;
 
 // The formatter's rules for routines, their headers and declarations (format_routines.cpp) and for
-// blocks and PSQL control statements (format_psql.cpp). Each starts at the engine's current token
+// blocks and PSQL control statements (format_psql.cpp). Each starts at the cursor's current token
 // and returns on the first token it leaves to its caller.
 class PsqlFormatter {
  public:
-  explicit PsqlFormatter(FormatEngine& engine) : engine_(engine) {}
+  // `engine`: the shared rules; `dml`: the statements a block holds.
+  PsqlFormatter(FormatEngine& engine, DmlFormatter& dml, const FormatStage& stage)
+      : engine_(engine),
+        dml_(dml),
+        cursor_(stage.cursor),
+        output_(stage.output),
+        indent_(stage.indent),
+        o_(stage.options) {}
 
   // A routine or view statement laid out whole; false when the statement at the current token is
   // none.
@@ -52,6 +61,11 @@ class PsqlFormatter {
   void FormatView();
 
   FormatEngine& engine_;
+  DmlFormatter& dml_;
+  FormatCursor& cursor_;
+  FormatOutput& output_;
+  FormatIndent& indent_;
+  const TcfOptions& o_;
 };
 
 }  // namespace qvs

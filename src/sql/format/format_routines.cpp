@@ -15,14 +15,14 @@ bool IsRoutineWord(const std::string& up) {
 
 bool PsqlFormatter::TryFormatRoutine() {
   std::string routine;
-  const int first = engine_.NthKeywordAfter(engine_.i_, 1);
-  if (IsRoutineWord(engine_.Up(first)) && engine_.IsKeyword(first)) {
-    routine = engine_.Up(first);
-  } else if (engine_.IsKw(engine_.i_, "CREATE") && engine_.IsKw(first, "OR") &&
-             engine_.IsKw(engine_.NthKeywordAfter(engine_.i_, 2), "ALTER")) {
-    const int third = engine_.NthKeywordAfter(engine_.i_, 3);
-    if (engine_.IsKeyword(third) && IsRoutineWord(engine_.Up(third))) {
-      routine = engine_.Up(third);
+  const int first = cursor_.NthKeywordAfter(cursor_.Pos(), 1);
+  if (IsRoutineWord(cursor_.Up(first)) && cursor_.IsKeyword(first)) {
+    routine = cursor_.Up(first);
+  } else if (cursor_.IsKw("CREATE") && cursor_.IsKw(first, "OR") &&
+             cursor_.IsKw(cursor_.NthKeywordAfter(cursor_.Pos(), 2), "ALTER")) {
+    const int third = cursor_.NthKeywordAfter(cursor_.Pos(), 3);
+    if (cursor_.IsKeyword(third) && IsRoutineWord(cursor_.Up(third))) {
+      routine = cursor_.Up(third);
     }
   }
   if (routine.empty()) {
@@ -39,8 +39,7 @@ bool PsqlFormatter::TryFormatRoutine() {
   }
   FormatAsSection();
   // A routine without a body (EXTERNAL, a bare ALTER) is left to the top level.
-  if (engine_.IsKw(IsInsignificant(engine_.Kind(engine_.i_)) ? engine_.NextSig(engine_.i_) : engine_.i_,
-                   "BEGIN")) {
+  if (cursor_.IsKw(IsInsignificant(cursor_.Kind()) ? cursor_.NextSig() : cursor_.Pos(), "BEGIN")) {
     engine_.SkipInsignificant();
     FormatBlock();
   }
@@ -49,8 +48,8 @@ bool PsqlFormatter::TryFormatRoutine() {
 
 void PsqlFormatter::FormatRoutineHeader() {
   bool trigger_mode = false;
-  while (engine_.Inside(engine_.i_)) {
-    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+  while (cursor_.AtToken()) {
+    const SqlTokenKind kind = cursor_.Kind();
     if (kind == SqlTokenKind::kSemicolon || kind == SqlTokenKind::kOther) {
       return;
     }
@@ -58,33 +57,33 @@ void PsqlFormatter::FormatRoutineHeader() {
       engine_.SkipInsignificant();
       continue;
     }
-    if (engine_.IsKw(engine_.i_, "TRIGGER")) {
+    if (cursor_.IsKw("TRIGGER")) {
       trigger_mode = true;
     }
-    if (trigger_mode && engine_.IsKw(engine_.i_, "AS")) {
+    if (trigger_mode && cursor_.IsKw("AS")) {
       return;
     }
     bool space_after = true;
-    if (engine_.IsKw(engine_.i_, "ACTIVE") || engine_.IsKw(engine_.i_, "INACTIVE")) {
-      if (engine_.Kind(engine_.NextSig(engine_.i_)) == SqlTokenKind::kSemicolon) {
+    if (cursor_.IsKw("ACTIVE") || cursor_.IsKw("INACTIVE")) {
+      if (cursor_.Kind(cursor_.NextSig()) == SqlTokenKind::kSemicolon) {
         space_after = false;
       } else {
-        engine_.LineBreak();
+        output_.LineBreak();
       }
-    } else if (engine_.IsKw(engine_.i_, "PACKAGE")) {
-      engine_.in_package_ = true;
-    } else if (engine_.IsKw(engine_.i_, "SQL") && engine_.NextIsKw(engine_.i_, "SECURITY")) {
-      engine_.LineBreak();
+    } else if (cursor_.IsKw("PACKAGE")) {
+      indent_.in_package = true;
+    } else if (cursor_.IsKw("SQL") && cursor_.NextIsKw(cursor_.Pos(), "SECURITY")) {
+      output_.LineBreak();
     }
-    const bool is_name = engine_.IsWordOrQuoted(engine_.i_);
-    engine_.EmitToken(engine_.i_);
+    const bool is_name = cursor_.IsWordOrQuoted(cursor_.Pos());
+    engine_.EmitToken(cursor_.Pos());
     if (space_after) {
-      engine_.Emit(" ");
+      output_.Emit(" ");
     }
-    const int next = engine_.NextSig(engine_.i_);
-    ++engine_.i_;
+    const int next = cursor_.NextSig();
+    cursor_.Advance();
     if (!trigger_mode &&
-        (is_name || engine_.IsKw(next, "RETURNS") || engine_.Kind(next) == SqlTokenKind::kOpenBracket)) {
+        (is_name || cursor_.IsKw(next, "RETURNS") || cursor_.Kind(next) == SqlTokenKind::kOpenBracket)) {
       return;
     }
   }
@@ -94,48 +93,48 @@ void PsqlFormatter::FormatParamList(bool returns) {
   engine_.SkipInsignificant();
   bool bare = false;
   if (returns) {
-    if (!engine_.IsKw(engine_.i_, "RETURNS")) {
+    if (!cursor_.IsKw("RETURNS")) {
       return;
     }
-    if (engine_.o_.InputOutput.CRLFBeforeRETURNS) {
-      engine_.LineBreak();
-    } else if (!engine_.out_.empty() && engine_.LastChar() != ' ') {
-      engine_.Emit(" ");
+    if (o_.InputOutput.CRLFBeforeRETURNS) {
+      output_.LineBreak();
+    } else if (!output_.Empty() && output_.LastChar() != ' ') {
+      output_.Emit(" ");
     }
-    engine_.Spaces(engine_.base_);
-    engine_.EmitToken(engine_.i_++);
-    engine_.Emit(" ");
+    output_.Spaces(indent_.base);
+    engine_.EmitToken(cursor_.Take());
+    output_.Emit(" ");
     engine_.SkipInsignificant();
     // A function's result type has no brackets: it runs up to ";" or AS.
-    bare = engine_.Kind(engine_.i_) != SqlTokenKind::kOpenBracket;
-  } else if (engine_.Kind(engine_.i_) != SqlTokenKind::kOpenBracket) {
+    bare = cursor_.Kind() != SqlTokenKind::kOpenBracket;
+  } else if (cursor_.Kind() != SqlTokenKind::kOpenBracket) {
     return;
   }
   int longest = 0;
   const std::vector<int> names =
-      engine_.o_.InputOutput.AlignTypeDefinitions && !bare ? ParamNames(longest) : std::vector<int>();
+      o_.InputOutput.AlignTypeDefinitions && !bare ? ParamNames(longest) : std::vector<int>();
   int depth = bare ? 1 : 0;
-  while (engine_.Inside(engine_.i_)) {
-    const SqlTokenKind kind = engine_.Kind(engine_.i_);
-    if (bare && depth == 1 && (kind == SqlTokenKind::kSemicolon || engine_.IsKw(engine_.i_, "AS"))) {
+  while (cursor_.AtToken()) {
+    const SqlTokenKind kind = cursor_.Kind();
+    if (bare && depth == 1 && (kind == SqlTokenKind::kSemicolon || cursor_.IsKw("AS"))) {
       return;
     }
     if (kind == SqlTokenKind::kBlankLines || kind == SqlTokenKind::kBlank) {
-      if (kind == SqlTokenKind::kBlank && !engine_.AtLineStart()) {
-        engine_.EmitToken(engine_.i_);
+      if (kind == SqlTokenKind::kBlank && !output_.AtLineStart()) {
+        engine_.EmitToken(cursor_.Pos());
       }
-      ++engine_.i_;
+      cursor_.Advance();
       continue;
     }
-    if (engine_.AtLineStart() && depth >= 1) {
-      engine_.Spaces(engine_.base_ + engine_.o_.InputOutput.Indent);
+    if (output_.AtLineStart() && depth >= 1) {
+      output_.Spaces(indent_.base + o_.InputOutput.Indent);
     }
-    engine_.EmitToken(engine_.i_);
+    engine_.EmitToken(cursor_.Pos());
     if (!AfterParamToken(depth, names, longest)) {
-      ++engine_.i_;
+      cursor_.Advance();
       return;
     }
-    ++engine_.i_;
+    cursor_.Advance();
   }
 }
 
@@ -145,15 +144,15 @@ std::vector<int> PsqlFormatter::ParamNames(int& longest) const {
   std::vector<int> names;
   int depth = 0;
   bool expect_name = false;
-  for (int j = engine_.i_; j < engine_.Count(); ++j) {
-    const SqlTokenKind kind = engine_.Kind(j);
+  for (int j = cursor_.Pos(); j < cursor_.Count(); ++j) {
+    const SqlTokenKind kind = cursor_.Kind(j);
     if (IsInsignificant(kind)) {
       continue;
     }
     if (expect_name && depth == 1) {
-      if (engine_.IsWordOrQuoted(j)) {
+      if (cursor_.IsWordOrQuoted(j)) {
         names.push_back(j);
-        longest = std::max(longest, static_cast<int>(engine_.Text(j).size()));
+        longest = std::max(longest, static_cast<int>(cursor_.Text(j).size()));
       }
       expect_name = false;
     }
@@ -170,66 +169,65 @@ std::vector<int> PsqlFormatter::ParamNames(int& longest) const {
 
 // What follows a token of a parameter list; false after the bracket that closes the list.
 bool PsqlFormatter::AfterParamToken(int& depth, const std::vector<int>& names, int longest) {
-  const SqlTokenKind kind = engine_.Kind(engine_.i_);
+  const SqlTokenKind kind = cursor_.Kind();
   if (kind == SqlTokenKind::kOpenBracket) {
     // Markers inside the list are dropped, so they do not count as something between "(" and ")".
-    int next = engine_.i_ + 1;
-    while (engine_.Kind(next) == SqlTokenKind::kBlankLines) {
+    int next = cursor_.Pos() + 1;
+    while (cursor_.Kind(next) == SqlTokenKind::kBlankLines) {
       ++next;
     }
-    if (++depth == 1 && engine_.Kind(next) != SqlTokenKind::kCloseBracket) {
+    if (++depth == 1 && cursor_.Kind(next) != SqlTokenKind::kCloseBracket) {
       engine_.NewLine();
     }
   } else if (kind == SqlTokenKind::kCloseBracket) {
     if (--depth <= 0) {
       return false;
     }
-    engine_.SpaceAfter(engine_.i_);
+    engine_.SpaceAfter(cursor_.Pos());
   } else if (kind == SqlTokenKind::kComma && depth == 1) {
-    if (!(engine_.Kind(engine_.i_ + 1) == SqlTokenKind::kBlank && engine_.Text(engine_.i_ + 1) == "\r\n")) {
+    if (!(cursor_.Kind(cursor_.Pos() + 1) == SqlTokenKind::kBlank &&
+          cursor_.Text(cursor_.Pos() + 1) == "\r\n")) {
       engine_.NewLine();
     }
-  } else if (std::find(names.begin(), names.end(), engine_.i_) != names.end()) {
-    engine_.Spaces(longest - static_cast<int>(engine_.Text(engine_.i_).size()) + 1);
-  } else if (!engine_.AtLineStart()) {
-    engine_.SpaceAfter(engine_.i_);
+  } else if (std::find(names.begin(), names.end(), cursor_.Pos()) != names.end()) {
+    output_.Spaces(longest - static_cast<int>(cursor_.Text(cursor_.Pos()).size()) + 1);
+  } else if (!output_.AtLineStart()) {
+    engine_.SpaceAfter(cursor_.Pos());
   }
   return true;
 }
 
 void PsqlFormatter::FormatSqlSecurity() {
   engine_.SkipInsignificant();
-  if (!(engine_.IsKw(engine_.i_, "SQL") && engine_.NextIsKw(engine_.i_, "SECURITY"))) {
+  if (!(cursor_.IsKw("SQL") && cursor_.NextIsKw(cursor_.Pos(), "SECURITY"))) {
     return;
   }
-  engine_.LineBreak();
-  while (engine_.Inside(engine_.i_) && !engine_.IsKw(engine_.i_, "AS") &&
-         !engine_.IsKw(engine_.i_, "EXTERNAL")) {
-    if (IsInsignificant(engine_.Kind(engine_.i_))) {
+  output_.LineBreak();
+  while (cursor_.AtToken() && !cursor_.IsKw("AS") && !cursor_.IsKw("EXTERNAL")) {
+    if (IsInsignificant(cursor_.Kind())) {
       engine_.SkipInsignificant();
       continue;
     }
-    engine_.Spaces(engine_.AtLineStart() ? engine_.base_ : 0);
-    engine_.EmitToken(engine_.i_++);
-    engine_.Emit(" ");
+    output_.Spaces(output_.AtLineStart() ? indent_.base : 0);
+    engine_.EmitToken(cursor_.Take());
+    output_.Emit(" ");
   }
 }
 
 void PsqlFormatter::FormatAsSection() {
   FormatSqlSecurity();
   engine_.SkipInsignificant();
-  if (!engine_.IsKw(engine_.i_, "AS")) {
+  if (!cursor_.IsKw("AS")) {
     return;
   }
-  engine_.LineBreak();
-  engine_.Spaces(engine_.base_);
-  engine_.EmitToken(engine_.i_++);
+  output_.LineBreak();
+  output_.Spaces(indent_.base);
+  engine_.EmitToken(cursor_.Take());
   // A marker that follows counts this break as its first; where the marker is dropped the break
   // still stands.
-  engine_.LineBreak();
-  if (!engine_.IsKw(
-          engine_.Kind(engine_.i_) == SqlTokenKind::kKeyword ? engine_.i_ : engine_.NextSig(engine_.i_),
-          "DECLARE")) {
+  output_.LineBreak();
+  if (!cursor_.IsKw(cursor_.Kind() == SqlTokenKind::kKeyword ? cursor_.Pos() : cursor_.NextSig(),
+                    "DECLARE")) {
     return;
   }
   FormatDeclarations();
@@ -237,21 +235,21 @@ void PsqlFormatter::FormatAsSection() {
 
 // The name a DECLARE declares; -1 for a cursor or a sub-routine.
 int PsqlFormatter::DeclaredName(int declare) const {
-  int name = engine_.NextSig(declare);
-  if (engine_.IsKw(name, "VARIABLE")) {
-    name = engine_.NextSig(name);
+  int name = cursor_.NextSig(declare);
+  if (cursor_.IsKw(name, "VARIABLE")) {
+    name = cursor_.NextSig(name);
   }
-  return engine_.IsWordOrQuoted(name) && !engine_.NextIsKw(name, "CURSOR") ? name : -1;
+  return cursor_.IsWordOrQuoted(name) && !cursor_.NextIsKw(name, "CURSOR") ? name : -1;
 }
 
 int PsqlFormatter::LongestDeclaredName() const {
   int longest = 0;
-  for (int j = engine_.i_; j < engine_.Count(); ++j) {
-    if (engine_.Kind(j) == SqlTokenKind::kSemicolon && engine_.NextIsKw(j, "BEGIN")) {
+  for (int j = cursor_.Pos(); j < cursor_.Count(); ++j) {
+    if (cursor_.Kind(j) == SqlTokenKind::kSemicolon && cursor_.NextIsKw(j, "BEGIN")) {
       break;
     }
-    if (engine_.IsKw(j, "DECLARE") && DeclaredName(j) >= 0) {
-      longest = std::max(longest, static_cast<int>(engine_.Text(DeclaredName(j)).size()));
+    if (cursor_.IsKw(j, "DECLARE") && DeclaredName(j) >= 0) {
+      longest = std::max(longest, static_cast<int>(cursor_.Text(DeclaredName(j)).size()));
     }
   }
   return longest;
@@ -259,134 +257,130 @@ int PsqlFormatter::LongestDeclaredName() const {
 
 // After a declaration: a comment that follows stays on its line, a comment's own line break is kept.
 void PsqlFormatter::EndDeclarationLine(int following) {
-  const SqlTokenKind next = engine_.Kind(following);
+  const SqlTokenKind next = cursor_.Kind(following);
   if (IsComment(next)) {
-    engine_.Emit(" ");
+    output_.Emit(" ");
   } else if (next != SqlTokenKind::kBlank) {
-    engine_.LineBreak();
+    output_.LineBreak();
   }
 }
 
 // The DECLARE section up to the body's BEGIN.
 void PsqlFormatter::FormatDeclarations() {
-  const int declare_indent = engine_.o_.DeclareSection.IndentBeforeDECLARE;
-  const int longest = engine_.o_.DeclareSection.AlignTypeDefinitions ? LongestDeclaredName() : 0;
+  const int declare_indent = o_.DeclareSection.IndentBeforeDECLARE;
+  const int longest = o_.DeclareSection.AlignTypeDefinitions ? LongestDeclaredName() : 0;
   int name = -1;
-  while (engine_.Inside(engine_.i_)) {
-    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+  while (cursor_.AtToken()) {
+    const SqlTokenKind kind = cursor_.Kind();
     if (kind == SqlTokenKind::kBlank || kind == SqlTokenKind::kBlankLines) {
-      if (kind == SqlTokenKind::kBlankLines || !engine_.AtLineStart()) {
-        engine_.EmitToken(engine_.i_);
+      if (kind == SqlTokenKind::kBlankLines || !output_.AtLineStart()) {
+        engine_.EmitToken(cursor_.Pos());
       }
-      ++engine_.i_;
+      cursor_.Advance();
       continue;
     }
-    if (engine_.IsKw(engine_.i_, "BEGIN")) {
+    if (cursor_.IsKw("BEGIN")) {
       return;
     }
-    if (engine_.IsKw(engine_.i_, "DECLARE")) {
-      name = DeclaredName(engine_.i_);
-      if (!engine_.AtLineStart() && !engine_.out_.empty()) {
-        engine_.LineBreak();
+    if (cursor_.IsKw("DECLARE")) {
+      name = DeclaredName(cursor_.Pos());
+      if (!output_.AtLineStart() && !output_.Empty()) {
+        output_.LineBreak();
       }
-      engine_.Spaces(engine_.base_ + declare_indent);
-      engine_.EmitToken(engine_.i_);
-      engine_.SpaceAfter(engine_.i_);
-      ++engine_.i_;
+      output_.Spaces(indent_.base + declare_indent);
+      engine_.EmitToken(cursor_.Pos());
+      engine_.SpaceAfter(cursor_.Pos());
+      cursor_.Advance();
       continue;
     }
-    if (engine_.IsKw(engine_.i_, "SELECT")) {
+    if (cursor_.IsKw("SELECT")) {
       DeclaredCursorSelect();
       continue;
     }
-    if (engine_.IsKw(engine_.i_, "PROCEDURE") || engine_.IsKw(engine_.i_, "FUNCTION") ||
-        kind == SqlTokenKind::kSemicolon) {
+    if (cursor_.IsKw("PROCEDURE") || cursor_.IsKw("FUNCTION") || kind == SqlTokenKind::kSemicolon) {
       if (DeclarationEnds()) {
         return;
       }
       continue;
     }
-    engine_.EmitToken(engine_.i_);
-    if (engine_.i_ == name && longest > 0) {
-      engine_.Spaces(longest - static_cast<int>(engine_.Text(engine_.i_).size()) + 1);
-    } else if (!engine_.AtLineStart()) {
-      engine_.SpaceAfter(engine_.i_);
+    engine_.EmitToken(cursor_.Pos());
+    if (cursor_.Pos() == name && longest > 0) {
+      output_.Spaces(longest - static_cast<int>(cursor_.Text(cursor_.Pos()).size()) + 1);
+    } else if (!output_.AtLineStart()) {
+      engine_.SpaceAfter(cursor_.Pos());
     }
-    ++engine_.i_;
+    cursor_.Advance();
   }
 }
 
 // A cursor's SELECT, on a line of its own or where it stands.
 void PsqlFormatter::DeclaredCursorSelect() {
-  if (engine_.o_.DeclareSection.CRLFBeforeSELECT) {
+  if (o_.DeclareSection.CRLFBeforeSELECT) {
     engine_.NewLine();
-    engine_.level_ =
-        engine_.o_.DeclareSection.IndentBeforeDECLARE + engine_.o_.DeclareSection.IndentBeforeSELECT;
-    engine_.Spaces(engine_.base_ + engine_.level_);
+    indent_.level = o_.DeclareSection.IndentBeforeDECLARE + o_.DeclareSection.IndentBeforeSELECT;
+    output_.Spaces(indent_.base + indent_.level);
   } else {
-    engine_.level_ = engine_.column_ - engine_.base_;
+    indent_.level = output_.Column() - indent_.base;
   }
-  engine_.dml_.FormatSelect(engine_.column_);
-  engine_.ResetLevel();
+  dml_.FormatSelect(output_.Column());
+  indent_.ResetLevel();
 }
 
 // A declaration's end: the ";" after a variable or a sub-routine's header, or a sub-routine with
 // its body; true when the body's BEGIN follows.
 bool PsqlFormatter::DeclarationEnds() {
-  if (engine_.Kind(engine_.i_) == SqlTokenKind::kSemicolon) {
-    engine_.EmitToken(engine_.i_);
-    EndDeclarationLine(engine_.i_ + 1);
-    const bool ends = engine_.NextIsKw(engine_.i_, "BEGIN");
-    ++engine_.i_;
+  if (cursor_.Kind() == SqlTokenKind::kSemicolon) {
+    engine_.EmitToken(cursor_.Pos());
+    EndDeclarationLine(cursor_.Pos() + 1);
+    const bool ends = cursor_.NextIsKw(cursor_.Pos(), "BEGIN");
+    cursor_.Advance();
     if (!ends) {
       return false;
     }
   } else {
-    const int saved_level = engine_.level_;
-    engine_.level_ += engine_.o_.DeclareSection.IndentBeforeDECLARE;
+    const int saved_level = indent_.level;
+    indent_.level += o_.DeclareSection.IndentBeforeDECLARE;
     FormatSubRoutine(false);
-    engine_.level_ = saved_level;
-    if (engine_.Kind(engine_.i_) == SqlTokenKind::kSemicolon ||
-        !engine_.IsKw(engine_.NextSig(engine_.i_ - 1), "BEGIN")) {
+    indent_.level = saved_level;
+    if (cursor_.Kind() == SqlTokenKind::kSemicolon ||
+        !cursor_.IsKw(cursor_.NextSig(cursor_.Pos() - 1), "BEGIN")) {
       return false;
     }
-    EndDeclarationLine(engine_.i_);
+    EndDeclarationLine(cursor_.Pos());
   }
   engine_.SkipInsignificant();
-  if (!engine_.AtLineStart()) {
-    engine_.LineBreak();
+  if (!output_.AtLineStart()) {
+    output_.LineBreak();
   }
   return true;
 }
 
 void PsqlFormatter::FormatSubRoutine(bool in_package) {
-  const int saved_base = engine_.base_;
-  engine_.base_ +=
-      in_package ? engine_.o_.General.BlockIndent : engine_.o_.DeclareSection.IndentBeforeDECLARE;
+  const int saved_base = indent_.base;
+  indent_.base += in_package ? o_.General.BlockIndent : o_.DeclareSection.IndentBeforeDECLARE;
   FormatRoutineHeader();
   FormatParamList(false);
   FormatParamList(true);
-  if (engine_.Kind(engine_.i_) != SqlTokenKind::kSemicolon) {
+  if (cursor_.Kind() != SqlTokenKind::kSemicolon) {
     FormatAsSection();
-    if (engine_.IsKw(IsInsignificant(engine_.Kind(engine_.i_)) ? engine_.NextSig(engine_.i_) : engine_.i_,
-                     "BEGIN")) {
+    if (cursor_.IsKw(IsInsignificant(cursor_.Kind()) ? cursor_.NextSig() : cursor_.Pos(), "BEGIN")) {
       engine_.SkipInsignificant();
       FormatBlock();
     }
   }
-  engine_.base_ = saved_base;
+  indent_.base = saved_base;
 }
 
 void PsqlFormatter::FormatExecuteBlock() {
-  while (engine_.Inside(engine_.i_)) {
-    if (IsInsignificant(engine_.Kind(engine_.i_))) {
+  while (cursor_.AtToken()) {
+    if (IsInsignificant(cursor_.Kind())) {
       engine_.SkipInsignificant();
       continue;
     }
-    const bool last = engine_.IsKw(engine_.i_, "BLOCK");
+    const bool last = cursor_.IsKw("BLOCK");
     engine_.IndentLine(0);
-    engine_.EmitToken(engine_.i_++);
-    engine_.Emit(" ");
+    engine_.EmitToken(cursor_.Take());
+    output_.Emit(" ");
     if (last) {
       break;
     }
@@ -394,26 +388,25 @@ void PsqlFormatter::FormatExecuteBlock() {
   FormatParamList(false);
   FormatParamList(true);
   FormatAsSection();
-  if (engine_.IsKw(IsInsignificant(engine_.Kind(engine_.i_)) ? engine_.NextSig(engine_.i_) : engine_.i_,
-                   "BEGIN")) {
+  if (cursor_.IsKw(IsInsignificant(cursor_.Kind()) ? cursor_.NextSig() : cursor_.Pos(), "BEGIN")) {
     engine_.SkipInsignificant();
     FormatBlock();
   }
 }
 
 void PsqlFormatter::FormatView() {
-  while (engine_.Inside(engine_.i_)) {
-    if (IsInsignificant(engine_.Kind(engine_.i_))) {
+  while (cursor_.AtToken()) {
+    if (IsInsignificant(cursor_.Kind())) {
       engine_.SkipInsignificant();
       continue;
     }
-    if (engine_.Kind(engine_.i_) == SqlTokenKind::kSemicolon ||
-        engine_.Kind(engine_.i_) == SqlTokenKind::kOpenBracket || engine_.IsKw(engine_.i_, "AS")) {
+    if (cursor_.Kind() == SqlTokenKind::kSemicolon || cursor_.Kind() == SqlTokenKind::kOpenBracket ||
+        cursor_.IsKw("AS")) {
       break;
     }
-    const bool is_name = engine_.IsWordOrQuoted(engine_.i_);
-    engine_.EmitToken(engine_.i_++);
-    engine_.Emit(" ");
+    const bool is_name = cursor_.IsWordOrQuoted(cursor_.Pos());
+    engine_.EmitToken(cursor_.Take());
+    output_.Emit(" ");
     if (is_name) {
       break;
     }
@@ -421,10 +414,10 @@ void PsqlFormatter::FormatView() {
   FormatParamList(false);
   FormatAsSection();
   engine_.SkipInsignificant();
-  if (engine_.IsKw(engine_.i_, "SELECT")) {
-    engine_.dml_.FormatSelect(0);
-  } else if (engine_.IsKw(engine_.i_, "WITH")) {
-    engine_.dml_.FormatWith(0);
+  if (cursor_.IsKw("SELECT")) {
+    dml_.FormatSelect(0);
+  } else if (cursor_.IsKw("WITH")) {
+    dml_.FormatWith(0);
   }
 }
 

@@ -49,7 +49,7 @@ struct DmlFormatter::WithRun {
   int depth = 0;
   int align = 0;
   int more = 0;  // following CTEs line up under the first name when AS stays on their line
-  FormatEngine::WrapPoint wrap{};
+  FormatOutput::WrapPoint wrap{};
 
   int LineIndent() const {
     return state == WithState::kColumns
@@ -65,7 +65,7 @@ struct DmlFormatter::SelectRun {
   int depth = 0;
   bool case_column = false;  // a CASE column ends at the next comma
   int align = 0;
-  FormatEngine::WrapPoint wrap{};
+  FormatOutput::WrapPoint wrap{};
 
   bool InItems() const { return state == S::kColumns || state == S::kOrderItems || state == S::kGroupItems; }
   bool OneItemInLine() const { return state == S::kColumns ? opt.OneColumnInLine : opt.OneOrderByItemInLine; }
@@ -75,23 +75,23 @@ struct DmlFormatter::SelectRun {
 };
 
 int DmlFormatter::FindSelectListStart(int select) const {
-  int j = engine_.NextSig(select);
-  while (engine_.IsKw(j, "FIRST") || engine_.IsKw(j, "SKIP")) {
-    j = engine_.NextSig(j);
-    if (engine_.Kind(j) == SqlTokenKind::kOpenBracket) {
+  int j = cursor_.NextSig(select);
+  while (cursor_.IsKw(j, "FIRST") || cursor_.IsKw(j, "SKIP")) {
+    j = cursor_.NextSig(j);
+    if (cursor_.Kind(j) == SqlTokenKind::kOpenBracket) {
       int depth = 0;
-      for (; j < engine_.Count(); ++j) {
-        if (engine_.Kind(j) == SqlTokenKind::kOpenBracket) {
+      for (; j < cursor_.Count(); ++j) {
+        if (cursor_.Kind(j) == SqlTokenKind::kOpenBracket) {
           ++depth;
-        } else if (engine_.Kind(j) == SqlTokenKind::kCloseBracket && --depth == 0) {
+        } else if (cursor_.Kind(j) == SqlTokenKind::kCloseBracket && --depth == 0) {
           break;
         }
       }
     }
-    j = engine_.NextSig(j);
+    j = cursor_.NextSig(j);
   }
-  if (engine_.IsKw(j, "ALL") || engine_.IsKw(j, "DISTINCT")) {
-    j = engine_.NextSig(j);
+  if (cursor_.IsKw(j, "ALL") || cursor_.IsKw(j, "DISTINCT")) {
+    j = cursor_.NextSig(j);
   }
   return j;
 }
@@ -115,29 +115,29 @@ int DmlFormatter::SelectLineIndent(const SelectRun& run) const {
 }
 
 void DmlFormatter::FormatSelect(int column) {
-  const int saved_level = engine_.level_;
-  const int saved_extra = engine_.extra_;
+  const int saved_level = indent_.level;
+  const int saved_extra = indent_.extra;
   if (column != 0) {
-    engine_.level_ = column - engine_.base_;
+    indent_.level = column - indent_.base;
   }
-  SelectRun run{engine_.o_.Select, FindSelectListStart(engine_.i_)};
+  SelectRun run{o_.Select, FindSelectListStart(cursor_.Pos())};
   engine_.WriteTokenNoExtra(0);
-  while (engine_.Inside(engine_.i_)) {
-    const int start = engine_.i_;
-    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+  while (cursor_.AtToken()) {
+    const int start = cursor_.Pos();
+    const SqlTokenKind kind = cursor_.Kind();
     if (engine_.PassBlank()) {
       continue;
     }
     if (kind == SqlTokenKind::kSemicolon) {
       break;
     }
-    if (engine_.i_ >= run.list_start && run.state == S::kStart) {
+    if (cursor_.Pos() >= run.list_start && run.state == S::kStart) {
       run.state = S::kColumns;
       if (run.opt.CRLFBeforeColumnsList) {
         engine_.NewLine();
         engine_.IndentLineNoExtra(run.opt.IndentBeforeColumn);
       }
-      run.align = engine_.column_ - engine_.base_ - engine_.level_;
+      run.align = output_.Column() - indent_.base - indent_.level;
     }
     if (kind == SqlTokenKind::kOpenBracket || kind == SqlTokenKind::kCloseBracket) {
       if (kind == SqlTokenKind::kCloseBracket && run.depth == 0) {
@@ -158,12 +158,12 @@ void DmlFormatter::FormatSelect(int column) {
     if (!SelectKeyword(run)) {
       break;
     }
-    if (engine_.i_ == start) {
+    if (cursor_.Pos() == start) {
       engine_.WriteTokenNoExtra(SelectLineIndent(run));
     }
   }
-  engine_.level_ = saved_level;
-  engine_.extra_ = saved_extra;
+  indent_.level = saved_level;
+  indent_.extra = saved_extra;
 }
 
 void DmlFormatter::SelectComma(SelectRun& run) {
@@ -176,21 +176,21 @@ void DmlFormatter::SelectComma(SelectRun& run) {
     engine_.WriteTokenNoExtra(SelectLineIndent(run) - 2);
   } else if (top && run.InItems() && run.OneItemInLine()) {
     engine_.IndentLineNoExtra(SelectLineIndent(run));
-    engine_.EmitToken(engine_.i_);
+    engine_.EmitToken(cursor_.Pos());
     engine_.MoveCommentBehindComma();
     engine_.NewLine();
-    ++engine_.i_;
+    cursor_.Advance();
   } else {
     const bool in_columns = run.state == S::kColumns || run.state == S::kAfterInto;
     if (in_columns && top && !opt.OneColumnInLine) {
-      engine_.WrapCheck(run.wrap, engine_.base_ + engine_.level_ + SelectLineIndent(run));
+      engine_.WrapCheck(run.wrap, indent_.base + indent_.level + SelectLineIndent(run));
     }
     const bool bracket_follows = run.state == S::kColumns &&
-                                 engine_.Kind(engine_.NextSig(engine_.i_)) == SqlTokenKind::kOpenBracket &&
-                                 !engine_.CommentFollowsOnSameLine(engine_.i_ + 1);
+                                 cursor_.Kind(cursor_.NextSig()) == SqlTokenKind::kOpenBracket &&
+                                 !cursor_.CommentFollowsOnSameLine(cursor_.Pos() + 1);
     engine_.WriteTokenNoExtra(SelectLineIndent(run), bracket_follows);
     if (top) {
-      engine_.TakeWrapPoint(run.wrap);
+      output_.TakeWrapPoint(run.wrap);
     }
   }
   run.case_column = false;
@@ -198,8 +198,8 @@ void DmlFormatter::SelectComma(SelectRun& run) {
 
 // A clause keyword, a sub-construct or another keyword; false at a keyword that ends the SELECT.
 bool DmlFormatter::SelectKeyword(SelectRun& run) {
-  const std::string& up = engine_.Up(engine_.i_);
-  const int next = engine_.NextSig(engine_.i_);
+  const std::string& up = cursor_.Up();
+  const int next = cursor_.NextSig();
   const bool join_word = OneOf(up, kJoinPrefixes) || up == "JOIN";
   const SelectClause* const clause = FindClause(kSelectClauses, join_word ? std::string_view("JOIN") : up);
   if (clause != nullptr && SelectClauseApplies(run, clause->state, next)) {
@@ -219,7 +219,7 @@ bool DmlFormatter::SelectKeyword(SelectRun& run) {
     engine_.IndentLineNoExtra(SelectLineIndent(run));
     engine_.FormatSubConstruct();
   } else if (up == "CASE" && run.state == S::kColumns) {
-    if (engine_.i_ != run.list_start) {
+    if (cursor_.Pos() != run.list_start) {
       engine_.NewLine();
     }
     engine_.IndentLineNoExtra(SelectLineIndent(run));
@@ -242,7 +242,7 @@ bool DmlFormatter::SelectClauseApplies(const SelectRun& run, SelectState clause,
     case S::kOrder:
       return run.depth == 0;
     case S::kJoin:
-      return engine_.Kind(next) != SqlTokenKind::kOpenBracket;
+      return cursor_.Kind(next) != SqlTokenKind::kOpenBracket;
     case S::kRows:
       return run.state != S::kOffset && run.state != S::kFetch;
     default:
@@ -253,7 +253,7 @@ bool DmlFormatter::SelectClauseApplies(const SelectRun& run, SelectState clause,
 void DmlFormatter::EnterSelectClause(SelectRun& run, const SelectClause& clause, int next) {
   const TcfSelectOptions& opt = run.opt;
   if (clause.state == S::kFrom && !opt.OneColumnInLine) {
-    engine_.WrapCheck(run.wrap, engine_.base_ + engine_.level_ + SelectLineIndent(run));
+    engine_.WrapCheck(run.wrap, indent_.base + indent_.level + SelectLineIndent(run));
   }
   run.state = clause.state;
   switch (clause.state) {
@@ -274,31 +274,31 @@ void DmlFormatter::EnterSelectClause(SelectRun& run, const SelectClause& clause,
   }
   // GROUP and ORDER break after their BY; UNION ALL after its ALL.
   const bool by_follows = clause.state == S::kGroup || clause.state == S::kOrder;
-  const bool all_follows = clause.state == S::kUnion && engine_.IsKw(next, "ALL");
+  const bool all_follows = clause.state == S::kUnion && cursor_.IsKw(next, "ALL");
   if (clause.BreakBefore(opt)) {
     engine_.NewLine();
   }
-  engine_.WriteTokenNoExtra(engine_.AtLineStart() ? clause.Indent(opt) : 0,
+  engine_.WriteTokenNoExtra(output_.AtLineStart() ? clause.Indent(opt) : 0,
                             clause.BreakAfter(opt) && !by_follows && !all_follows);
 }
 
 void DmlFormatter::FormatWith(int column) {
-  const TcfWithOptions& opt = engine_.o_.With;
-  const int saved_level = engine_.level_;
-  const int saved_extra = engine_.extra_;
+  const TcfWithOptions& opt = o_.With;
+  const int saved_level = indent_.level;
+  const int saved_extra = indent_.extra;
   if (column != 0) {
-    engine_.level_ = column - engine_.base_;
+    indent_.level = column - indent_.base;
   }
-  engine_.extra_ = 0;
+  indent_.extra = 0;
   WithRun run{opt};
   engine_.WriteToken(0);
-  while (engine_.Inside(engine_.i_)) {
-    const int start = engine_.i_;
-    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+  while (cursor_.AtToken()) {
+    const int start = cursor_.Pos();
+    const SqlTokenKind kind = cursor_.Kind();
     if (engine_.PassBlank()) {
       continue;
     }
-    if (kind == SqlTokenKind::kSemicolon || (engine_.IsKw(engine_.i_, "DO") && run.depth == 0)) {
+    if (kind == SqlTokenKind::kSemicolon || (cursor_.IsKw("DO") && run.depth == 0)) {
       break;
     }
     if (kind == SqlTokenKind::kOpenBracket || kind == SqlTokenKind::kCloseBracket) {
@@ -311,34 +311,34 @@ void DmlFormatter::FormatWith(int column) {
     if (WithSeparator(run)) {
       continue;
     }
-    if (engine_.IsKw(engine_.i_, "SELECT")) {
+    if (cursor_.IsKw("SELECT")) {
       if (run.state == WithState::kAfterQuery && run.depth == 0) {
         engine_.NewLine();
         engine_.IndentLineNoExtra(0);
         FormatSelect(0);
       } else {
         engine_.IndentLineNoExtra(run.LineIndent());
-        FormatSelect(engine_.column_);
+        FormatSelect(output_.Column());
       }
-      if (engine_.i_ != start) {
+      if (cursor_.Pos() != start) {
         continue;
       }
     }
     engine_.WriteToken(run.LineIndent());
   }
-  engine_.level_ = saved_level;
-  engine_.extra_ = saved_extra;
+  indent_.level = saved_level;
+  indent_.extra = saved_extra;
 }
 
 void DmlFormatter::WithBracket(WithRun& run) {
-  if (engine_.Kind(engine_.i_) == SqlTokenKind::kOpenBracket) {
+  if (cursor_.Kind() == SqlTokenKind::kOpenBracket) {
     if (run.depth++ == 0 && run.state == WithState::kName) {
-      if (!engine_.out_.empty() && engine_.LastChar() != ' ' && !engine_.AtLineStart()) {
-        engine_.Emit(" ");
+      if (!output_.Empty() && output_.LastChar() != ' ' && !output_.AtLineStart()) {
+        output_.Emit(" ");
       }
       run.state = WithState::kColumns;
       engine_.WriteToken(run.LineIndent(), run.opt.CRLFBeforeListOfColumns);
-      run.align = engine_.column_ - (engine_.base_ + engine_.level_);
+      run.align = output_.Column() - (indent_.base + indent_.level);
       run.wrap = {};
       return;
     }
@@ -357,13 +357,13 @@ void DmlFormatter::WithBracket(WithRun& run) {
 // A comma between columns or between CTEs, or AS; false for any other token.
 bool DmlFormatter::WithSeparator(WithRun& run) {
   const TcfWithOptions& opt = run.opt;
-  const SqlTokenKind kind = engine_.Kind(engine_.i_);
+  const SqlTokenKind kind = cursor_.Kind();
   if (kind == SqlTokenKind::kComma && run.depth == 1 && run.state == WithState::kColumns) {
     if (!opt.OneColumnInLine) {
-      engine_.WrapCheck(run.wrap, engine_.base_ + engine_.level_ + opt.IndentBeforeColumnName + run.more);
+      engine_.WrapCheck(run.wrap, indent_.base + indent_.level + opt.IndentBeforeColumnName + run.more);
     }
     engine_.WriteToken(run.LineIndent(), opt.OneColumnInLine);
-    engine_.TakeWrapPoint(run.wrap);
+    output_.TakeWrapPoint(run.wrap);
     return true;
   }
   if (kind == SqlTokenKind::kComma && run.depth == 0 && run.state == WithState::kAfterQuery) {
@@ -372,12 +372,12 @@ bool DmlFormatter::WithSeparator(WithRun& run) {
     run.more = opt.CRLFBeforeAS ? 0 : 5;
     return true;
   }
-  if (engine_.IsKw(engine_.i_, "AS") && run.depth == 0) {
+  if (cursor_.IsKw("AS") && run.depth == 0) {
     if (opt.CRLFBeforeAS) {
       engine_.NewLine();
     }
     run.state = WithState::kAfterAs;
-    engine_.WriteToken(engine_.AtLineStart() ? run.more : 0);
+    engine_.WriteToken(output_.AtLineStart() ? run.more : 0);
     return true;
   }
   return false;

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sql/format/sql_tokens.h"
@@ -27,8 +28,15 @@ class FormatTokenView {
   bool NextIsKw(int i, std::string_view word) const { return IsKw(NextSig(i), word); }
   bool CommentFollowsOnSameLine(int i) const;
   int NthKeywordAfter(int i, int n) const;
+  // Token i itself; i must be inside the list.
+  const SqlToken& Token(int i) const { return tokens_[static_cast<std::size_t>(i)]; }
 
- protected:
+  // The list itself, for the steps that prepare it and for breaks a rule takes over.
+  SqlTokens& Tokens() { return tokens_; }
+  // The upper-cased texts, once the token list is final.
+  void SetUpper(std::vector<std::string> upper) { upper_ = std::move(upper); }
+
+ private:
   SqlTokens& tokens_;
   std::vector<std::string> upper_;  // filled once the token list is final
 };

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/app/file_dialog_texts.h"
 #include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
@@ -74,13 +75,11 @@ void TdlgExportReports::SelectAll() {
 }
 
 void TdlgExportReports::ChooseFolder() {
-  // The folder dialog offers creating a new folder itself. Its list shows the folders by name only: the
-  // detail columns take the type ("Folder") and the dates (24 Dec) from the system's language, not the
-  // program's.
+  // The folder dialog offers creating a new folder itself.
   QFileDialog dialog(this, windowTitle());
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
-  dialog.setViewMode(QFileDialog::List);
+  gui::UseProgramLanguage(dialog);
   if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
     fExportDir = dialog.selectedFiles().front();
   }

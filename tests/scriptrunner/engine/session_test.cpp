@@ -140,7 +140,7 @@ TEST(StateFile, LeavesPasswordsOut) {
 }
 
 TEST_F(SessionTest, StateFileHoldsThePositionAfterTheLastCommit) {
-  engine_.Keeper().SetStateFileName(Path("state.ini"));
+  engine_.Keeper().StateFile().SetName(Path("state.ini"));
   const std::string script = Create("s.fdb") +
                              "SET AUTODDL OFF;\nCREATE TABLE T (A INTEGER);\nCOMMIT;\n"
                              "INSERT INTO T VALUES (1);\nCOMMIT WORK;\nINSERT INTO T VALUES (2);\nCOMMIT;\n"
@@ -160,7 +160,7 @@ TEST_F(SessionTest, StateFileHoldsThePositionAfterTheLastCommit) {
   EXPECT_EQ(ParseStateFile("[scriptstate]\nfirstuncommitedpos=x\n").FirstUncommitedPos, -1);
 
   // Without a commit nothing is written.
-  engine_.Keeper().SetStateFileName(Path("none.ini"));
+  engine_.Keeper().StateFile().SetName(Path("none.ini"));
   Run(Connect("s.fdb") + "SET AUTODDL OFF;\nCREATE TABLE U (A INTEGER);\nQUIT;\n");
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   EXPECT_FALSE(std::filesystem::exists(Path("none.ini")));
@@ -172,7 +172,7 @@ TEST_F(SessionTest, ParameterSwitchCommitsMoveTheResumePosition) {
   for (const char* change : {"SET TRPARAMS 'read_committed';", "SET TRANSACTION READ WRITE;"}) {
     SCOPED_TRACE(change);
     const std::string name = std::string(change).substr(4, 5) + ".fdb";
-    engine_.Keeper().SetStateFileName(Path("switch.ini"));
+    engine_.Keeper().StateFile().SetName(Path("switch.ini"));
     int commits = 0;
     engine_.Events().AfterCommit = [&commits](TpFIBScript&) { ++commits; };
     const std::string script = Create(name) + "SET AUTODDL OFF;\nCREATE TABLE T (A INTEGER);\nCOMMIT;\n" +

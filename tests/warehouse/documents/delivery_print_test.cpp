@@ -1,9 +1,13 @@
 #include <QAction>
 #include <QPrinter>
 #include <QStringList>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <regex>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +177,98 @@ TEST_F(DeliveryPrintTest, PostedDeliveryPreviewsPrintsAndExportsItsGoodsReceipt)
       EXPECT_NE(text.find(expected), std::string::npos) << format << ": " << expected << "\n" << text;
     }
   }
+}
+
+// Where pdftotext finds a word of a PDF's first page, in millimetres: its top and bottom.
+std::optional<std::pair<double, double>> PdfWordSpan(const std::filesystem::path& pdf,
+                                                     const std::string& word) {
+  const std::string boxes = report::testing::RunTool(
+      QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-l"), QStringLiteral("1"),
+                                    QString::fromStdString(pdf.string()), QStringLiteral("-")});
+  const std::regex tag("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">" + word + "</word>");
+  std::smatch found;
+  if (!std::regex_search(boxes, found, tag)) {
+    return std::nullopt;
+  }
+  constexpr double kPointsPerMm = 72 / 25.4;
+  return std::pair{std::stod(found[1]) / kPointsPerMm, std::stod(found[2]) / kPointsPerMm};
+}
+
+// A goods name wrapped over several lines must keep its row around it in the goods receipt: every cell
+// of the row grows with the name, and the next row starts below it, on screen and in the PDF.
+TEST_F(DeliveryPrintTest, AWrappedGoodsNameKeepsItsRowAroundIt) {
+  const std::string name =
+      "Ряжанка Галичина 4% 500 г термостатна у скляній пляшці з широкою шийкою для дитячого харчування";
+  Execute("update r_tovar set name = '" + name +
+          "' where id = (select tovar_id from inc_deliverybody where doc_id = 112 and paper_pos = 1)");
+  main_->ShowDocument(kOpenDelivery, TfrmDIDelivery::kDocumentType, 0, 0, 0);
+  ASSERT_NE(dynamic_cast<TfrmDIDelivery*>(main_->ActiveChild()), nullptr);
+
+  std::vector<report::TextItem> texts;
+  std::vector<report::LineItem> rules;
+  main_->ReportPrinting().SetPreviewShower([&](report::PreviewWindow& preview) {
+    ASSERT_EQ(preview.PageCount(), 1);
+    for (const auto& item : preview.Report().pages[0].items) {
+      if (const auto* text = std::get_if<report::TextItem>(&item)) {
+        texts.push_back(*text);
+      } else if (const auto* line = std::get_if<report::LineItem>(&item)) {
+        rules.push_back(*line);
+      }
+    }
+  });
+  Press("tbtPreviewReport");
+  const auto first = std::find_if(texts.begin(), texts.end(),
+                                  [](const report::TextItem& t) { return t.text.starts_with("Ряжанка"); });
+  ASSERT_NE(first, texts.end());
+  const auto after = std::find_if(first, texts.end(), [&](const report::TextItem& t) {
+    return t.left != first->left || name.find(t.text) == std::string::npos;
+  });
+  ASSERT_GE(after - first, 3) << "the name wraps";
+  const double top = first->top;
+  const double bottom = (after - 1)->top + (after - 1)->height;
+  std::string printed;
+  for (auto t = first; t != after; ++t) {
+    if (!printed.empty()) {
+      printed += ' ';
+    }
+    printed += t->text;
+  }
+  EXPECT_EQ(printed, name) << "the whole name, in order";
+
+  // Every cell of the row (number, code, amount, prices) has its sides down to the name's bottom, and
+  // no rule crosses the row before it.
+  const auto side = [&](double x) {
+    return std::any_of(rules.begin(), rules.end(), [&](const report::LineItem& l) {
+      return std::abs(l.x1 - x) < 0.01 && l.x1 == l.x2 && std::min(l.y1, l.y2) <= top + 0.01 &&
+             std::max(l.y1, l.y2) >= bottom - 0.01;
+    });
+  };
+  for (const double x : {15.0, 25.0, 55.0, 118.0, 134.0, 154.0, 178.0, 200.0}) {
+    EXPECT_TRUE(side(x)) << "the side at " << x << " mm runs down to the name's bottom";
+  }
+  for (const report::LineItem& l : rules) {
+    const bool crosses = l.y1 == l.y2 && l.y1 > top + 0.01 && l.y1 < bottom - 0.01;
+    EXPECT_FALSE(crosses) << "a rule at " << l.y1 << " mm from " << l.x1 << " mm crosses the row";
+  }
+  for (auto t = after; t != texts.end(); ++t) {
+    if (t->text == "2") {
+      EXPECT_GE(t->top, bottom) << "the next row starts below the name";
+      break;
+    }
+  }
+
+  const auto pdf = program_dir_.path() / "wrapped.pdf";
+  main_->ReportPrinting().SetPrinterChooser([&](QPrinter& printer, QWidget*) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    return true;
+  });
+  Press("tbtPrintReport");
+  const auto last_word = PdfWordSpan(pdf, "харчування");
+  const auto next_name = PdfWordSpan(pdf, "Вершки");
+  ASSERT_TRUE(last_word && next_name);
+  EXPECT_LE(last_word->second, bottom + 0.5) << "the name's last line within its row in the PDF";
+  EXPECT_LE(last_word->second, next_name->first) << "and above the next row";
 }
 
 // A template of the window's document type that prints one line per row of the window's filtered

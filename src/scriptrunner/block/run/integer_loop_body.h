@@ -33,9 +33,12 @@ class IntegerLoopBody {
     std::optional<TIntegerPair> pair;  // none: a longer expression, decoded on each pass
   };
 
-  explicit IntegerLoopBody(std::vector<Assignment> assignments) : assignments_(std::move(assignments)) {}
+  IntegerLoopBody(std::vector<Assignment> assignments, BlockHost* verifier)
+      : assignments_(std::move(assignments)), verifier_(verifier) {}
+  TQVSProcStatement* RunVerified() const;
 
   std::vector<Assignment> assignments_;
+  BlockHost* verifier_;  // the block, when it verifies the fast roads
 };
 
 }  // namespace qvs

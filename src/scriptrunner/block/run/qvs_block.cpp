@@ -6,6 +6,7 @@
 #include "scriptrunner/block/run/block_statement_kinds.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <unordered_set>
 #include <utility>
@@ -82,7 +83,24 @@ bool DefaultWaits(TQVSProcStatement* assignment, const std::unordered_set<const 
 
 }  // namespace
 
-TQVSBlock::TQVSBlock() = default;
+namespace {
+
+// A debug build (the sanitize run) verifies the machine's fast roads; so does any run with
+// QVS_VERIFY_FAST_ROADS=1, as the test suite sets it.
+bool VerifyFastRoadsByDefault() {
+#ifndef NDEBUG
+  return true;
+#else
+  const char* asked = std::getenv("QVS_VERIFY_FAST_ROADS");
+  return asked != nullptr && std::string_view(asked) == "1";
+#endif
+}
+
+}  // namespace
+
+TQVSBlock::TQVSBlock() {
+  SetVerifyFastRoads(VerifyFastRoadsByDefault());
+}
 
 TQVSBlock::~TQVSBlock() {
   // Kept queries and owned objects may refer to the parse and the connections; they go first.

@@ -37,6 +37,14 @@ class BlockHost {
   // The server's value of `call` (a "?" marker for each argument, of the argument's type), where
   // the block leaves a call to the server.
   virtual Variant ServerFunctionValue(const std::string& call, const std::vector<Variant>& args);
+
+  // Verification: the machine computes every result of its fast roads on the general road too and
+  // raises FastRoadMismatch where the two differ. A plain member: it is asked on every expression.
+  bool VerifiesFastRoads() const { return verify_fast_roads_; }
+  void SetVerifyFastRoads(bool on) { verify_fast_roads_ = on; }
+
+ private:
+  bool verify_fast_roads_ = false;
 };
 
 inline void PushValue(EvalStack& stack, Variant value, TVar* source = nullptr, std::uint8_t element = 0) {

@@ -1,6 +1,7 @@
 #include "scriptrunner/block/vm/byte_code.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -217,7 +218,8 @@ void StoreIntegerResult(Variant& out, std::int64_t value, bool wide) {
 
 // Arithmetic and comparisons of two plain integers, the bulk of a loop's work, without the general
 // conversions: the result replaces the left operand. False (nothing changed) for other operands and
-// operators. Gives what the general road gives.
+// operators. Gives what the general road gives (GeneralOperator; verification checks it).
+// Contract: `left` is a value of the evaluation stack or a copy, never a variable's own value.
 bool IntegerOperatorInPlace(OperatorCode op, Variant& left, const Variant& right) {
   const std::optional<std::int64_t> a = left.PlainInteger();
   const std::optional<std::int64_t> b = right.PlainInteger();
@@ -366,7 +368,9 @@ std::optional<IntegerResult> ComputeIntegerPair(const Variant& left, const Varia
   return IntegerResult{n, !wide && fits32 ? VarType::kInteger : VarType::kInt64};
 }
 
+// Contract: `ops` is one pair `a op b` (IsIntegerPairShape).
 bool EvaluateIntegerPair(const std::vector<TDecodedOp>& ops, Variant& result) {
+  assert(IsIntegerPairShape(ops));
   const Variant* left = OperandValue(ops[0]);
   const Variant* right = OperandValue(ops[1]);
   const std::optional<IntegerResult> computed =
@@ -478,10 +482,30 @@ bool EvaluateIntegers(const std::vector<TDecodedOp>& ops, Variant& result) {
   return true;
 }
 
+// What a road gives, or the text of the error it raises.
+template <typename Compute>
+GeneralOutcome OutcomeOf(const Compute& compute) {
+  try {
+    return {compute(), {}};
+  } catch (const std::exception& error) {
+    return {std::nullopt, error.what()};
+  }
+}
+
+// How the machine takes the stream: its fast roads where they apply, the same with each fast
+// result checked against the general road, or the general road alone (the operators as
+// GeneralOperator computes them, from the byte code).
+enum class Road : std::uint8_t { kFast, kVerified, kGeneral };
+
 class Machine {
  public:
+  Machine(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& stream, Road road)
+      : owner_(owner), block_(block), stream_(stream), road_(road) {}
   Machine(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& stream)
-      : owner_(owner), block_(block), stream_(stream) {}
+      : Machine(owner, block, stream,
+                block != nullptr && block->VerifiesFastRoads() ? Road::kVerified : Road::kFast) {}
+
+  Road TakenRoad() const { return road_; }
 
   // The stream's decoded form, decoded on first use; null when the stream holds a form only the
   // byte code road takes.
@@ -496,7 +520,9 @@ class Machine {
   }
 
   // The stream's decoded form from its start; false (nothing run) when it has none.
+  // Contract: the stream stands at its start: the decoded form is the whole stream.
   bool RunDecoded(EvalStack& stack) {
+    assert(stream_.Position() == 0);
     const std::vector<TDecodedOp>* ops = Decoded();
     if (ops == nullptr) {
       return false;
@@ -614,7 +640,8 @@ class Machine {
         Decode(stack);
         break;
       default:
-        break;  // unknown codes carry no operands
+        // A code the grammar never writes: the stream is damaged, and nothing after it reads.
+        throw ByteCodeError("unknown byte code " + std::to_string(static_cast<int>(code)));
     }
   }
 
@@ -714,7 +741,8 @@ class Machine {
   void BinaryOrUnary(OperatorCode op, EvalStack& stack) {
     if (IsUnary(op)) {
       const Variant operand = PopArg(stack);
-      PushValue(stack, ApplyOperator(op, operand, Variant()));
+      PushValue(stack, road_ == Road::kGeneral ? GeneralOperator(op, operand, Variant())
+                                               : ApplyOperator(op, operand, Variant()));
       return;
     }
     // The result takes the left operand's place: no pushes and pops of whole values.
@@ -723,13 +751,30 @@ class Machine {
     }
     TVarItem& left = stack[stack.size() - 2];
     const Variant& right = stack.back().value;
-    if (!IntegerOperatorInPlace(op, left.value, right) &&
-        !(op == OperatorCode::kConcat && ConcatInPlace(left.value, right))) {
+    if (road_ == Road::kGeneral) {
+      left.value = GeneralOperator(op, left.value, right);
+    } else if (road_ == Road::kVerified) {
+      VerifiedBinary(op, left.value, right);
+    } else if (!IntegerOperatorInPlace(op, left.value, right) &&
+               !(op == OperatorCode::kConcat && ConcatInPlace(left.value, right))) {
       left.value = ApplyOperator(op, left.value, right);
     }
     left.source = nullptr;
     left.element = 0;
     stack.pop_back();
+  }
+
+  // The fast road's binary operator, its result checked against GeneralOperator's.
+  void VerifiedBinary(OperatorCode op, Variant& left, const Variant& right) {
+    const Variant operand = left;
+    const auto general = [&] { return GeneralOperator(op, operand, right); };
+    if (IntegerOperatorInPlace(op, left, right)) {
+      CheckFastResult(OutcomeOf(general), left, OperatorText(op));
+    } else if (op == OperatorCode::kConcat && ConcatInPlace(left, right)) {
+      CheckFastResult(OutcomeOf(general), left, "|| in place");
+    } else {
+      left = ApplyOperator(op, operand, right);  // no fast road took it
+    }
   }
 
   void InList(OperatorCode op, EvalStack& stack) {
@@ -847,6 +892,7 @@ class Machine {
   ByteCodeOwner* owner_;
   BlockHost* block_;
   TByteCodeStream& stream_;
+  Road road_;
 };
 
 // Stores an integer or Boolean result the variable keeps as it is; false (nothing stored) otherwise.
@@ -861,7 +907,7 @@ bool StoreKept(TVar& target, Variant&& result) {
 
 }  // namespace
 
-bool AssignIntegersInPlace(TVar& target, TByteCodeStream& value_code) {
+bool AssignIntegersInPlace(BlockHost* block, TVar& target, TByteCodeStream& value_code) {
   if (value_code.Empty()) {
     return false;
   }
@@ -873,7 +919,40 @@ bool AssignIntegersInPlace(TVar& target, TByteCodeStream& value_code) {
   Variant result;
   const bool computed =
       IsIntegerPairShape(*ops) ? EvaluateIntegerPair(*ops, result) : EvaluateIntegers(*ops, result);
+  if (computed && block != nullptr && block->VerifiesFastRoads()) {
+    CheckFastResult(EvaluateOnGeneralRoad(block, value_code), result, "integer assignment");
+  }
   return computed && StoreKept(target, std::move(result));
+}
+
+GeneralOutcome EvaluateOnGeneralRoad(BlockHost* block, TByteCodeStream& stream) {
+  const std::size_t position = stream.Position();
+  GeneralOutcome outcome = OutcomeOf([&] {
+    Machine machine(nullptr, block, stream, Road::kGeneral);
+    stream.SetPosition(0);
+    return machine.Sub();
+  });
+  stream.SetPosition(position);
+  return outcome;
+}
+
+void CheckFastResult(const GeneralOutcome& general, const Variant& fast, std::string_view road) {
+  const auto text = [](const Variant& v) {
+    return v.IsNull() ? std::string("NULL")
+                      : v.ToString() + " (type " + std::to_string(static_cast<int>(v.Type())) +
+                            (v.IsMarked() ? ", marked)" : ")");
+  };
+  if (!general.value) {
+    throw FastRoadMismatch("the fast road (" + std::string(road) + ") gives " + text(fast) +
+                           " where the general road fails: " + general.error);
+  }
+  const Variant& value = *general.value;
+  const bool same = value.Type() == fast.Type() && value.IsMarked() == fast.IsMarked() &&
+                    (value.IsNull() || value.IsEmpty() || VarEquals(value, fast));
+  if (!same) {
+    throw FastRoadMismatch("the fast road (" + std::string(road) + ") gives " + text(fast) +
+                           " where the general road gives " + text(value));
+  }
 }
 
 std::optional<TIntegerPair> IntegerPairOf(TByteCodeStream& value_code) {
@@ -891,6 +970,7 @@ std::optional<TIntegerPair> IntegerPairOf(TByteCodeStream& value_code) {
 }
 
 bool AssignIntegerPair(TVar& target, const TIntegerPair& pair) {
+  assert(pair.left != nullptr && pair.right != nullptr);
   const std::optional<IntegerResult> computed = ComputeIntegerPair(*pair.left, *pair.right, pair.op);
   if (!computed || !KeepsAsItIs(target, computed->type)) {
     return false;
@@ -916,10 +996,19 @@ Variant ApplyOperator(OperatorCode op, const Variant& left, const Variant& right
       return result;
     }
   }
+  return GeneralOperator(op, left, right);
+}
+
+Variant GeneralOperator(OperatorCode op, const Variant& left, const Variant& right) {
   switch (op) {
     case OperatorCode::kAdd:
       return Add(left, right);
     case OperatorCode::kSubtract:
+      // Two plain integers are subtracted as they are: the negation of the smallest INTEGER would
+      // widen the difference to BIGINT (-2147483648 - -2147483648 is 0, an INTEGER).
+      if (left.PlainInteger() && right.PlainInteger()) {
+        return VarSubtract(left, right);
+      }
       return Add(left, Negate(right));
     case OperatorCode::kDivide:
       return VarDivide(left, right);
@@ -959,18 +1048,27 @@ Variant EvaluateByteCode(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream
   }
   Machine machine(owner, block, stream);
   const bool start = stream.Position() == 0;
+  const bool verified = machine.TakenRoad() == Road::kVerified;
   if (start && arg_list == nullptr) {
     if (const std::vector<TDecodedOp>* ops = machine.Decoded()) {
       if (Variant result; EvaluateIntegers(*ops, result)) {
+        if (verified) {
+          CheckFastResult(EvaluateOnGeneralRoad(block, stream), result, "integer expression");
+        }
         stream.SetPositionToEnd();
         return result;
       }
     }
   }
-  // From the start the decoded form runs where the stream has one.
-  const auto run = [&machine, start](EvalStack& stack) {
+  // From the start the decoded form runs where the stream has one; a verified run checks what it
+  // gives where running the byte code again calls no built-in.
+  const auto run = [&machine, &stream, block, start, verified](EvalStack& stack) {
     if (!start || !machine.RunDecoded(stack)) {
       machine.Run(stack);
+    } else if (verified && !stack.empty() && IsPlainExpression(stream)) {
+      const Variant fast = stack.back().value;
+      CheckFastResult(EvaluateOnGeneralRoad(block, stream), fast, "decoded form");
+      stream.SetPositionToEnd();
     }
   };
   if (arg_list != nullptr) {

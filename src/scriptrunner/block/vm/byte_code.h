@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "scriptrunner/block/vm/block_functions.h"
@@ -36,7 +38,8 @@ bool IsPlainExpression(TByteCodeStream& stream);
 // An assignment of plain integers straight into its variable, without the evaluation stack: done
 // (true) where `value_code` computes over plain integers alone and the variable keeps the result
 // as it is (KeepsAsItIs); otherwise nothing happens and the general road must run.
-bool AssignIntegersInPlace(TVar& target, TByteCodeStream& value_code);
+// `block`, when it verifies, has the result checked against the general road.
+bool AssignIntegersInPlace(BlockHost* block, TVar& target, TByteCodeStream& value_code);
 
 // The two operands and the operator of a stream that is one pair `a op b` (a loop's `S = S + V`),
 // found once for an assignment that runs again and again. The operands are the variables' own
@@ -49,10 +52,36 @@ struct TIntegerPair {
 // None when the stream is not such a pair (or names a variable the block does not know).
 std::optional<TIntegerPair> IntegerPairOf(TByteCodeStream& value_code);
 // AssignIntegersInPlace for a pair IntegerPairOf found.
+// Contract: `pair` is IntegerPairOf's for the assignment's stream, unchanged since, and the
+// variables it reads still live.
 bool AssignIntegerPair(TVar& target, const TIntegerPair& pair);
 
 // The operator of the byte code applied to its operands (`right` is ignored for unary ones).
 Variant ApplyOperator(OperatorCode op, const Variant& left, const Variant& right);
+// The same without the shortcut for two plain integers: the general road every fast one must match.
+Variant GeneralOperator(OperatorCode op, const Variant& left, const Variant& right);
+
+// Raised in verification (BlockHost::VerifiesFastRoads) where a fast road's result is not the
+// general road's: a fault of the machine, never of the script.
+class FastRoadMismatch : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
+// What the general road gives: the value, or the text of the error it raises.
+struct GeneralOutcome {
+  std::optional<Variant> value;
+  std::string error;
+};
+
+// The stream from its start on the general road alone: the byte code read as written, every
+// operator through GeneralOperator, no decoded form. For a plain expression (IsPlainExpression):
+// one with calls would call its built-ins a second time.
+GeneralOutcome EvaluateOnGeneralRoad(BlockHost* block, TByteCodeStream& stream);
+
+// Raises FastRoadMismatch, naming `road`, unless `fast` is the general road's value: the same
+// type, the same mark and an equal value.
+void CheckFastResult(const GeneralOutcome& general, const Variant& fast, std::string_view road);
 
 // Stores an assignment's value. With an empty `main` stream the target is `first_target`;
 // otherwise `main` must begin with Opcode::kArrayItem, whose element is the target. With `append` the

@@ -138,6 +138,273 @@ void ExecuteDDL(TpFIBScript& engine, const TScriptStatement& statement, const st
   engine.Keeper().CommitWork(statement, CommitNotice::kSilent);
 }
 
+// The data file, line by line: the lines skipped before the data, the values of the current line
+// split, and the digest of the bytes read so far, which the state file keeps with each commit.
+class CsvReader {
+ public:
+  CsvReader(std::string path, std::string delimiter, char quote)
+      : path_(std::move(path)),
+        delimiter_(std::move(delimiter)),
+        quote_(quote),
+        file_(path_, std::ios::binary) {
+    SkipUtf8Bom(file_);
+    digest_.SetFile(path_);
+  }
+
+  // Skips `skip` lines and reads the first data line; false when there is none.
+  bool Start(int skip) {
+    for (int i = 0; i < skip && ReadLine(file_, line_); ++i) {
+    }
+    return Next();
+  }
+  // Reads the next line; false at the end of the data (an empty line ends it too).
+  bool Next() {
+    ReadLine(file_, line_);
+    SplitDelimitedLine(line_, quote_, values_, true, delimiter_);
+    ++line_number_;
+    return !line_.empty();
+  }
+  bool AtEnd() const { return line_.empty(); }
+  const std::string& Line() const { return line_; }
+  const base::StringList& Values() const { return values_; }
+  std::int64_t LineNumber() const { return line_number_; }
+  const std::string& Path() const { return path_; }
+
+  // The digest of the file up to the end of the current line.
+  std::string DigestSoFar() {
+    std::error_code error;
+    const std::int64_t end = file_.eof() ? static_cast<std::int64_t>(std::filesystem::file_size(path_, error))
+                                         : static_cast<std::int64_t>(file_.tellg());
+    return digest_.UpTo(end + 1);
+  }
+  // Skips the lines an interrupted run imported and committed; the digest of the last of them,
+  // empty when none was skipped.
+  std::string SkipDone(std::int64_t lines_done) {
+    std::string skipped_digest;
+    for (; line_number_ <= lines_done && !line_.empty();) {
+      if (line_number_ == lines_done) {
+        skipped_digest = DigestSoFar();
+      }
+      Next();
+    }
+    return skipped_digest;
+  }
+  // The non-empty lines after the empty one that ended the data.
+  int CountLeft() {
+    int left = 0;
+    for (std::string rest; ReadLine(file_, rest);) {
+      left += rest.empty() ? 0 : 1;
+    }
+    return left;
+  }
+
+ private:
+  std::string path_;
+  std::string delimiter_;
+  char quote_;
+  std::ifstream file_;
+  std::string line_;
+  base::StringList values_;
+  std::int64_t line_number_ = 0;
+  ScriptPrefixDigest digest_;
+};
+
+// Where the rows go: the table (created with text columns when missing) and the columns the values
+// of a line bind to, in order.
+struct ImportTarget {
+  std::string table;
+  std::vector<TFieldInfo> fields;
+  std::string insert_sql;
+};
+
+std::vector<TFieldInfo> TableFields(TpFIBScript& engine, const std::string& table) {
+  const std::string plain = table[0] == '"' ? DequotedStr(table, '"') : table;
+  fb::Statement query(
+      engine.Keeper().OwnTransaction(),
+      "select RF.RDB$FIELD_NAME, F.RDB$FIELD_TYPE, F.RDB$FIELD_LENGTH, CS.RDB$BYTES_PER_CHARACTER\n"
+      "from RDB$RELATION_FIELDS RF, RDB$FIELDS F\n"
+      "left join RDB$CHARACTER_SETS CS on (F.RDB$CHARACTER_SET_ID = CS.RDB$CHARACTER_SET_ID)\n"
+      "where (RF.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME)\n"
+      "and (RF.RDB$RELATION_NAME = " +
+          SqlLiteral(plain) + ")\norder by RF.RDB$FIELD_POSITION",
+      fb::StatementOptions{false});
+  engine.Keeper().StartTransactionIfNeeded();
+  query.Execute(engine.Keeper().OwnTransaction());
+  std::vector<TFieldInfo> fields;
+  while (query.Fetch()) {
+    TFieldInfo info{base::Trim(query.Get(0).AsString()),
+                    fb::FieldTypeCodeOf(static_cast<int>(query.Get(1).AsInt64())),
+                    static_cast<int>(query.Get(2).AsInt64())};
+    if (!query.IsNull(3) && query.Get(3).AsInt64() != 0) {
+      info.Length /= static_cast<int>(query.Get(3).AsInt64());
+    }
+    fields.push_back(info);
+  }
+  return fields;
+}
+
+// The target of the values of the first data line: the columns listed, else the table's own, no
+// more than the line has values. Server errors propagate.
+ImportTarget BindTarget(TpFIBScript& engine, const TScriptStatement& statement, const std::string& table_name,
+                        const std::string& column_text, const base::StringList& first_values) {
+  ImportTarget target;
+  target.table = !table_name.empty() && table_name[0] == '"' ? table_name : base::Utf8UpperCase(table_name);
+  TMyStringList listed;
+  listed.SetCommaList(column_text);
+  const int dialect = engine.Database().Attachment().SqlDialect();
+  const std::vector<std::string>& keywords = engine.Settings().keywords;
+  if (!TableExists(engine, target.table, true)) {
+    std::string create = "CREATE TABLE " + target.table + " (\r\n";
+    const int count = listed.Count() > 0 ? listed.Count() : first_values.Count();
+    for (int i = 0; i < count; ++i) {
+      const std::string name =
+          listed.Count() > 0 ? base::Trim(listed.Strings(i)) : "f_" + std::to_string(i + 1);
+      create += (i > 0 ? ",\r\n" : "") + std::string("    ") + FormatIdentifier(name, dialect, keywords) +
+                " VARCHAR(255)";
+    }
+    ExecuteDDL(engine, statement, create + ")");
+  }
+  const std::vector<TFieldInfo> table_fields = TableFields(engine, target.table);
+  if (listed.Count() == 0) {
+    target.fields = table_fields;
+  } else {
+    for (int i = 0; i < listed.Count(); ++i) {
+      const std::string name = base::Trim(listed.Strings(i));
+      const auto found = std::find_if(table_fields.begin(), table_fields.end(), [&name](const TFieldInfo& f) {
+        return strcasecmp(f.Name.c_str(), name.c_str()) == 0;
+      });
+      target.fields.push_back(found != table_fields.end() ? TFieldInfo{name, found->FieldType, found->Length}
+                                                          : TFieldInfo{name, {}, 0});
+    }
+  }
+  if (target.fields.size() > static_cast<std::size_t>(first_values.Count())) {
+    target.fields.resize(static_cast<std::size_t>(first_values.Count()));
+  }
+  std::string names;
+  std::string markers;
+  for (std::size_t i = 0; i < target.fields.size(); ++i) {
+    names += (i > 0 ? "," : "") + FormatIdentifier(target.fields[i].Name, dialect, keywords);
+    markers += (i > 0 ? ",:C" : ":C") + std::to_string(i + 1);
+  }
+  target.insert_sql = "INSERT INTO " + target.table + " (" + names + ") VALUES (" + markers + ")";
+  return target;
+}
+
+// Inserts the data lines into the target, committing every so many rows, and ends the statement.
+// Every row that is not imported is a counted error that says how far the import got.
+class RowImporter {
+ public:
+  // first_line_fields: how many values the first data line has; a line with more is refused.
+  RowImporter(TpFIBScript& engine, TScriptStatement& statement, std::string text, const ImportTarget& target,
+              CsvReader& reader, std::size_t first_line_fields)
+      : engine_(engine),
+        statement_(statement),
+        text_(std::move(text)),
+        target_(target),
+        reader_(reader),
+        first_line_fields_(first_line_fields) {}
+
+  void Run() {
+    try {
+      engine_.Keeper().StartTransactionIfNeeded();
+      fb::Statement insert(engine_.Keeper().OwnTransaction(), target_.insert_sql);
+      while (!reader_.AtEnd() && engine_.Run().state == ScriptRun::kRunning && engine_.StopSignal() == 0) {
+        ImportLine(insert);
+        reader_.Next();
+      }
+      // Stopped, the import keeps what it committed and commits nothing more.
+      if (engine_.StoppedBySignal(committed_ > 0 ? "the " + std::to_string(committed_) +
+                                                       " row(s) this INSERTEX committed"
+                                                 : std::string())) {
+        Warn();
+        return;
+      }
+      const int left = reader_.CountLeft();
+      if (left > 0 && engine_.Run().state == ScriptRun::kRunning) {
+        // An empty line ends the data; data after it would be lost without a word.
+        Report("INSERTEX stopped at the empty line " + std::to_string(reader_.LineNumber()) +
+                   " of the data; " + std::to_string(left) + " more line(s) were not imported.",
+               nullptr);
+      }
+      engine_.AfterExecute(statement_, text_, failures_ == 0);
+      Warn();
+      engine_.Keeper().CommitWork(statement_);
+    } catch (const std::exception& failure) {
+      engine_.Fail(statement_, text_, failure);
+      Warn();
+    }
+  }
+
+ private:
+  void ImportLine(fb::Statement& insert) {
+    const base::StringList& values = reader_.Values();
+    if (reader_.Line().find('\0') != std::string::npos) {
+      Report("The line holds a NUL character and was not imported.\r\n" + SourceLine(), nullptr);
+      return;
+    }
+    if (static_cast<std::size_t>(values.Count()) > first_line_fields_) {
+      Report("The line has " + std::to_string(values.Count()) + " fields, more than the " +
+                 std::to_string(first_line_fields_) + " of the first line, and was not imported.\r\n" +
+                 SourceLine(),
+             nullptr);
+      return;
+    }
+    try {
+      std::vector<std::string> cuts;
+      InsertRow(insert, target_.fields, values, cuts);
+      engine_.Keeper().StartTransactionIfNeeded();
+      insert.Execute(engine_.Keeper().OwnTransaction());
+      for (const std::string& cut : cuts) {
+        warnings_.push_back("Warning: INSERTEX into " + target_.table + ", data line " +
+                            std::to_string(reader_.LineNumber()) + ": " + cut);
+      }
+      ++inserted_;
+      if (engine_.Events().OnProgressUpdate) {
+        engine_.Events().OnProgressUpdate(engine_, statement_, inserted_);
+      }
+      if (inserted_ % kCommitEvery == 0) {
+        engine_.Keeper().CommitInside(statement_, reader_.LineNumber(), reader_.DigestSoFar());
+        committed_ = inserted_;
+      }
+    } catch (const std::exception& failure) {
+      Report(std::string(failure.what()) + "\r\n" + SourceLine(), dynamic_cast<const fb::Error*>(&failure));
+    }
+  }
+
+  void Report(const std::string& message, const fb::Error* server_error) {
+    ++failures_;
+    EScriptError error(
+        &statement_, target_.table, server_error ? static_cast<int>(server_error->GdsCode()) : 0, text_,
+        message + "\r\n" + std::to_string(committed_) + " row(s) of this import were committed before it.");
+    error.SqlCode = server_error ? server_error->SqlCode() : 0;
+    engine_.HandleError(error, false);
+  }
+
+  std::string SourceLine() const {
+    return "Source line (#" + std::to_string(reader_.LineNumber()) +
+           ") is: " + StrReplace(reader_.Line(), std::string(1, '\0'), "\\0", kReplaceAll);
+  }
+
+  // Said after the statement's own line, so that they never split it.
+  void Warn() {
+    for (const std::string& warning : warnings_) {
+      engine_.Warn(warning);
+    }
+  }
+
+  TpFIBScript& engine_;
+  TScriptStatement& statement_;
+  const std::string text_;
+  const ImportTarget& target_;
+  CsvReader& reader_;
+  const std::size_t first_line_fields_;
+  std::int64_t inserted_ = 0;
+  std::int64_t committed_ = 0;
+  int failures_ = 0;
+  std::vector<std::string> warnings_;
+};
+
+// Reads the data file, binds its columns to the table and imports its lines.
 void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::string& table_name,
                    const std::string& column_text, const std::string& file_name, int skip,
                    const std::string& delimiter, char quote) {
@@ -147,121 +414,32 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
     engine.HandleError(error, false);
     engine.AfterExecute(statement, text, false);
   };
-  namespace fs = std::filesystem;
   const std::string path = ResolveScriptPath(file_name, engine.Run().folder);
   if (const std::string problem = UnreadableFileProblem(path, "File \"" + path + "\" doesn't exist.");
       !problem.empty()) {
     fail(problem);
     return;
   }
-  std::ifstream file(path, std::ios::binary);
-  SkipUtf8Bom(file);
-  std::string line;
-  for (int i = 0; i < skip && ReadLine(file, line); ++i) {
-  }
-  ReadLine(file, line);
-  if (line.empty()) {
+  CsvReader reader(path, delimiter, quote);
+  if (!reader.Start(skip)) {
     fail("There is no data to insert.");
     return;
   }
-  base::StringList values;
-  SplitDelimitedLine(line, quote, values, true, delimiter);
-
-  const std::string table =
-      !table_name.empty() && table_name[0] == '"' ? table_name : base::Utf8UpperCase(table_name);
-  int dialect = 3;
-  TMyStringList listed;
-  listed.SetCommaList(column_text);
-  std::vector<TFieldInfo> fields;
+  ImportTarget target;
   try {
-    dialect = engine.Database().Attachment().SqlDialect();
-    if (!TableExists(engine, table, true)) {
-      std::string create = "CREATE TABLE " + table + " (\r\n";
-      const int count = listed.Count() > 0 ? listed.Count() : values.Count();
-      for (int i = 0; i < count; ++i) {
-        const std::string name =
-            listed.Count() > 0 ? base::Trim(listed.Strings(i)) : "f_" + std::to_string(i + 1);
-        create += (i > 0 ? ",\r\n" : "") + std::string("    ") +
-                  FormatIdentifier(name, dialect, engine.Settings().keywords) + " VARCHAR(255)";
-      }
-      ExecuteDDL(engine, statement, create + ")");
-    }
-    const std::string plain = table[0] == '"' ? DequotedStr(table, '"') : table;
-    fb::Statement query(
-        engine.Keeper().OwnTransaction(),
-        "select RF.RDB$FIELD_NAME, F.RDB$FIELD_TYPE, F.RDB$FIELD_LENGTH, CS.RDB$BYTES_PER_CHARACTER\n"
-        "from RDB$RELATION_FIELDS RF, RDB$FIELDS F\n"
-        "left join RDB$CHARACTER_SETS CS on (F.RDB$CHARACTER_SET_ID = CS.RDB$CHARACTER_SET_ID)\n"
-        "where (RF.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME)\n"
-        "and (RF.RDB$RELATION_NAME = " +
-            SqlLiteral(plain) + ")\norder by RF.RDB$FIELD_POSITION",
-        fb::StatementOptions{false});
-    engine.Keeper().StartTransactionIfNeeded();
-    query.Execute(engine.Keeper().OwnTransaction());
-    std::vector<TFieldInfo> table_fields;
-    while (query.Fetch()) {
-      TFieldInfo info{base::Trim(query.Get(0).AsString()),
-                      fb::FieldTypeCodeOf(static_cast<int>(query.Get(1).AsInt64())),
-                      static_cast<int>(query.Get(2).AsInt64())};
-      if (!query.IsNull(3) && query.Get(3).AsInt64() != 0) {
-        info.Length /= static_cast<int>(query.Get(3).AsInt64());
-      }
-      table_fields.push_back(info);
-    }
-    if (listed.Count() == 0) {
-      fields = table_fields;
-    } else {
-      for (int i = 0; i < listed.Count(); ++i) {
-        const std::string name = base::Trim(listed.Strings(i));
-        const auto found = std::find_if(
-            table_fields.begin(), table_fields.end(),
-            [&name](const TFieldInfo& f) { return strcasecmp(f.Name.c_str(), name.c_str()) == 0; });
-        fields.push_back(found != table_fields.end() ? TFieldInfo{name, found->FieldType, found->Length}
-                                                     : TFieldInfo{name, {}, 0});
-      }
-    }
+    target = BindTarget(engine, statement, table_name, column_text, reader.Values());
   } catch (const std::exception& failure) {
     engine.Fail(statement, text, failure);
     return;
   }
-  if (fields.size() > static_cast<std::size_t>(values.Count())) {
-    fields.resize(static_cast<std::size_t>(values.Count()));
-  }
-  std::string names;
-  std::string markers;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    names += (i > 0 ? "," : "") + FormatIdentifier(fields[i].Name, dialect, engine.Settings().keywords);
-    markers += (i > 0 ? ",:C" : ":C") + std::to_string(i + 1);
-  }
-  statement.ObjectName = table;
-  std::int64_t inserted = 0;
-  std::int64_t committed = 0;
-  int failures = 0;
-  std::int64_t line_number = 1;
-  const std::size_t first_line_fields = static_cast<std::size_t>(values.Count());
-  // The digest of the file's bytes up to the end of the last line read, which the state file keeps
-  // with each commit.
-  ScriptPrefixDigest data_digest;
-  data_digest.SetFile(path);
-  const auto digest_so_far = [&file, &path, &data_digest] {
-    std::error_code error;
-    const std::int64_t end = file.eof() ? static_cast<std::int64_t>(std::filesystem::file_size(path, error))
-                                        : static_cast<std::int64_t>(file.tellg());
-    return data_digest.UpTo(end + 1);
-  };
+  statement.ObjectName = target.table;
+  const std::size_t first_line_fields = static_cast<std::size_t>(reader.Values().Count());
   // A resumed run skips the lines that an interrupted one imported and committed, once it has seen
   // that they are the same.
   const ResumePoint inside = engine.Resume().TakeInside(statement);
-  std::string skipped_digest;
-  for (; line_number <= inside.data_lines_done && !line.empty(); ++line_number) {
-    if (line_number == inside.data_lines_done) {
-      skipped_digest = digest_so_far();
-    }
-    ReadLine(file, line);
-    SplitDelimitedLine(line, quote, values, true, delimiter);
-  }
+  const std::string skipped_digest = reader.SkipDone(inside.data_lines_done);
   if (!inside.data_digest.empty() && skipped_digest != inside.data_digest) {
-    EScriptError error(&statement, table, 0, text,
+    EScriptError error(&statement, target.table, 0, text,
                        "The data file " + path +
                            " is not the one the state file was written for: its first " +
                            std::to_string(inside.data_lines_done) +
@@ -269,89 +447,7 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
     engine.HandleError(error, true);
     return;
   }
-  // Every row that is not imported is a counted error that says how far the import got.
-  const auto report = [&](const std::string& message, const fb::Error* server_error) {
-    ++failures;
-    EScriptError error(
-        &statement, table, server_error ? static_cast<int>(server_error->GdsCode()) : 0, text,
-        message + "\r\n" + std::to_string(committed) + " row(s) of this import were committed before it.");
-    error.SqlCode = server_error ? server_error->SqlCode() : 0;
-    engine.HandleError(error, false);
-  };
-  const auto source_line = [&] {
-    return "Source line (#" + std::to_string(line_number) +
-           ") is: " + StrReplace(line, std::string(1, '\0'), "\\0", kReplaceAll);
-  };
-  // Said after the statement's own line, so that they never split it.
-  std::vector<std::string> warnings;
-  const auto warn = [&engine, &warnings] {
-    for (const std::string& warning : warnings) {
-      engine.Warn(warning);
-    }
-  };
-  try {
-    engine.Keeper().StartTransactionIfNeeded();
-    fb::Statement insert(engine.Keeper().OwnTransaction(),
-                         "INSERT INTO " + table + " (" + names + ") VALUES (" + markers + ")");
-    while (!line.empty() && engine.Run().state == ScriptRun::kRunning && engine.StopSignal() == 0) {
-      if (line.find('\0') != std::string::npos) {
-        report("The line holds a NUL character and was not imported.\r\n" + source_line(), nullptr);
-      } else if (static_cast<std::size_t>(values.Count()) > first_line_fields) {
-        report("The line has " + std::to_string(values.Count()) + " fields, more than the " +
-                   std::to_string(first_line_fields) + " of the first line, and was not imported.\r\n" +
-                   source_line(),
-               nullptr);
-      } else {
-        try {
-          std::vector<std::string> cuts;
-          InsertRow(insert, fields, values, cuts);
-          engine.Keeper().StartTransactionIfNeeded();
-          insert.Execute(engine.Keeper().OwnTransaction());
-          for (const std::string& cut : cuts) {
-            warnings.push_back("Warning: INSERTEX into " + table + ", data line " +
-                               std::to_string(line_number) + ": " + cut);
-          }
-          ++inserted;
-          if (engine.Events().OnProgressUpdate) {
-            engine.Events().OnProgressUpdate(engine, statement, inserted);
-          }
-          if (inserted % kCommitEvery == 0) {
-            engine.Keeper().CommitInside(statement, line_number, digest_so_far());
-            committed = inserted;
-          }
-        } catch (const std::exception& failure) {
-          report(std::string(failure.what()) + "\r\n" + source_line(),
-                 dynamic_cast<const fb::Error*>(&failure));
-        }
-      }
-      ReadLine(file, line);
-      ++line_number;
-      SplitDelimitedLine(line, quote, values, true, delimiter);
-    }
-    // Stopped, the import keeps what it committed and commits nothing more.
-    if (engine.StoppedBySignal(committed > 0
-                                   ? "the " + std::to_string(committed) + " row(s) this INSERTEX committed"
-                                   : std::string())) {
-      warn();
-      return;
-    }
-    int left = 0;
-    for (std::string rest; ReadLine(file, rest);) {
-      left += rest.empty() ? 0 : 1;
-    }
-    if (left > 0 && engine.Run().state == ScriptRun::kRunning) {
-      // An empty line ends the data; data after it would be lost without a word.
-      report("INSERTEX stopped at the empty line " + std::to_string(line_number) + " of the data; " +
-                 std::to_string(left) + " more line(s) were not imported.",
-             nullptr);
-    }
-    engine.AfterExecute(statement, text, failures == 0);
-    warn();
-    engine.Keeper().CommitWork(statement);
-  } catch (const std::exception& failure) {
-    engine.Fail(statement, text, failure);
-    warn();
-  }
+  RowImporter(engine, statement, text, target, reader, first_line_fields).Run();
 }
 
 }  // namespace

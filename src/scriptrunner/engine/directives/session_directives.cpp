@@ -205,7 +205,7 @@ bool SetParamFile(TpFIBScript& engine, TScriptStatement& statement, const std::s
 void WarnOfUnusedProgress(TpFIBScript& engine, const std::string& name) {
   std::error_code error;
   if (engine.Run().file_name.empty() || !std::filesystem::is_regular_file(name, error) ||
-      AbsoluteScriptPath(name) == AbsoluteScriptPath(engine.Keeper().StateFileName())) {
+      AbsoluteScriptPath(name) == AbsoluteScriptPath(engine.Keeper().StateFile().Name())) {
     return;
   }
   const TpFIBScript* top = &engine;
@@ -242,7 +242,7 @@ bool SetStateFile(TpFIBScript& engine, TScriptStatement& /*statement*/, const st
                   const std::string& argument) {
   const std::string name = base::Trim(DequoteAny(argument));
   WarnOfUnusedProgress(engine, name);
-  engine.Keeper().SetStateFileName(name);
+  engine.Keeper().StateFile().SetName(name);
   return true;
 }
 

@@ -29,15 +29,107 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
+// The character set a script that is not UTF-8 is read in: SET NAMES, else the host's, else the
+// connection's.
+std::string ScriptCharset(const TpFIBScript& engine) {
+  if (!engine.Settings().names_charset.empty()) {
+    return engine.Settings().names_charset;
+  }
+  if (!engine.Settings().host_charset.empty()) {
+    return engine.Settings().host_charset;
+  }
+  return engine.Database().Connected() ? engine.Database().Attachment().Charset() : std::string();
+}
+
+void ProcessDirective(TpFIBScript& engine, TScriptStatement& statement) {
+  if (engine.Hooks().directive_processor) {
+    engine.Hooks().directive_processor(engine, statement);
+  } else {
+    ProcessConditionalDirective(engine, statement);
+  }
+}
+
+// Statements collected for a batch that never ran must not pass for a successful run.
+void ReportUnfinishedBatch(TpFIBScript& engine) {
+  engine.Batch().active = false;
+  const std::size_t count = engine.Batch().statements.size();
+  engine.Batch().statements.clear();
+  EScriptError error(nullptr, {}, 0, "BATCH START",
+                     "The script ended without BATCH EXECUTE: " + std::to_string(count) +
+                         " collected statement(s) were not executed");
+  engine.HandleError(error, false);
+}
+
+// A script that ends without COMMIT keeps its work, as isql does at the end of its input; after a
+// fatal error the run has stopped already and the abort rules decided.
+void CommitAtEnd(TpFIBScript& engine) {
+  if (!engine.Keeper().InTransaction()) {
+    return;
+  }
+  if (engine.Events().OnProgress) {
+    engine.Events().OnProgress(engine, "End of script: committing the open transaction.");
+  }
+  TScriptStatement end;
+  end.Kind = StatementKind::kCommit;
+  // The resume point after it lies past the last character, not past the end of input.
+  end.StartPos = end.EndPos = std::min(engine.Reader().CharCounter(), engine.Reader().SourceSize());
+  end.Owner = &engine;
+  try {
+    engine.Keeper().CommitWork(end);
+  } catch (const std::exception& failure) {
+    EScriptError error(nullptr, {}, 0, "COMMIT", failure.what());
+    engine.HandleError(error, false);
+  }
+}
+
+// Ends a run: what the script left open is reported, and a run that ends normally commits and
+// lets its database go.
+void FinishRun(TpFIBScript& engine) {
+  ScriptRun& run = engine.Run();
+  engine.Keeper().PopFrameDecisions();
+  engine.StoppedBySignal();  // a stop is never reported as success, nor is the end committed after it
+  engine.Reader().Finish();
+  // Measured from the start: EXIT and errors may have stopped the run already.
+  run.time_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - run.start_time)
+          .count();
+  if (run.state == ScriptRun::kRunning && engine.Batch().active && !engine.Batch().statements.empty()) {
+    ReportUnfinishedBatch(engine);
+  }
+  if (run.state == ScriptRun::kRunning && !engine.Conditions().frames.empty()) {
+    // The statements after it ran or were skipped by a branch the script never closed.
+    EScriptError error("The {$IF...} at line " + std::to_string(engine.Conditions().frames.back().Line) +
+                       " has no {$ENDIF}");
+    engine.HandleError(error, false);
+  }
+  if (run.state == ScriptRun::kRunning && engine.Resume().InnerLeft()) {
+    engine.RefuseResumePoint("no INPUT or INSERTEX statement starts there");
+  }
+  const bool normal_end = run.state == ScriptRun::kRunning && !engine.Settings().use_current_connect &&
+                          engine.Parent() == nullptr;
+  if (normal_end) {
+    CommitAtEnd(engine);
+  }
+  if (engine.Events().AfterScriptExecuted) {
+    engine.Events().AfterScriptExecuted(engine);
+  }
+  if (normal_end) {
+    engine.Keeper().CloseDatabase();
+  }
+  run.state = ScriptRun::kIdle;
+  engine.Resume().position = -1;
+  engine.Resume().inner = {};
+}
+
 }  // namespace
 
 TpFIBScript::TpFIBScript(TpFIBScript* parent)
     : reader_(this, {.statement = [this](TScriptStatement& statement) { ExecuteStatement(statement); },
-                     .directive = [this](TScriptStatement& statement) { ProcessDirective(statement); },
+                     .directive = [this](TScriptStatement& statement) { ProcessDirective(*this, statement); },
                      .error = [this](EScriptError& error) { HandleError(error, false); },
                      .fatal_error = [this](EScriptError& error) { HandleError(error, true); },
                      .running = [this] { return run_.state == ScriptRun::kRunning; },
-                     .charset = [this] { return ScriptCharset(); },
+                     .charset = [this] { return ScriptCharset(*this); },
                      .warning = [this](const std::string& text) { Warn(text); }}),
       parent_(parent) {
   if (parent != nullptr) {
@@ -51,12 +143,13 @@ TpFIBScript::TpFIBScript(TpFIBScript* parent)
     keeper_.ShareWith(parent->keeper_);
   }
   keeper_.SetClientLibrary(settings_.client_library);
-  keeper_.SetOutputProbe([this] { return output_->Mark(keeper_.KeepsState()); });
-  keeper_.SetAfterCommit([this] {
-    if (hooks_.events.AfterCommit) {
-      hooks_.events.AfterCommit(*this);
-    }
-  });
+  keeper_.SetEngineHooks({.after_commit =
+                              [this] {
+                                if (hooks_.events.AfterCommit) {
+                                  hooks_.events.AfterCommit(*this);
+                                }
+                              },
+                          .output_probe = [this] { return output_->Mark(keeper_.KeepsState()); }});
   if (parent == nullptr) {
     UpdateKeywords();
   }
@@ -114,7 +207,7 @@ void TpFIBScript::ExecuteScriptFile(const std::string& file_name) {
     }
     run_.file_name = file_name;
     if (parent_ == nullptr) {
-      keeper_.SetScriptFile(file_name);  // the script the state file's positions belong to
+      keeper_.StateFile().SetScriptFile(file_name);  // the script the state file's positions belong to
     }
     // Whether the file is UTF-8 is a matter of all of it, read once more when first asked.
     ScriptEncoding encoding([file_name, unprotect, chunk_size = settings_.chunk_size] {
@@ -160,8 +253,9 @@ void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter f
   if (parent_ != nullptr) {
     resume_.Start(std::exchange(resume_.inherited, {}), {});
   } else {
-    resume_.Start(keeper_.TakeResumePoint(), keeper_.StateData().DatabaseName);
-    if (const TScriptStateData& state = keeper_.StateData(); state.Pending && !state.PendingCheck.empty()) {
+    resume_.Start(keeper_.StateFile().TakeResumePoint(), keeper_.StateFile().Data().DatabaseName);
+    if (const TScriptStateData& state = keeper_.StateFile().Data();
+        state.Pending && !state.PendingCheck.empty()) {
       resume_.undecided = state.Pending;
     }
     keeper_.CheckVersionHistory();
@@ -177,99 +271,12 @@ void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter f
     EScriptError error(reader_.Current(), {}, 0, {}, failure.what());
     HandleError(error, true);
   }
-  FinishRun();
-}
-
-std::string TpFIBScript::ScriptCharset() const {
-  if (!settings_.names_charset.empty()) {
-    return settings_.names_charset;
-  }
-  if (!settings_.host_charset.empty()) {
-    return settings_.host_charset;
-  }
-  return Database().Connected() ? Database().Attachment().Charset() : std::string();
-}
-
-void TpFIBScript::ProcessDirective(TScriptStatement& statement) {
-  if (hooks_.directive_processor) {
-    hooks_.directive_processor(*this, statement);
-  } else {
-    ProcessConditionalDirective(*this, statement);
-  }
-}
-
-void TpFIBScript::FinishRun() {
-  keeper_.PopFrameDecisions();
-  StoppedBySignal();  // a stop is never reported as success, nor is the end committed after it
-  reader_.Finish();
-  // Measured from the start: EXIT and errors may have stopped the run already.
-  run_.time_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                       run_.start_time)
-                     .count();
-  if (run_.state == ScriptRun::kRunning && batch_.active && !batch_.statements.empty()) {
-    ReportUnfinishedBatch();
-  }
-  if (run_.state == ScriptRun::kRunning && !conditions_.frames.empty()) {
-    // The statements after it ran or were skipped by a branch the script never closed.
-    EScriptError error("The {$IF...} at line " + std::to_string(conditions_.frames.back().Line) +
-                       " has no {$ENDIF}");
-    HandleError(error, false);
-  }
-  if (run_.state == ScriptRun::kRunning && resume_.InnerLeft()) {
-    RefuseResumePoint("no INPUT or INSERTEX statement starts there");
-  }
-  const bool normal_end =
-      run_.state == ScriptRun::kRunning && !settings_.use_current_connect && parent_ == nullptr;
-  if (normal_end) {
-    CommitAtEnd();
-  }
-  if (hooks_.events.AfterScriptExecuted) {
-    hooks_.events.AfterScriptExecuted(*this);
-  }
-  if (normal_end) {
-    keeper_.CloseDatabase();
-  }
-  run_.state = ScriptRun::kIdle;
-  resume_.position = -1;
-  resume_.inner = {};
+  FinishRun(*this);
 }
 
 void TpFIBScript::RefuseResumePoint(const std::string& problem) {
   EScriptError error(resume_.Refusal(problem));
   HandleError(error, true);
-}
-
-// Statements collected for a batch that never ran must not pass for a successful run.
-void TpFIBScript::ReportUnfinishedBatch() {
-  batch_.active = false;
-  const std::size_t count = batch_.statements.size();
-  batch_.statements.clear();
-  EScriptError error(nullptr, {}, 0, "BATCH START",
-                     "The script ended without BATCH EXECUTE: " + std::to_string(count) +
-                         " collected statement(s) were not executed");
-  HandleError(error, false);
-}
-
-// A script that ends without COMMIT keeps its work, as isql does at the end of its input; after a
-// fatal error the run has stopped already and the abort rules decided.
-void TpFIBScript::CommitAtEnd() {
-  if (!keeper_.InTransaction()) {
-    return;
-  }
-  if (hooks_.events.OnProgress) {
-    hooks_.events.OnProgress(*this, "End of script: committing the open transaction.");
-  }
-  TScriptStatement end;
-  end.Kind = StatementKind::kCommit;
-  // The resume point after it lies past the last character, not past the end of input.
-  end.StartPos = end.EndPos = std::min(reader_.CharCounter(), reader_.SourceSize());
-  end.Owner = this;
-  try {
-    keeper_.CommitWork(end);
-  } catch (const std::exception& failure) {
-    EScriptError error(nullptr, {}, 0, "COMMIT", failure.what());
-    HandleError(error, false);
-  }
 }
 
 void TpFIBScript::HandleError(EScriptError& error, bool force) {

@@ -153,7 +153,8 @@ class TpFIBScript {
   // `kept_inside` names commits the running statement made itself, which stay.
   bool StoppedBySignal(const std::string& kept_inside = {});
   void Stop() { run_.state = ScriptRun::kIdle; }
-  const TScriptStatement* CurrentStatement() const { return reader_.Current(); }
+  // Stops the run as fatal: the resume point of the state file does not fit the script.
+  void RefuseResumePoint(const std::string& problem);
 
   // Text of the statement being run; clean drops the comments and adds one blank.
   std::string GetStatementText(bool clean) const;
@@ -172,18 +173,7 @@ class TpFIBScript {
 
  private:
   void ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter filter, ScriptEncoding encoding = {});
-  // The character set a script that is not UTF-8 is read in: SET NAMES, else the host's, else the
-  // connection's.
-  std::string ScriptCharset() const;
-  void FinishRun();
-  void CommitAtEnd();
-  void ReportUnfinishedBatch();
-  void ProcessDirective(TScriptStatement& statement);
   void ExecuteStatement(TScriptStatement& statement);
-  void CollectForBatch(TScriptStatement& statement);
-  void RefuseResumePoint(const std::string& problem);
-  // Settles an uncertain commit at the first statement of the resume point; false stops the run.
-  bool SettleUndecidedCommit(TScriptStatement& statement);
 
   ScriptHooks hooks_;
   SessionSettings settings_;

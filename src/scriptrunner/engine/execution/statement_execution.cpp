@@ -56,6 +56,84 @@ std::string InsertHead(const std::string& sql) {
   return {};
 }
 
+// A run that ended between a commit and the state file write left the commit uncertain. The row the
+// commit wrote in its own transaction tells, once the run is connected to the database again.
+bool SettleUndecidedCommit(TpFIBScript& engine, TScriptStatement& statement) {
+  if (statement.Kind == StatementKind::kCreateDatabase) {
+    ReplayCreateDatabase(engine, statement);
+  }
+  const ResumePoint pending = *std::exchange(engine.Resume().undecided, std::nullopt);
+  const std::optional<bool> claimed = std::exchange(engine.Resume().claimed_done, std::nullopt);
+  std::optional<bool> done = engine.Keeper().PendingCommitDone();
+  if (done && claimed && *done != *claimed) {
+    EScriptError error(std::string("The option ") + (*claimed ? "-rafter" : "-rbefore") +
+                       " contradicts the database " + engine.Keeper().StateFile().Data().DatabaseName +
+                       ": the database's check row shows that the last commit before the run ended " +
+                       (*done
+                            ? "went through, so -rbefore would run its statements twice"
+                            : "did not go through, so -rafter would skip statements that never took effect") +
+                       ". Run again without the option. Execution terminated.");
+    engine.HandleError(error, true);
+    return false;
+  }
+  done = done ? done : claimed;
+  if (!done) {
+    EScriptError error(
+        "The last commit before the run ended is uncertain, and the database " +
+        engine.Keeper().StateFile().Data().DatabaseName +
+        " cannot tell whether it went through: the run is not connected to it or cannot read its "
+        "QVS$VERSION_HISTORY. Check the database, then run again with -rbefore to run the statements since "
+        "the commit before it again or -rafter to go on after it. Execution terminated.");
+    engine.HandleError(error, true);
+    return false;
+  }
+  engine.Keeper().StateFile().ResolvePendingCommit(*done);
+  if (engine.Events().OnProgress) {
+    engine.Events().OnProgress(engine,
+                               *done ? "The last commit before the run ended went through: the run goes on "
+                                       "after it."
+                                     : "The last commit before the run ended did not go through: the run "
+                                       "starts again before it.");
+  }
+  if (*done) {
+    engine.Resume().Start(pending, engine.Resume().database);
+  }
+  // An OUTPUT replayed so far goes on where the commit that holds saw it.
+  if (const OutputMark& mark = engine.Resume().output;
+      engine.Output().Active() && engine.Output().file_name == mark.file) {
+    try {
+      engine.Output().CutBackTo(mark);
+    } catch (const std::exception& failure) {
+      EScriptError error(failure.what());
+      engine.HandleError(error, true);
+      return false;
+    }
+  }
+  return true;
+}
+
+// A batch goes to the server as SQL text in the script's transaction. What the engine carries out
+// itself (a COMMIT the state file must record, a CONNECT, a directive) cannot go with it.
+void CollectForBatch(TpFIBScript& engine, TScriptStatement& statement) {
+  const StatementRoutine& routine = RoutineOf(statement.Kind);
+  if (&routine == &IgnoreStatement) {
+    return;
+  }
+  const std::string text = base::Trim(engine.GetStatementText(false));
+  if (&routine != &RunSql && &routine != &RunDml && &routine != &RunDeleteOrProcedure) {
+    std::string words(KindInfo(statement.Kind).keywords);
+    if (words.empty()) {
+      words = text.substr(0, text.find_first_of(" \t\r\n"));
+    }
+    EScriptError error(&statement, statement.ObjectName, 0, text,
+                       words +
+                           " cannot be collected between BATCH START and BATCH EXECUTE: the script engine "
+                           "carries it out itself. It was not executed.");
+    engine.HandleError(error, false);
+    return;
+  }
+  engine.Batch().statements.push_back(text);
+}
 }  // namespace
 
 std::string TpFIBScript::GetStatementText(bool clean) const {
@@ -93,61 +171,6 @@ bool TpFIBScript::StoppedBySignal(const std::string& kept_inside) {
   return true;
 }
 
-// A run that ended between a commit and the state file write left the commit uncertain. The row the
-// commit wrote in its own transaction tells, once the run is connected to the database again.
-bool TpFIBScript::SettleUndecidedCommit(TScriptStatement& statement) {
-  if (statement.Kind == StatementKind::kCreateDatabase) {
-    ReplayCreateDatabase(*this, statement);
-  }
-  const ResumePoint pending = *std::exchange(resume_.undecided, std::nullopt);
-  const std::optional<bool> claimed = std::exchange(resume_.claimed_done, std::nullopt);
-  std::optional<bool> done = keeper_.PendingCommitDone();
-  if (done && claimed && *done != *claimed) {
-    EScriptError error(std::string("The option ") + (*claimed ? "-rafter" : "-rbefore") +
-                       " contradicts the database " + keeper_.StateData().DatabaseName +
-                       ": the database's check row shows that the last commit before the run ended " +
-                       (*done
-                            ? "went through, so -rbefore would run its statements twice"
-                            : "did not go through, so -rafter would skip statements that never took effect") +
-                       ". Run again without the option. Execution terminated.");
-    HandleError(error, true);
-    return false;
-  }
-  done = done ? done : claimed;
-  if (!done) {
-    EScriptError error(
-        "The last commit before the run ended is uncertain, and the database " +
-        keeper_.StateData().DatabaseName +
-        " cannot tell whether it went through: the run is not connected to it or cannot read its "
-        "QVS$VERSION_HISTORY. Check the database, then run again with -rbefore to run the statements since "
-        "the commit before it again or -rafter to go on after it. Execution terminated.");
-    HandleError(error, true);
-    return false;
-  }
-  keeper_.ResolvePendingCommit(*done);
-  if (hooks_.events.OnProgress) {
-    hooks_.events.OnProgress(*this,
-                             *done ? "The last commit before the run ended went through: the run goes on "
-                                     "after it."
-                                   : "The last commit before the run ended did not go through: the run "
-                                     "starts again before it.");
-  }
-  if (*done) {
-    resume_.Start(pending, resume_.database);
-  }
-  // An OUTPUT replayed so far goes on where the commit that holds saw it.
-  if (const OutputMark& mark = resume_.output; Output().Active() && Output().file_name == mark.file) {
-    try {
-      Output().CutBackTo(mark);
-    } catch (const std::exception& failure) {
-      EScriptError error(failure.what());
-      HandleError(error, true);
-      return false;
-    }
-  }
-  return true;
-}
-
 void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
   if (StoppedBySignal()) {
     return;
@@ -155,7 +178,7 @@ void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
   if (run_.state == ScriptRun::kRunning && resume_.undecided && statement.StartPos >= resume_.position) {
     if (statement.Kind == StatementKind::kConnect || statement.Kind == StatementKind::kReconnect) {
       // settled at the next statement, once connected
-    } else if (!SettleUndecidedCommit(statement)) {
+    } else if (!SettleUndecidedCommit(*this, statement)) {
       return;
     } else if (statement.Kind == StatementKind::kCreateDatabase) {
       return;  // the database exists: the check connected to it
@@ -184,7 +207,7 @@ void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
     return;
   }
   if (batch_.active && statement.Kind != StatementKind::kBatchExecute) {
-    CollectForBatch(statement);
+    CollectForBatch(*this, statement);
     reader_.ClearParameters();
     return;
   }
@@ -213,29 +236,6 @@ void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
   reader_.ClearParameters();
   // A signal during the statement: nothing after it runs or is committed, also at the end.
   StoppedBySignal();
-}
-
-// A batch goes to the server as SQL text in the script's transaction. What the engine carries out
-// itself (a COMMIT the state file must record, a CONNECT, a directive) cannot go with it.
-void TpFIBScript::CollectForBatch(TScriptStatement& statement) {
-  const StatementRoutine& routine = RoutineOf(statement.Kind);
-  if (&routine == &IgnoreStatement) {
-    return;
-  }
-  const std::string text = base::Trim(GetStatementText(false));
-  if (&routine != &RunSql && &routine != &RunDml && &routine != &RunDeleteOrProcedure) {
-    std::string words(KindInfo(statement.Kind).keywords);
-    if (words.empty()) {
-      words = text.substr(0, text.find_first_of(" \t\r\n"));
-    }
-    EScriptError error(&statement, statement.ObjectName, 0, text,
-                       words +
-                           " cannot be collected between BATCH START and BATCH EXECUTE: the script engine "
-                           "carries it out itself. It was not executed.");
-    HandleError(error, false);
-    return;
-  }
-  batch_.statements.push_back(text);
 }
 
 void TpFIBScript::AfterExecute(const TScriptStatement& statement, const std::string& text, bool succeeded) {

@@ -85,7 +85,7 @@ bool ScriptReader::RefusedForNul() {
   if (line == 0) {
     return false;
   }
-  EScriptError error(nullptr, object_name_, 0, tokenizer_->StatementText(),
+  EScriptError error(nullptr, classifier_.Current().object_name, 0, tokenizer_->StatementText(),
                      "The script holds a NUL byte at line " + std::to_string(line) +
                          ": the statement starting at line " + std::to_string(statement_start_line_) +
                          " was not executed");
@@ -186,14 +186,15 @@ void ScriptReader::StoreAndHandOver(StatementKind kind, std::int64_t end_pos) {
   statement->Kind = kind;
   statement->StartPos = statement_start_pos_;
   statement->EndPos = end_pos;
-  statement->ObjectName = object_name_;
+  const StatementClassifier::Words& words = classifier_.Current();
+  statement->ObjectName = words.object_name;
   if (kind == StatementKind::kCreateException) {
-    statement->Extra = exception_message_;
+    statement->Extra = words.exception_message;
   } else if (kind == StatementKind::kDescribeField || kind == StatementKind::kDescribeParameter ||
              kind == StatementKind::kCommentOnColumn || kind == StatementKind::kCommentOnParameter) {
-    statement->Extra = second_name_;
+    statement->Extra = words.second_name;
   }
-  statement->OrAlter = or_alter_;
+  statement->OrAlter = words.or_alter;
   statement->Line = chars_->Line();
   statement->StartLine = statement->StartLineOfToken = statement_start_line_;
   statement->StartColumn = statement_start_column_;
@@ -208,7 +209,8 @@ bool ScriptReader::DecodeStatement() {
   }
   // Parts of the text just read: they read as it did.
   const std::string charset = handlers_.charset ? handlers_.charset() : std::string();
-  for (std::string* part : {&object_name_, &exception_message_, &second_name_, &comment_text_}) {
+  StatementClassifier::Words& words = classifier_.Current();
+  for (std::string* part : {&words.object_name, &words.exception_message, &words.second_name, &words.comment_text}) {
     encoding_.Decode(*part, charset);
   }
   return true;
@@ -254,6 +256,27 @@ void ScriptReader::HandOver(TScriptStatement& statement,
     statements_.pop_back();  // memory does not grow with the script
   }
   tokenizer_->StatementText().clear();
+}
+
+void ScriptReader::ParseStatement() {
+  tokenizer_->has_parameters = false;  // a ":" of a statement that was never run counts for nothing
+  const StatementClassifier::Words& words = classifier_.Classify(*tokenizer_);
+  if (!words.refusal.empty()) {
+    EScriptError error(words.refusal);
+    ReportError(error);
+  }
+  if (words.set_term) {
+    ReadSetTerm();
+    return;
+  }
+  const StatementKind kind = words.kind;
+  if (KindInfo(kind).psql_body && tokenizer_->Terminator() == ";") {
+    ReadPSQLStatement(kind);
+  } else if (kind == StatementKind::kShell) {
+    ReadRawStatement(kind);
+  } else {
+    ReadStatement(kind);
+  }
 }
 
 void ScriptReader::ReportError(EScriptError& error) {

@@ -10,6 +10,7 @@
 #include "scriptrunner/engine/reading/script_encoding.h"
 #include "scriptrunner/engine/reading/script_source.h"
 #include "scriptrunner/engine/reading/script_statement.h"
+#include "scriptrunner/engine/reading/statement_classifier.h"
 #include "scriptrunner/engine/reading/script_tokenizer.h"
 
 namespace qvs {
@@ -53,7 +54,7 @@ class ScriptReader {
   bool HasParameters() const { return tokenizer_ && tokenizer_->has_parameters; }
   void ClearParameters() { tokenizer_->has_parameters = false; }
   // The text after IS of a COMMENT ON statement.
-  const std::string& CommentText() const { return comment_text_; }
+  const std::string& CommentText() const { return classifier_.Current().comment_text; }
 
   // Characters read so far (also after the end of a run) and the size of the source.
   std::int64_t CharCounter() const { return chars_ ? chars_->CharCounter() : last_char_counter_; }
@@ -74,22 +75,8 @@ class ScriptReader {
   void ReportNulBetweenStatements();
   bool RefusedForNul();
 
-  // Classification by the first words; the current token is the one last read.
+  // Classifies the statement whose first word is the current token, then reads it to its end.
   void ParseStatement();
-  bool ParseSet();
-  void ParseCreate();
-  void ParseRecreate();
-  void ParseAlter();
-  void ParseDrop();
-  void ParseDescribe();
-  void ParseComment();
-  void ParseSimple(const std::string& first);
-  void Advance();
-  bool IsWord(const char* word) const;
-  void TakeName();
-  void TakeIdentName();
-  void TakeCurrentAsName();
-  void TakeQualifiedPart();
 
   // Reading the rest of a statement.
   void ReadSetTerm();
@@ -119,16 +106,7 @@ class ScriptReader {
   int statement_start_line_ = 0;
   int statement_start_column_ = 0;
 
-  // Classification of the statement being read; the database name and the INSERT target are
-  // remembered across statements (RECONNECT, DROP DATABASE and REINSERT name them).
-  StatementKind kind_ = StatementKind::kUnknown;
-  std::string object_name_;
-  std::string database_name_;
-  std::string reinsert_target_;
-  std::string exception_message_;
-  std::string second_name_;
-  std::string comment_text_;
-  bool or_alter_ = false;
+  StatementClassifier classifier_;
   // The quoted text that the statement being read begins with; empty for a statement that begins
   // with a word.
   std::string literal_start_;

@@ -1,5 +1,3 @@
-// Classification of a statement by its first words: kind code, object name and the second values
-// that some kinds carry. Unknown words are no error; the server judges what it gets.
 #include <strings.h>
 
 #include <algorithm>
@@ -8,7 +6,7 @@
 #include <utility>
 
 #include "base/ascii_case.h"
-#include "scriptrunner/engine/reading/script_reader.h"
+#include "scriptrunner/engine/reading/statement_classifier.h"
 #include "sql/sql_text.h"
 
 namespace qvs {
@@ -35,22 +33,22 @@ bool IsNameToken(ScriptTokenKind kind) {
 }  // namespace
 
 // Steps to the next token, but never past the end of the statement.
-void ScriptReader::Advance() {
+void StatementClassifier::Advance() {
   const ScriptTokenKind kind = tokenizer_->Kind();
   if (kind != ScriptTokenKind::kTerminator && kind != ScriptTokenKind::kEnd) {
     tokenizer_->NextToken();
   }
 }
 
-bool ScriptReader::IsWord(const char* word) const {
+bool StatementClassifier::IsWord(const char* word) const {
   return tokenizer_->Kind() == ScriptTokenKind::kWord && strcasecmp(tokenizer_->Text().c_str(), word) == 0;
 }
 
-void ScriptReader::TakeCurrentAsName() {
-  object_name_ = IsNameToken(tokenizer_->Kind()) ? tokenizer_->Text() : std::string();
+void StatementClassifier::TakeCurrentAsName() {
+  words_.object_name = IsNameToken(tokenizer_->Kind()) ? tokenizer_->Text() : std::string();
 }
 
-void ScriptReader::TakeQualifiedPart() {
+void StatementClassifier::TakeQualifiedPart() {
   Advance();
   if (tokenizer_->Text() != ".") {
     return;
@@ -58,36 +56,29 @@ void ScriptReader::TakeQualifiedPart() {
   Advance();
   const ScriptTokenKind kind = tokenizer_->Kind();
   if (kind == ScriptTokenKind::kQuotedIdent || kind == ScriptTokenKind::kWord) {
-    object_name_ += "." + tokenizer_->Text();
+    words_.object_name += "." + tokenizer_->Text();
   }
 }
 
-void ScriptReader::TakeName() {
+void StatementClassifier::TakeName() {
   Advance();
   TakeCurrentAsName();
 }
 
 // A name that may not be a string literal.
-void ScriptReader::TakeIdentName() {
+void StatementClassifier::TakeIdentName() {
   Advance();
   const ScriptTokenKind kind = tokenizer_->Kind();
-  object_name_ = kind == ScriptTokenKind::kQuotedIdent || kind == ScriptTokenKind::kWord ? tokenizer_->Text()
+  words_.object_name = kind == ScriptTokenKind::kQuotedIdent || kind == ScriptTokenKind::kWord ? tokenizer_->Text()
                                                                                          : std::string();
 }
 
-void ScriptReader::ParseStatement() {
-  or_alter_ = false;
-  object_name_.clear();
-  exception_message_.clear();
-  second_name_.clear();
-  comment_text_.clear();
-  kind_ = K::kUnknown;
-  tokenizer_->has_parameters = false;  // a ":" of a statement that was never run counts for nothing
+const StatementClassifier::Words& StatementClassifier::Classify(ScriptTokenizer& tokenizer) {
+  tokenizer_ = &tokenizer;
+  words_ = Words{};
   const std::string first = base::AsciiUpper(tokenizer_->Text());
   if (first == "SET") {
-    if (ParseSet()) {
-      return;  // SET TERM: nothing is stored
-    }
+    ParseSet();
   } else if (first == "CREATE") {
     ParseCreate();
   } else if (first == "RECREATE") {
@@ -103,45 +94,37 @@ void ScriptReader::ParseStatement() {
   } else {
     ParseSimple(first);
   }
-  const StatementKind kind = kind_;
-  kind_ = K::kUnknown;
-  if (KindInfo(kind).psql_body && tokenizer_->Terminator() == ";") {
-    ReadPSQLStatement(kind);
-  } else if (kind == K::kShell) {
-    ReadRawStatement(kind);
-  } else {
-    ReadStatement(kind);
-  }
+  return words_;
 }
 
-void ScriptReader::ParseSimple(const std::string& first) {
+void StatementClassifier::ParseSimple(const std::string& first) {
   if (first == "CONNECT") {
-    kind_ = K::kConnect;
+    words_.kind = K::kConnect;
     Advance();
     const ScriptTokenKind kind = tokenizer_->Kind();
-    object_name_ =
+    words_.object_name =
         kind == ScriptTokenKind::kString || kind == ScriptTokenKind::kQuotedIdent ? tokenizer_->Text() : "";
-    if (!object_name_.empty()) {
-      database_name_ = object_name_;
+    if (!words_.object_name.empty()) {
+      database_name_ = words_.object_name;
     }
   } else if (first == "INSERT" || first == "MERGE") {
-    kind_ = first == "INSERT" ? K::kInsert : K::kMerge;
+    words_.kind = first == "INSERT" ? K::kInsert : K::kMerge;
     Advance();  // INTO
     TakeName();
-    reinsert_target_ = object_name_;
+    reinsert_target_ = words_.object_name;
   } else if (first == "INSERTEX" || first == "DELETE") {
-    kind_ = first == "INSERTEX" ? K::kInsertEx : K::kDelete;
+    words_.kind = first == "INSERTEX" ? K::kInsertEx : K::kDelete;
     Advance();  // INTO or FROM
     TakeName();
   } else if (first == "UPDATE") {
-    kind_ = K::kUpdate;
+    words_.kind = K::kUpdate;
     TakeName();
     if (IsWord("OR")) {
-      object_name_.clear();
+      words_.object_name.clear();
       Advance();
       if (IsWord("INSERT")) {
         Advance();  // INTO
-        kind_ = K::kUpdateOrInsert;
+        words_.kind = K::kUpdateOrInsert;
         TakeName();
       }
     }
@@ -150,50 +133,49 @@ void ScriptReader::ParseSimple(const std::string& first) {
     if (IsWord("EXTERNAL")) {
       Advance();
       if (IsWord("FUNCTION")) {
-        kind_ = K::kDeclareExternalFunction;
+        words_.kind = K::kDeclareExternalFunction;
         Advance();
-        object_name_ = tokenizer_->Kind() == ScriptTokenKind::kWord ? tokenizer_->Text() : "";
+        words_.object_name = tokenizer_->Kind() == ScriptTokenKind::kWord ? tokenizer_->Text() : "";
       }
     }
   } else if (first == "EXECUTE") {
     Advance();
-    kind_ = KindOf(
+    words_.kind = KindOf(
         tokenizer_->Text(),
         {{"PROCEDURE", K::kExecuteProcedure}, {"BLOCK", K::kExecuteBlock}, {"QVSBLOCK", K::kExecuteQvsBlock}},
         K::kUnknown);
     Advance();
     const ScriptTokenKind kind = tokenizer_->Kind();
-    if (kind_ != K::kExecuteBlock && kind_ != K::kExecuteQvsBlock &&
+    if (words_.kind != K::kExecuteBlock && words_.kind != K::kExecuteQvsBlock &&
         (kind == ScriptTokenKind::kQuotedIdent || kind == ScriptTokenKind::kWord)) {
-      object_name_ = tokenizer_->Text();
-      if (kind_ == K::kExecuteProcedure) {
+      words_.object_name = tokenizer_->Text();
+      if (words_.kind == K::kExecuteProcedure) {
         TakeQualifiedPart();  // a packaged procedure: PKG.PROC
       }
     }
   } else if (first == "BATCH") {
     Advance();
     if (IsWord("START")) {
-      kind_ = K::kBatchStart;
+      words_.kind = K::kBatchStart;
     } else if (IsWord("EXECUTE")) {
-      kind_ = K::kBatchExecute;
+      words_.kind = K::kBatchExecute;
     } else {
-      EScriptError error("Invalid BATCH statement: must be BATCH START or BATCH EXECUTE.");
-      ReportError(error);
+      words_.refusal = "Invalid BATCH statement: must be BATCH START or BATCH EXECUTE.";
     }
   } else if (first == "INPUT") {
-    kind_ = K::kInput;
+    words_.kind = K::kInput;
     Advance();
     const ScriptTokenKind kind = tokenizer_->Kind();
-    object_name_ =
+    words_.object_name =
         kind == ScriptTokenKind::kTerminator || kind == ScriptTokenKind::kEnd ? "" : tokenizer_->Text();
   } else if (first == "RECONNECT") {
-    kind_ = K::kReconnect;
-    object_name_ = database_name_;
+    words_.kind = K::kReconnect;
+    words_.object_name = database_name_;
   } else if (first == "REINSERT") {
-    kind_ = K::kReinsert;
-    object_name_ = reinsert_target_;
+    words_.kind = K::kReinsert;
+    words_.object_name = reinsert_target_;
   } else {
-    kind_ = KindOf(first,
+    words_.kind = KindOf(first,
                    {{"COMMIT", K::kCommit},
                     {"ROLLBACK", K::kRollback},
                     {"GRANT", K::kGrant},
@@ -210,26 +192,26 @@ void ScriptReader::ParseSimple(const std::string& first) {
                     {"SHUTDOWN", K::kShutdown},
                     {"ONLINE", K::kOnline}},
                    K::kUnknown);
-    if (kind_ == K::kRollback) {
+    if (words_.kind == K::kRollback) {
       // ROLLBACK [WORK] TO [SAVEPOINT] name undoes part of the transaction: the server's statement.
       Advance();
       if (IsWord("WORK")) {
         Advance();
       }
       if (IsWord("TO")) {
-        kind_ = K::kUnknown;
+        words_.kind = K::kUnknown;
       }
     }
   }
 }
 
-bool ScriptReader::ParseSet() {
+void StatementClassifier::ParseSet() {
   Advance();
   if (IsWord("TERM")) {
-    ReadSetTerm();
-    return true;
+    words_.set_term = true;
+    return;
   }
-  kind_ = KindOf(tokenizer_->Text(),
+  words_.kind = KindOf(tokenizer_->Text(),
                  {{"DOCUMENTATION", K::kSetDocumentation},
                   {"GENERATOR", K::kSetGenerator},
                   {"AUTODDL", K::kSetAutoDDL},
@@ -266,21 +248,20 @@ bool ScriptReader::ParseSet() {
                   {"SQLDA_DISPLAY", K::kIgnoredSetOption}},
                  K::kUnknown);
   if (tokenizer_->Kind() != ScriptTokenKind::kWord) {
-    kind_ = K::kUnknown;
+    words_.kind = K::kUnknown;
   }
   TakeName();
-  return false;
 }
 
-void ScriptReader::ParseCreate() {
+void StatementClassifier::ParseCreate() {
   Advance();
   const auto package = [this] {
     Advance();
     if (IsWord("BODY")) {
-      kind_ = K::kCreatePackageBody;
+      words_.kind = K::kCreatePackageBody;
       TakeName();
     } else {
-      kind_ = K::kCreatePackage;
+      words_.kind = K::kCreatePackage;
       TakeCurrentAsName();
     }
   };
@@ -290,13 +271,13 @@ void ScriptReader::ParseCreate() {
       TakeName();
       return;
     }
-    or_alter_ = true;
+    words_.or_alter = true;
     Advance();
     if (IsWord("PACKAGE")) {
       package();
       return;
     }
-    kind_ = KindOf(tokenizer_->Text(),
+    words_.kind = KindOf(tokenizer_->Text(),
                    {{"TRIGGER", K::kCreateTrigger},
                     {"PROCEDURE", K::kCreateProcedure},
                     {"FUNCTION", K::kCreateFunction},
@@ -317,16 +298,16 @@ void ScriptReader::ParseCreate() {
       Advance();
     }
     if (IsWord("INDEX")) {
-      kind_ = K::kCreateIndex;
+      words_.kind = K::kCreateIndex;
     }
   } else if (IsWord("GLOBAL")) {
     Advance();  // TEMPORARY
     Advance();
     if (IsWord("TABLE")) {
-      kind_ = K::kCreateTable;
+      words_.kind = K::kCreateTable;
     }
   } else if (tokenizer_->Kind() == ScriptTokenKind::kWord) {
-    kind_ = KindOf(tokenizer_->Text(),
+    words_.kind = KindOf(tokenizer_->Text(),
                    {{"TABLE", K::kCreateTable},
                     {"VIEW", K::kCreateView},
                     {"DOMAIN", K::kCreateDomain},
@@ -345,31 +326,31 @@ void ScriptReader::ParseCreate() {
                    K::kUnknown);
   }
   TakeName();
-  if (kind_ == K::kCreateDatabase) {
-    database_name_ = object_name_;
-  } else if (kind_ == K::kCreateException) {
+  if (words_.kind == K::kCreateDatabase) {
+    database_name_ = words_.object_name;
+  } else if (words_.kind == K::kCreateException) {
     Advance();
     if (tokenizer_->Kind() == ScriptTokenKind::kString) {
-      exception_message_ = DequotedStr(tokenizer_->Text(), tokenizer_->Text().front());
+      words_.exception_message = DequotedStr(tokenizer_->Text(), tokenizer_->Text().front());
     }
   }
 }
 
-void ScriptReader::ParseRecreate() {
+void StatementClassifier::ParseRecreate() {
   Advance();
   if (IsWord("GLOBAL")) {
     Advance();  // TEMPORARY
     Advance();
-    kind_ = IsWord("TABLE") ? K::kRecreateTable : K::kUnknown;
+    words_.kind = IsWord("TABLE") ? K::kRecreateTable : K::kUnknown;
   } else if (IsWord("PACKAGE")) {
-    kind_ = K::kRecreatePackageBody;
+    words_.kind = K::kRecreatePackageBody;
     Advance();
     if (!IsWord("BODY")) {
       TakeCurrentAsName();  // the package's own name, not the word after it
       return;
     }
   } else if (tokenizer_->Kind() == ScriptTokenKind::kWord) {
-    kind_ = KindOf(tokenizer_->Text(),
+    words_.kind = KindOf(tokenizer_->Text(),
                    {{"TABLE", K::kRecreateTable},
                     {"VIEW", K::kRecreateView},
                     {"PROCEDURE", K::kRecreateProcedure},
@@ -382,13 +363,13 @@ void ScriptReader::ParseRecreate() {
   TakeName();
 }
 
-void ScriptReader::ParseAlter() {
+void StatementClassifier::ParseAlter() {
   Advance();
   if (IsWord("EXTERNAL")) {
-    kind_ = K::kAlterExternalFunction;
+    words_.kind = K::kAlterExternalFunction;
     Advance();  // FUNCTION
   } else if (tokenizer_->Kind() == ScriptTokenKind::kWord) {
-    kind_ = KindOf(tokenizer_->Text(),
+    words_.kind = KindOf(tokenizer_->Text(),
                    {{"DATABASE", K::kAlterDatabase},
                     {"TABLE", K::kAlterTable},
                     {"DOMAIN", K::kAlterDomain},
@@ -406,30 +387,30 @@ void ScriptReader::ParseAlter() {
   TakeName();
 }
 
-void ScriptReader::ParseDrop() {
+void StatementClassifier::ParseDrop() {
   Advance();
   if (IsWord("DATABASE")) {
-    kind_ = K::kDropDatabase;
-    object_name_ = database_name_;
+    words_.kind = K::kDropDatabase;
+    words_.object_name = database_name_;
     Advance();
     return;
   }
   if (IsWord("PACKAGE")) {
     Advance();
     if (IsWord("BODY")) {
-      kind_ = K::kDropPackageBody;
+      words_.kind = K::kDropPackageBody;
       TakeName();
     } else {
-      kind_ = K::kDropPackage;
+      words_.kind = K::kDropPackage;
       TakeCurrentAsName();
     }
     return;
   }
   if (IsWord("EXTERNAL")) {
-    kind_ = K::kDropExternalFunction;
+    words_.kind = K::kDropExternalFunction;
     Advance();  // FUNCTION
   } else if (tokenizer_->Kind() == ScriptTokenKind::kWord) {
-    kind_ = KindOf(tokenizer_->Text(),
+    words_.kind = KindOf(tokenizer_->Text(),
                    {{"TABLE", K::kDropTable},
                     {"VIEW", K::kDropView},
                     {"DOMAIN", K::kDropDomain},
@@ -448,12 +429,12 @@ void ScriptReader::ParseDrop() {
   TakeName();
 }
 
-void ScriptReader::ParseDescribe() {
+void StatementClassifier::ParseDescribe() {
   Advance();
   if (tokenizer_->Kind() != ScriptTokenKind::kWord) {
     return;
   }
-  kind_ = KindOf(tokenizer_->Text(),
+  words_.kind = KindOf(tokenizer_->Text(),
                  {{"DOMAIN", K::kDescribeDomain},
                   {"TABLE", K::kDescribeTable},
                   {"VIEW", K::kDescribeView},
@@ -469,21 +450,21 @@ void ScriptReader::ParseDescribe() {
                   {"PACKAGE", K::kDescribePackage},
                   {"INDEX", K::kDescribeIndex}},
                  K::kUnknown);
-  if (kind_ == K::kUnknown) {
+  if (words_.kind == K::kUnknown) {
     return;
   }
   TakeIdentName();
-  if (kind_ == K::kDescribeField || kind_ == K::kDescribeParameter) {
-    second_name_ = object_name_;
+  if (words_.kind == K::kDescribeField || words_.kind == K::kDescribeParameter) {
+    words_.second_name = words_.object_name;
     Advance();  // TABLE, VIEW, PROCEDURE or FUNCTION
     TakeIdentName();
   }
 }
 
-void ScriptReader::ParseComment() {
+void StatementClassifier::ParseComment() {
   Advance();  // ON
   Advance();
-  kind_ = KindOf(tokenizer_->Text(),
+  words_.kind = KindOf(tokenizer_->Text(),
                  {{"DATABASE", K::kCommentOnDatabase},
                   {"DOMAIN", K::kCommentOnDomain},
                   {"TABLE", K::kCommentOnTable},
@@ -500,34 +481,34 @@ void ScriptReader::ParseComment() {
                   {"FUNCTION", K::kCommentOnFunction}},
                  K::kCommentOnOther);
   if (tokenizer_->Kind() != ScriptTokenKind::kWord) {
-    kind_ = K::kCommentOnOther;
+    words_.kind = K::kCommentOnOther;
   }
-  if (kind_ == K::kCommentOnExternalFunction) {
+  if (words_.kind == K::kCommentOnExternalFunction) {
     Advance();  // FUNCTION
   }
-  if (kind_ != K::kCommentOnDatabase) {
+  if (words_.kind != K::kCommentOnDatabase) {
     Advance();
-    if ((kind_ == K::kCommentOnProcedure || kind_ == K::kCommentOnFunction) && IsWord("PARAMETER")) {
-      kind_ = K::kCommentOnParameter;
+    if ((words_.kind == K::kCommentOnProcedure || words_.kind == K::kCommentOnFunction) && IsWord("PARAMETER")) {
+      words_.kind = K::kCommentOnParameter;
       Advance();
     }
     const ScriptTokenKind kind = tokenizer_->Kind();
-    object_name_ =
+    words_.object_name =
         kind == ScriptTokenKind::kQuotedIdent || kind == ScriptTokenKind::kWord ? tokenizer_->Text() : "";
   }
   Advance();
-  if (kind_ == K::kCommentOnColumn || kind_ == K::kCommentOnParameter) {
-    second_name_ = object_name_;
+  if (words_.kind == K::kCommentOnColumn || words_.kind == K::kCommentOnParameter) {
+    words_.second_name = words_.object_name;
     if (tokenizer_->Text() == ".") {
       Advance();
-      second_name_ += "." + tokenizer_->Text();
+      words_.second_name += "." + tokenizer_->Text();
       Advance();
     }
   }
   if (IsWord("IS")) {
     Advance();
     if (tokenizer_->Kind() == ScriptTokenKind::kString) {
-      comment_text_ = DequotedStr(tokenizer_->Text(), '\'');
+      words_.comment_text = DequotedStr(tokenizer_->Text(), '\'');
     }
   }
 }

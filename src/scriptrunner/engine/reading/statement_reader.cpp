@@ -53,7 +53,7 @@ bool ScriptReader::CutOff() {
   if (tokenizer_->Kind() != ScriptTokenKind::kEnd) {
     return false;
   }
-  EScriptError error(nullptr, object_name_, 0, tokenizer_->StatementText(),
+  EScriptError error(nullptr, classifier_.Current().object_name, 0, tokenizer_->StatementText(),
                      "Unexpected end of script: the statement starting at line " +
                          std::to_string(statement_start_line_) + " has no terminator \"" +
                          tokenizer_->Terminator() + "\"; it was not executed");
@@ -88,7 +88,9 @@ void ScriptReader::ReadPSQLStatement(StatementKind kind) {
   };
 
   if (kind == StatementKind::kAlterTrigger) {
-    Advance();
+    if (!AtStatementEnd(tokenizer)) {
+      tokenizer.NextToken();
+    }
     while (!Is(tokenizer, "AS") && !AtStatementEnd(tokenizer) && tokenizer.Text() != ";") {
       tokenizer.NextToken();
     }
@@ -131,7 +133,7 @@ void ScriptReader::ReadPSQLStatement(StatementKind kind) {
     tokenizer.NextToken();
   }
   if (tokenizer.Kind() == ScriptTokenKind::kEnd) {
-    EScriptError error(nullptr, object_name_, 0, tokenizer.StatementText(), "Unexpected end of statement");
+    EScriptError error(nullptr, classifier_.Current().object_name, 0, tokenizer.StatementText(), "Unexpected end of statement");
     ReportError(error);
     finish();
     return;

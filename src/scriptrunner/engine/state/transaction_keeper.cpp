@@ -162,8 +162,8 @@ void TransactionKeeper::Commit(CommitNotice notice, const ResumePoint& next,
                              failure.what());
   }
   FlushVersionHistory();
-  if (notice == CommitNotice::kAnnounce && after_commit_) {
-    after_commit_();
+  if (notice == CommitNotice::kAnnounce && engine_hooks_.after_commit) {
+    engine_hooks_.after_commit();
   }
 }
 

@@ -44,8 +44,12 @@ class TransactionKeeper {
   // The prepared INSERTs of the session's connection.
   InsertStatementCache& Inserts() { return session_->inserts; }
 
-  // Called after every announced commit.
-  void SetAfterCommit(std::function<void()> after_commit) { after_commit_ = std::move(after_commit); }
+  // What the engine hands its keeper: the commits to announce and how far its output is written.
+  struct EngineHooks {
+    std::function<void()> after_commit;        // after every announced commit
+    std::function<OutputMark()> output_probe;  // how far the open output is written, asked at each commit
+  };
+  void SetEngineHooks(EngineHooks hooks) { engine_hooks_ = std::move(hooks); }
   // Called after each commit of the run, with its number, before the state file records it: a test
   // stands in there for a run that ends in that window. The outermost keeper's is called.
   void SetBetweenCommitAndState(std::function<void(int commits)> hook) {
@@ -56,11 +60,11 @@ class TransactionKeeper {
   // The sizes a file had when the broken run opened it after its last commit, once; none when it
   // did not.
   std::optional<OutputMark> TakeOpenedBeforeBreak(const std::string& file);
-  // How far the open output is written, asked at each commit.
-  void SetOutputProbe(std::function<OutputMark()> probe) { output_probe_ = std::move(probe); }
   // How far the open output is written now, with the digest of what it holds when a state file is
   // kept; empty without an output.
-  OutputMark CurrentOutput() const { return output_probe_ ? output_probe_() : OutputMark{}; }
+  OutputMark CurrentOutput() const {
+    return engine_hooks_.output_probe ? engine_hooks_.output_probe() : OutputMark{};
+  }
   // Whether commits are written to a state file (the outermost engine's).
   bool KeepsState() const { return !Owner().state_file_.Name().empty(); }
   // The client library written to the state file when the database has none of its own.
@@ -108,25 +112,12 @@ class TransactionKeeper {
   void CountStatement() { ++statements_since_commit_; }
   void ResetStatementCount() { statements_since_commit_ = 0; }
 
-  // The state file: written after every commit, read before a run to resume it.
-  void SetStateFileName(const std::string& name) { state_file_.SetName(name); }
-  const std::string& StateFileName() const { return state_file_.Name(); }
-  // The script file whose positions the state file holds.
-  void SetScriptFile(const std::string& name) { state_file_.SetScriptFile(name); }
-  // Reads the state file of the script file set; a file that exists must name that script and a
-  // position in its unchanged part. A missing file is created at once, so that an empty one is
-  // never ours.
-  StateFileLoad LoadStateFile() { return state_file_.Load(); }
-  const std::string& LoadProblem() const { return state_file_.LoadProblem(); }
-  bool StateFileLoaded() const { return state_file_.Loaded(); }
-  // The resume point of a loaded state file, once: the next run starts from it.
-  ResumePoint TakeResumePoint() { return state_file_.TakeResumePoint(); }
-  const TScriptStateData& StateData() const { return state_file_.Data(); }
+  // The state file: written after every commit, read before a run to resume it (its name, the
+  // script whose positions it holds, loading, the resume point and the pending commit).
+  ScriptStateFile& StateFile() { return state_file_; }
+  const ScriptStateFile& StateFile() const { return state_file_; }
   // Rethrows write failures.
   void WriteStateFile(const TScriptStatement* statement);
-  // Settles the pending commit of a loaded state file: done (the run goes on after it) or not (the
-  // run starts before it).
-  void ResolvePendingCommit(bool committed) { state_file_.ResolvePendingCommit(committed); }
   // Whether the pending commit of a loaded state file went through, as the connected database
   // tells by its check row; none when it cannot tell.
   std::optional<bool> PendingCommitDone();
@@ -154,9 +145,8 @@ class TransactionKeeper {
 
   std::shared_ptr<ScriptDatabase> database_ = std::make_shared<ScriptDatabase>();
   std::shared_ptr<ScriptSession> session_ = std::make_shared<ScriptSession>();
-  std::function<void()> after_commit_;
   std::function<void(int)> between_commit_and_state_;
-  std::function<OutputMark()> output_probe_;
+  EngineHooks engine_hooks_;
   std::string client_library_;
   int statements_since_commit_ = 0;
   TransactionKeeper* state_keeper_ = nullptr;  // the outermost keeper of an INPUT chain; null: this one

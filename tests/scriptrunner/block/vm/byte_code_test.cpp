@@ -470,6 +470,59 @@ TEST(ByteCode, PairsOfIntegerVariables) {
   }
 }
 
+// Verification takes a fast result as right only when it is the general road's value itself: the
+// same type and mark, not merely an equal number.
+TEST(ByteCode, VerificationTakesOnlyTheGeneralRoadsOwnValue) {
+  const struct {
+    const char* what;
+    qvs::GeneralOutcome general;
+    Variant fast;
+    bool agrees;
+  } cases[] = {
+      {"same integer", {Variant(1), {}}, Variant(1), true},
+      {"NULL and NULL", {Variant::Null(), {}}, Variant::Null(), true},
+      {"same text", {Variant("a"), {}}, Variant("a"), true},
+      {"INTEGER for BIGINT", {Variant(std::int64_t{1}), {}}, Variant(1), false},
+      {"unmarked for marked", {Variant::LargeInt(1), {}}, Variant(std::int64_t{1}), false},
+      {"Boolean for integer", {Variant(1), {}}, Variant(true), false},
+      {"another number", {Variant(2), {}}, Variant(1), false},
+      {"a value where the general road fails", {std::nullopt, "Integer overflow"}, Variant(1), false},
+  };
+  for (const auto& c : cases) {
+    if (c.agrees) {
+      EXPECT_NO_THROW(qvs::CheckFastResult(c.general, c.fast, "test")) << c.what;
+    } else {
+      EXPECT_THROW(qvs::CheckFastResult(c.general, c.fast, "test"), qvs::FastRoadMismatch) << c.what;
+    }
+  }
+
+  // The general road subtracts two INTEGERs as INTEGERs, as the fast one does, even at the edge.
+  const Variant smallest(std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(qvs::GeneralOperator(qvs::OperatorCode::kSubtract, smallest, smallest).Type(),
+            qvs::VarType::kInteger);
+
+  Registry registry;
+  Asm overflow{{}, registry};
+  overflow.Large(kMax64).Large(1).Oper(qvs::OperatorCode::kAdd);
+  const qvs::GeneralOutcome failed = qvs::EvaluateOnGeneralRoad(nullptr, overflow.code);
+  EXPECT_FALSE(failed.value.has_value());
+  EXPECT_FALSE(failed.error.empty());
+
+  // A verifying block runs the fast roads and gives what they give.
+  struct Verifying : qvs::BlockHost {
+    int GetRowsAffected() const override { return 0; }
+  } verifying;
+  verifying.SetVerifyFastRoads(true);
+  qvs::TVar n;
+  n.SetValue(Variant(40));
+  Asm sum{{}, registry};
+  sum.Var(n).Int(2).Oper(qvs::OperatorCode::kAdd).Int(3).Oper(qvs::OperatorCode::kMultiply);
+  EXPECT_EQ(Evaluate(sum, &verifying), Variant(126));
+  Asm text{{}, registry};
+  text.Str("n=").Var(n).Oper(qvs::OperatorCode::kConcat);
+  EXPECT_EQ(Evaluate(text, &verifying), Variant("n=40"));
+}
+
 TEST(ByteCode, Assignments) {
   Registry registry;
   TByteCodeStream no_target_code;
@@ -526,10 +579,9 @@ TEST(ByteCode, FaultsPropagateAndCorruptCodeIsAnError) {
   EXPECT_THROW(Evaluate(underflow), qvs::ByteCodeError);
 
   Asm unknown{{}, registry};
-  unknown.code.EmitByte(2);  // unused codes are skipped
-  unknown.code.EmitByte(7);
+  unknown.code.EmitByte(2);  // a code the grammar never writes: the stream is damaged
   unknown.Int(1);
-  EXPECT_EQ(Evaluate(unknown), Variant(1));
+  EXPECT_THROW(Evaluate(unknown), qvs::ByteCodeError);
 }
 
 TEST(ByteCode, NamedConstants) {

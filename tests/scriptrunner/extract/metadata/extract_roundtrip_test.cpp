@@ -662,7 +662,7 @@ TEST_F(ExtractRebuild, EveryOptionFormRebuildsTheRowsAndTheSchema) {
 // routines' stored sources differ in layout only.
 TEST_F(ExtractRebuild, AFormattedScriptBuildsTheSameSchema) {
   const std::string script = ReadText(std::string(std::getenv("TORNEL_SOURCE_DIR")) +
-                                      "/tests/scriptrunner/extract/fixtures/terminators.sql");
+                                      "/tests/sql/fixtures/terminators.sql");
   BuildSource(3, script);
   const auto original = testing::Meaning(IsqlMetadata(Source()));
   const std::string formatted = testing::Format(script);

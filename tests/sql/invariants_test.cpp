@@ -26,7 +26,7 @@ std::string ReadFile(const fs::path& path) {
 std::vector<fs::path> CorpusFiles() {
   const fs::path root = std::getenv("TORNEL_SOURCE_DIR");
   std::vector<fs::path> files;
-  for (const char* dir : {"db/schema", "db/demo", "examples", "tests/scriptrunner/extract/fixtures"}) {
+  for (const char* dir : {"db/schema", "db/demo", "examples", "tests/sql/fixtures"}) {
     for (const auto& entry : fs::directory_iterator(root / dir)) {
       if (entry.path().extension() == ".sql") {
         files.push_back(entry.path());

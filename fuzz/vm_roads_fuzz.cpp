@@ -1,0 +1,265 @@
+// The machine's fast roads against its general road. Each input makes a random postfix expression
+// of integers, large integers, NULLs and variables at the edges of their ranges, evaluated with
+// verification on, so that every fast result is computed on the general road too; and a FOR
+// SELECT loop over a small table, whose integer body runs once on the fast roads (verified) and
+// once on the statement loop alone: the two runs must end with the same values or the same error.
+#include <unistd.h>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "fb/attachment.h"
+#include "fb/embedded_engine.h"
+#include "fb/transaction.h"
+#include "scriptrunner/block/run/block_connection.h"
+#include "scriptrunner/block/run/qvs_block.h"
+#include "scriptrunner/block/vm/byte_code.h"
+#include "scriptrunner/block/vm/variables.h"
+
+namespace {
+
+using qvs::OperatorCode;
+using qvs::Variant;
+
+constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax32 = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kMin64 = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kMax64 = std::numeric_limits<std::int64_t>::max();
+
+constexpr std::int32_t kInts[] = {0, 1, -1, 2, 7, 46341, 65536, kMax32, kMin32, kMax32 - 1};
+constexpr std::int64_t kLarges[] = {0, 1, -1, 4294967296LL, kMax64, kMin64, kMax64 / 2, 3037000500LL};
+constexpr OperatorCode kOperators[] = {
+    OperatorCode::kAdd,      OperatorCode::kSubtract,  OperatorCode::kMultiply, OperatorCode::kDivide,
+    OperatorCode::kLess,     OperatorCode::kLessEqual, OperatorCode::kGreater,  OperatorCode::kGreaterEqual,
+    OperatorCode::kEqual,    OperatorCode::kNotEqual,  OperatorCode::kNotLess,  OperatorCode::kNotGreater,
+    OperatorCode::kConcat,   OperatorCode::kNegate,    OperatorCode::kPlus,     OperatorCode::kIsNull,
+    OperatorCode::kIsNotNull};
+
+bool IsUnaryOperator(OperatorCode op) {
+  return op == OperatorCode::kNegate || op == OperatorCode::kPlus || op == OperatorCode::kIsNull ||
+         op == OperatorCode::kIsNotNull;
+}
+
+class Input {
+ public:
+  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool Empty() const { return at_ >= size_; }
+  std::uint8_t Next() { return at_ < size_ ? data_[at_++] : 0; }
+  template <typename T, std::size_t N>
+  const T& Pick(const T (&table)[N]) {
+    return table[Next() % N];
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+[[noreturn]] void Mismatch(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::abort();
+}
+
+class Host : public qvs::BlockHost {
+ public:
+  int GetRowsAffected() const override { return 3; }
+};
+
+Variant VariableValue(Input& in) {
+  switch (in.Next() % 5) {
+    case 0:
+      return Variant(in.Pick(kInts));
+    case 1:
+      return Variant(static_cast<std::int64_t>(in.Pick(kLarges)));
+    case 2:
+      return Variant(static_cast<std::int16_t>(in.Pick(kInts)));
+    case 3:
+      return Variant::LargeInt(in.Pick(kLarges));
+    default:
+      return Variant::Null();
+  }
+}
+
+void FuzzExpression(Input& in) {
+  qvs::TVar vars[4];
+  for (qvs::TVar& var : vars) {
+    var.SetValue(VariableValue(in));
+  }
+  qvs::TByteCodeStream code;
+  int depth = 0;
+  for (int step = 0; step < 48 && !in.Empty(); ++step) {
+    const std::uint8_t choice = in.Next();
+    const OperatorCode op = kOperators[(choice >> 3) % std::size(kOperators)];
+    switch (choice % 8) {
+      case 0:
+      case 1:
+        code.EmitOpcode(qvs::Opcode::kInteger);
+        code.EmitInt32(in.Pick(kInts));
+        ++depth;
+        break;
+      case 2:
+        code.EmitOpcode(qvs::Opcode::kLargeInt);
+        code.EmitLargeInt(in.Pick(kLarges));
+        ++depth;
+        break;
+      case 3:
+        code.EmitOpcode(qvs::Opcode::kNull);
+        ++depth;
+        break;
+      case 4:
+      case 5:
+        code.EmitOpcode(qvs::Opcode::kVar);
+        code.EmitVarRef(&vars[(choice >> 3) % 4]);
+        ++depth;
+        break;
+      default:
+        if (depth >= (IsUnaryOperator(op) ? 1 : 2)) {
+          code.EmitOperator(op);
+          depth -= IsUnaryOperator(op) ? 0 : 1;
+        }
+        break;
+    }
+  }
+  Host host;
+  host.SetVerifyFastRoads(true);
+  try {
+    (void)qvs::EvaluateByteCode(nullptr, &host, code, nullptr, true);
+  } catch (const qvs::FastRoadMismatch& mismatch) {
+    Mismatch(mismatch.what());
+  } catch (const std::runtime_error&) {
+    // Overflows and invalid operations are the script's errors, the same on both roads.
+  }
+  qvs::TVar target;
+  try {
+    (void)qvs::AssignIntegersInPlace(&host, target, code);
+  } catch (const qvs::FastRoadMismatch& mismatch) {
+    Mismatch(mismatch.what());
+  } catch (const std::runtime_error&) {
+  }
+}
+
+// A database of one small table for the loops, made once for the run and dropped at its end.
+class LoopTable {
+ public:
+  LoopTable() {
+    dir_ = std::filesystem::temp_directory_path() / ("tornel-fuzz-roads-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+    fb::PrepareEmbeddedEngine();
+    fb::ConnectionParams params;
+    params.SetUserName("SYSDBA").SetCharset("UTF8");
+    attachment_ =
+        std::make_unique<fb::Attachment>(fb::Attachment::Create((dir_ / "roads.fdb").string(), params));
+    Run("CREATE TABLE R (ID INTEGER, V INTEGER)");
+    Run("INSERT INTO R SELECT 1, 0 FROM RDB$DATABASE UNION ALL SELECT 2, 1 FROM RDB$DATABASE UNION ALL "
+        "SELECT 3, -1 FROM RDB$DATABASE UNION ALL SELECT 4, 2147483647 FROM RDB$DATABASE UNION ALL "
+        "SELECT 5, -2147483648 FROM RDB$DATABASE UNION ALL SELECT 6, NULL FROM RDB$DATABASE UNION ALL "
+        "SELECT 7, 65536 FROM RDB$DATABASE");
+  }
+  ~LoopTable() {
+    try {
+      attachment_->Drop();
+    } catch (const std::exception&) {
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  fb::Attachment& Attachment() { return *attachment_; }
+
+ private:
+  void Run(const std::string& sql) {
+    fb::Transaction transaction(*attachment_);
+    transaction.ExecuteImmediate(sql);
+    transaction.Commit();
+  }
+
+  std::filesystem::path dir_;
+  std::unique_ptr<fb::Attachment> attachment_;
+};
+
+LoopTable& Table() {
+  static LoopTable table;
+  return table;
+}
+
+std::string Operand(Input& in) {
+  static const char* const kNames[] = {"V", "S", "B", "N", "1", "-1", "2147483647", "65536", "NULL"};
+  return in.Pick(kNames);
+}
+
+std::string LoopBody(Input& in) {
+  static const char* const kTargets[] = {"S", "B", "N"};
+  static const char* const kSigns[] = {" + ", " - ", " * "};
+  std::string body;
+  const int count = 1 + in.Next() % 3;
+  for (int i = 0; i < count; ++i) {
+    body += std::string(in.Pick(kTargets)) + " = " + Operand(in) + in.Pick(kSigns) + Operand(in);
+    if (in.Next() % 2 == 0) {
+      body += std::string(in.Pick(kSigns)) + Operand(in);
+    }
+    body += "; ";
+  }
+  return body;
+}
+
+// The loop's end values, or its error.
+std::string RunLoop(const std::string& text, bool fast) {
+  fb::Transaction transaction(Table().Attachment());
+  qvs::TQVSBlock block;
+  block.SetText(text);
+  block.Prepare();
+  if (!block.GetPrepared()) {
+    return "syntax: " + block.SyntaxErrorMessage();
+  }
+  block.SetVerifyFastRoads(fast);
+  // A counted run takes every statement through the statement loop.
+  block.Flow().step_limit = fast ? 0 : 100000;
+  block.GetDefaultConnection()->Bind(&Table().Attachment(), &transaction);
+  block.Execute();
+  if (const qvs::TQVSBlockError* error = block.LastError()) {
+    if (error->message.find("the fast road") != std::string::npos) {
+      Mismatch(error->message + "\n" + text);
+    }
+    return "error: " + error->message;
+  }
+  std::string values;
+  for (const qvs::TVar* var : block.GetOutputVars()) {
+    values += var->Value().IsNull() ? "NULL " : var->Value().ToString() + " ";
+  }
+  return values;
+}
+
+void FuzzLoop(Input& in) {
+  const std::string text =
+      "EXECUTE QVSBLOCK RETURNS (S INTEGER, B BIGINT, N SMALLINT) AS DECLARE VARIABLE V INTEGER; BEGIN "
+      "S = 0; B = 0; N = 0; FOR SELECT V FROM R ORDER BY ID INTO :V DO BEGIN " +
+      LoopBody(in) + "END END";
+  const std::string fast = RunLoop(text, true);
+  const std::string general = RunLoop(text, false);
+  if (fast != general) {
+    Mismatch("the loop ends with " + fast + " on the fast roads and with " + general +
+             " on the general road\n" + text);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) {
+    return 0;
+  }
+  Input in(data + 1, size - 1);
+  if (data[0] % 4 == 0) {
+    FuzzLoop(in);
+  } else {
+    FuzzExpression(in);
+  }
+  return 0;
+}
