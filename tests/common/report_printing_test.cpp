@@ -129,10 +129,14 @@ TEST_F(ReportPrintingTest, PreviewShowsTheDocumentThroughTheTemplateFunctions) {
 
 TEST_F(ReportPrintingTest, FiscalFunctionsAnswerOnlyForAReceiptOrAPayment) {
   const auto call = [&](const char* name) { return Printing().Functions().Find(name)->callback({}); };
-  main_->FiscalReceiptParams.FiscalNumber = "4000123";
-  main_->FiscalReceiptParams.Summ = 125.5;
-  main_->LastPaymentParams.Incoming = true;
-  main_->LastPaymentParams.PaymentID = 77;
+  kelvarn::TFiscalReceiptParams receipt = main_->FiscalReceiptParams();
+  receipt.FiscalNumber = "4000123";
+  receipt.Summ = 125.5;
+  main_->SetFiscalReceiptParams(receipt);
+  kelvarn::TPaymentParams payment = main_->LastPaymentParams();
+  payment.Incoming = true;
+  payment.PaymentID = 77;
+  main_->SetLastPaymentParams(payment);
   // A delivery note is neither a sales check (3) nor a payment (8).
   EXPECT_EQ(call("PRROCurrentNumber").AsString(), "--------");
   EXPECT_EQ(call("PRROCurrentSumm").AsFloat(), -1);

@@ -84,7 +84,7 @@ void TfrmCashdesk::CancelRROCheck(int check_id) {
 
 void TfrmCashdesk::UpdateFiscalReceiptParams() {
   common::TfrmParentMain* main = MainForm();
-  kelvarn::TFiscalReceiptParams& receipt = main->FiscalReceiptParams;
+  kelvarn::TFiscalReceiptParams receipt = main->FiscalReceiptParams();
   const std::string url_template =
       main->Kelvarn().RROQRCodeURL.empty() ? kelvarn::kDefaultCheckURL : main->Kelvarn().RROQRCodeURL;
   const fb::Value number = HeadValue("ORDERTAXNUM");
@@ -110,8 +110,9 @@ void TfrmCashdesk::UpdateFiscalReceiptParams() {
     receipt.FiscalTime = 0;
     receipt.Summ = 0;
   }
-  receipt.CheckURL = kelvarn::FormatCheckURL(url_template, receipt.FiscalNumber, main->PRROStatus.FiscalNum,
+  receipt.CheckURL = kelvarn::FormatCheckURL(url_template, receipt.FiscalNumber, main->PRROStatus().FiscalNum,
                                              receipt.FiscalDate, receipt.FiscalTime, receipt.Summ);
+  main->SetFiscalReceiptParams(receipt);
 }
 
 void TfrmCashdesk::RefreshShiftInfo() {
@@ -119,7 +120,7 @@ void TfrmCashdesk::RefreshShiftInfo() {
   if (devices_.Running()) {
     return;
   }
-  pnl_bottom_->ShowShiftInfo(Q(ShiftInfoText(MainForm()->PRROStatus)));
+  pnl_bottom_->ShowShiftInfo(Q(ShiftInfoText(MainForm()->PRROStatus())));
 }
 
 }  // namespace cashdesk

@@ -72,7 +72,7 @@ void TSaleDevices::Create() {
   services.cash_passed = cash_passed_;
   // An attachment of its own: the worker never shares one with the window's datasets.
   fiscal_db_ = std::make_unique<fb::Attachment>(main->fdbMain().Clone());
-  fiscal_ = std::make_unique<TRROFiscal>(*fiscal_db_, *client_, main->PRROStatus, main->RROID(),
+  fiscal_ = std::make_unique<TRROFiscal>(*fiscal_db_, *client_, main->MutablePRROStatus(), main->RROID(),
                                          std::move(services));
 }
 
@@ -108,8 +108,8 @@ TKelvarnPrintJobs TSaleDevices::PrintJobs() const {
   common::TfrmParentMain* main = common::ParentMainForm();
   TPrintContext context;
   context.database_uuid8 = main->DatabaseUUID8();
-  context.rro_status = &main->PRROStatus;
-  context.receipt = &main->FiscalReceiptParams;
+  context.rro_status = &main->PRROStatus();
+  context.receipt = &main->FiscalReceiptParams();
   context.storage_id = main->StorageID();
   context.cashdesk_id = main->CachedeskID();
   context.rro_id = main->RROID();

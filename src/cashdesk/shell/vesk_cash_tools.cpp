@@ -46,8 +46,7 @@ void TfrmVeskMain::TakeMoney() {
     gui::CurrentPrompter().ShowError(QStringLiteral("Не вдалось записати операцію з готівкою."));
     return;
   }
-  kelvarn::TPaymentParams& last = LastPaymentParams;
-  last = kelvarn::TPaymentParams::Initial(StorageID(), CachedeskID());
+  kelvarn::TPaymentParams last = kelvarn::TPaymentParams::Initial(StorageID(), CachedeskID());
   last.PaymentID = payment_id;
   last.ContragentID = movement.counterparty_id;
   last.PaySumm = movement.sum.ToDouble();
@@ -56,6 +55,7 @@ void TfrmVeskMain::TakeMoney() {
   last.Incoming = incoming;
   last.PayReason = movement.reason;
   last.OperatorID = movement.operator_id;
+  SetLastPaymentParams(last);
 
   const common::TAppSettings* settings = CurrentSettings();
   const common::TSettingsNode printer =

@@ -146,12 +146,12 @@ void TfrmVeskMain::FormCreateVesk() {
 }
 
 void TfrmVeskMain::LoadPRROStatus() {
-  PRROStatus = cashdesk::LoadPRROStatus(ftrRead(), Kelvarn().Enabled, CachedeskID(), RROID());
-  if (!PRROStatus.Available) {
+  MutablePRROStatus() = cashdesk::LoadPRROStatus(ftrRead(), Kelvarn().Enabled, CachedeskID(), RROID());
+  if (!PRROStatus().Available) {
     return;
   }
   ToolButton(QStringLiteral("tbtXReport"))->setVisible(true);
-  setWindowTitle(windowTitle() + QStringLiteral(" ") + Q(PRROStatus.OrgName));
+  setWindowTitle(windowTitle() + QStringLiteral(" ") + Q(PRROStatus().OrgName));
   QApplication::setApplicationDisplayName(windowTitle());
 }
 
@@ -169,18 +169,18 @@ void TfrmVeskMain::DoStuffAfterLoad() {
   cashdesk_->FavRestore();
   tmrDBMessage().start();
   ReconcileShiftWithService();
-  if (PRROStatus.IsOldShift &&
+  if (PRROStatus().IsOldShift &&
       ChooseOption(QStringLiteral("Що робити з незакритою попередньою фіскальною зміною?"),
                    {QStringLiteral("Спробувати автоматично закрити"),
                     QStringLiteral("Не закривати, я проаналізую її вручну")}) == 0) {
-    CloseShift(PRROStatus.OldShiftID);
+    CloseShift(PRROStatus().OldShiftID);
   }
   cashdesk_->RefreshShiftInfo();
 }
 
 void TfrmVeskMain::ReconcileShiftWithService() {
   TRROFiscal* fiscal = cashdesk_->Devices().Fiscal();
-  if (fiscal == nullptr || (!PRROStatus.IsActiveShift && !PRROStatus.IsOldShift)) {
+  if (fiscal == nullptr || (!PRROStatus().IsActiveShift && !PRROStatus().IsOldShift)) {
     return;
   }
   bool closed = false;
@@ -206,7 +206,7 @@ QString TfrmVeskMain::UnfiscalisedChecksNotice() {
 }
 
 void TfrmVeskMain::closeEvent(QCloseEvent* event) {
-  if (Kelvarn().Enabled && PRROStatus.IsActiveShift &&
+  if (Kelvarn().Enabled && PRROStatus().IsActiveShift &&
       ChooseOption(QStringLiteral("Ви не закінчили фіскальну зміну!"),
                    {QStringLiteral("Все одно закрити програму"), QStringLiteral("Не закривати програму")}) !=
           0) {
@@ -546,11 +546,11 @@ bool TfrmVeskMain::CloseShift(int shift_id) {
 }
 
 void TfrmVeskMain::XReport() {
-  if (!PRROStatus.Available) {
+  if (!PRROStatus().Available) {
     Refuse(QString::fromUtf8(kDisabledRRO));
     return;
   }
-  if (!PRROStatus.IsActiveShift) {
+  if (!PRROStatus().IsActiveShift) {
     Refuse(QStringLiteral("У вас немає активної фіскальної зміни"));
     return;
   }
@@ -558,7 +558,7 @@ void TfrmVeskMain::XReport() {
     return;
   }
   if (const std::optional<nlohmann::json> totals = ServiceShiftTotals()) {
-    PrintShiftReport(PRROStatus.ActiveShiftID, *totals, false);
+    PrintShiftReport(PRROStatus().ActiveShiftID, *totals, false);
   }
 }
 
@@ -567,15 +567,15 @@ void TfrmVeskMain::ZReport() {
     Refuse(QString::fromUtf8(kNoRRO));
     return;
   }
-  if (PRROStatus.IsOldShift) {
-    CloseShift(PRROStatus.OldShiftID);
+  if (PRROStatus().IsOldShift) {
+    CloseShift(PRROStatus().OldShiftID);
     return;
   }
-  if (!PRROStatus.IsActiveShift) {
+  if (!PRROStatus().IsActiveShift) {
     Refuse(QStringLiteral("У вас немає активної фіскальної зміни."));
     return;
   }
-  const int shift_id = PRROStatus.ActiveShiftID;
+  const int shift_id = PRROStatus().ActiveShiftID;
   TFiscalDb db(fdbMain());
   const base::Currency balance = ShiftCashBalance(db, shift_id, RROID(), false);
   if (balance > base::Currency::FromRaw(100)) {
@@ -596,7 +596,7 @@ void TfrmVeskMain::ZReport() {
 }
 
 void TfrmVeskMain::TaxReport() {
-  if (!PRROStatus.Available) {
+  if (!PRROStatus().Available) {
     Refuse(QString::fromUtf8(kDisabledRRO));
     return;
   }
@@ -646,14 +646,14 @@ void TfrmVeskMain::MoveCash() {
     return;
   }
   try {
-    if (!PRROStatus.IsActiveShift) {
+    if (!PRROStatus().IsActiveShift) {
       if (ChooseOption(QStringLiteral("Немає активної фіскальної зміни"),
                        {QStringLiteral("Створити нову фіскальну зміну"),
                         QStringLiteral("Не створювати фіскальну зміну і скасувати операцію")}) != 0) {
         return;
       }
       cashdesk_->Devices().RunFiscal(kOpeningShift, [&] { fiscal->CheckOpenRROShift(); });
-    } else if (PRROStatus.ActiveShiftStatus == 0) {
+    } else if (PRROStatus().ActiveShiftStatus == 0) {
       cashdesk_->Devices().RunFiscal(kOpeningShift, [&] { fiscal->CheckOpenRROShift(); });
     }
   } catch (const std::exception& error) {
@@ -661,12 +661,12 @@ void TfrmVeskMain::MoveCash() {
     return;
   }
   cashdesk_->RefreshShiftInfo();
-  if (!PRROStatus.IsActiveShift || PRROStatus.ActiveShiftStatus == 0) {
+  if (!PRROStatus().IsActiveShift || PRROStatus().ActiveShiftStatus == 0) {
     Refuse(QStringLiteral("Не вдалося відкрити фіскальну зміну."));
     return;
   }
   TFiscalDb db(fdbMain());
-  const int shift_id = PRROStatus.ActiveShiftID;
+  const int shift_id = PRROStatus().ActiveShiftID;
   // The register's own previous shift: shift ids are shared by every register.
   const int previous = PreviousShiftID(db, shift_id, RROID());
   dialogs_.ecr_cash->SetCashToday(ShiftCashBalance(db, shift_id, RROID(), true));

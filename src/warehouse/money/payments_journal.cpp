@@ -430,7 +430,7 @@ void TfrmDAPayments::PaymentScrolled() {
     const data::Field& field = fds_payments_.FieldByName(name);
     return field.IsNull() ? 0 : static_cast<int>(field.AsInteger());
   };
-  kelvarn::TPaymentParams& last = MainForm()->LastPaymentParams;
+  kelvarn::TPaymentParams last = MainForm()->LastPaymentParams();
   last.PaymentID = static_cast<int>(id.AsInteger());
   last.ContragentID = number("EXT_CONTRAGENT");
   last.StorageID = number("STORAGE");
@@ -443,6 +443,7 @@ void TfrmDAPayments::PaymentScrolled() {
   last.Incoming = number("INCOMING") == 1;
   last.PayReason = fds_payments_.FieldByName("DESTINATION").AsString();
   last.OperatorID = number("OPERATOR");
+  MainForm()->SetLastPaymentParams(last);
 }
 
 }  // namespace warehouse

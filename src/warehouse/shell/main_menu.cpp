@@ -1,7 +1,8 @@
 #include "warehouse/shell/main_menu.h"
 
-#include "common/ui/windows/window_classes.h"
-#include "warehouse/widgets/window_classes.h"
+#include <algorithm>
+
+#include "warehouse/shell/tarvo_windows.h"
 
 namespace warehouse {
 namespace {
@@ -218,6 +219,16 @@ constexpr TToolEntry kToolbar[] = {
     {"", "", kSeparator, ""},
     {"tbtWhatsNew", "Що нового у програмі", kWhatsNew, "", "software-update-available"},
 };
+
+// An entry that opens a window names a window of the table.
+template <typename Entry>
+constexpr bool OpensKnownWindows(std::span<const Entry> entries) {
+  return std::ranges::all_of(entries, [](const Entry& entry) {
+    return entry.command != kOpenWindow || TarvoWindowOf(entry.window_class) != nullptr;
+  });
+}
+static_assert(OpensKnownWindows<TMenuEntry>(kMenu), "a menu item opens a window of the table");
+static_assert(OpensKnownWindows<TToolEntry>(kToolbar), "a button opens a window of the table");
 
 }  // namespace
 

@@ -378,7 +378,7 @@ bool TfrmTarvoMain::RaiseWindow(std::string_view class_name) {
 
 void TfrmTarvoMain::ShowDocument(int id, int doc_type, double start_date, double stop_date, int storage_id) {
   TfrmParentMain::ShowDocument(id, doc_type, start_date, stop_date, storage_id);
-  const std::optional<TDocWindow> window = DocWindowOf(doc_type);
+  const std::optional<TTarvoWindow> window = DocWindowOf(doc_type);
   if (!window) {
     return;
   }

@@ -9,12 +9,18 @@
 
 #include "common/ui/documents/guaranty_dialog.h"
 #include "demo_tarvo.h"
+#include "gui/app/mdi_area.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/grid_proxy.h"
-#include "gui/app/mdi_area.h"
 #include "warehouse/clients/clients_reports.h"
 #include "warehouse/clients/service_report_windows.h"
-#include "warehouse/documents/stock_document_windows.h"
+#include "warehouse/documents/order_windows.h"
+#include "warehouse/documents/outgoing_documents.h"
+#include "warehouse/documents/price_list_window.h"
+#include "warehouse/documents/sales_check_window.h"
+#include "warehouse/documents/stock_count_window.h"
+#include "warehouse/documents/transfer_window.h"
+#include "warehouse/shell/tarvo_window_factories.h"
 
 namespace warehouse {
 namespace {

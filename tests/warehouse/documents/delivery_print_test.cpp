@@ -23,9 +23,15 @@
 #include "report/ui/preview_window.h"
 #include "shop_database.h"
 #include "warehouse/documents/incoming_delivery.h"
-#include "warehouse/documents/stock_document_windows.h"
+#include "warehouse/documents/order_windows.h"
+#include "warehouse/documents/outgoing_documents.h"
+#include "warehouse/documents/price_list_window.h"
+#include "warehouse/documents/sales_check_window.h"
+#include "warehouse/documents/stock_count_window.h"
+#include "warehouse/documents/transfer_window.h"
 #include "warehouse/shell/tarvo_dialogs.h"
 #include "warehouse/shell/tarvo_main.h"
+#include "warehouse/shell/tarvo_window_factories.h"
 
 namespace warehouse {
 namespace {

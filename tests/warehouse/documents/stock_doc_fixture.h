@@ -13,7 +13,13 @@
 #include "fb/transaction.h"
 #include "gui/app/mdi_area.h"
 #include "program_window_test.h"
-#include "warehouse/documents/stock_document_windows.h"
+#include "warehouse/documents/order_windows.h"
+#include "warehouse/documents/outgoing_documents.h"
+#include "warehouse/documents/price_list_window.h"
+#include "warehouse/documents/sales_check_window.h"
+#include "warehouse/documents/stock_count_window.h"
+#include "warehouse/documents/transfer_window.h"
+#include "warehouse/shell/tarvo_window_factories.h"
 
 namespace warehouse {
 

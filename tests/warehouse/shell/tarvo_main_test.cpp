@@ -147,7 +147,7 @@ class TarvoMainTest : public ::testing::Test {
 
   // Every window class of the dispatch as a placeholder; the windows opened, newest last.
   void RegisterPlaceholders() {
-    for (const TDocWindow& window : DocWindows()) {
+    for (const TTarvoWindow& window : DocWindows()) {
       if (window.class_name.empty()) {
         continue;
       }

@@ -9,7 +9,7 @@ TMainHardware::TMainHardware(TKelvarnEventSockets::Hooks hooks)
     : hooks_(std::move(hooks)),
       kelvarn_(std::make_unique<kelvarn::TKelvarnSettings>()),
       kelvarn_status_(std::make_unique<kelvarn::TKelvarnStatus>()) {
-  LastPaymentParams = kelvarn::TPaymentParams::Initial(0, 0);
+  last_payment_ = kelvarn::TPaymentParams::Initial(0, 0);
 }
 
 TMainHardware::~TMainHardware() = default;

@@ -26,9 +26,16 @@ class TMainHardware {
   void SendActivity();
   TKelvarnEventSockets* KelvarnEventSockets() const { return kelvarn_events_.get(); }
 
-  kelvarn::TPRROStatus PRROStatus;
-  kelvarn::TFiscalReceiptParams FiscalReceiptParams;
-  kelvarn::TPaymentParams LastPaymentParams;
+  // The fiscal register's state: loaded at the start, then kept by the fiscal calls.
+  const kelvarn::TPRROStatus& PRROStatus() const { return prro_status_; }
+  kelvarn::TPRROStatus& MutablePRROStatus() { return prro_status_; }
+  // The fiscal receipt of the current check, filled again at each move to another check; the
+  // reports read it at any print.
+  const kelvarn::TFiscalReceiptParams& FiscalReceiptParams() const { return fiscal_receipt_; }
+  void SetFiscalReceiptParams(const kelvarn::TFiscalReceiptParams& receipt) { fiscal_receipt_ = receipt; }
+  // The payment stored last, for its receipt.
+  const kelvarn::TPaymentParams& LastPaymentParams() const { return last_payment_; }
+  void SetLastPaymentParams(const kelvarn::TPaymentParams& payment) { last_payment_ = payment; }
 
  protected:
   // What the socket asks of the program: tokens, the log, the delivery of scanned codes, the icon.
@@ -47,6 +54,9 @@ class TMainHardware {
   std::unique_ptr<kelvarn::TKelvarnStatus> kelvarn_status_;
   // After the status: its threads end before the status goes.
   std::unique_ptr<TKelvarnEventSockets> kelvarn_events_;
+  kelvarn::TPRROStatus prro_status_;
+  kelvarn::TFiscalReceiptParams fiscal_receipt_;
+  kelvarn::TPaymentParams last_payment_;
 };
 
 }  // namespace common

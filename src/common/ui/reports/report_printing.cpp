@@ -275,7 +275,7 @@ void TReportPrinting::InitializeValueGetters() {
   const auto available_for = [this](int warehouse_doc_type) {
     return [this, warehouse_doc_type] {
       const TfrmParentChild* child = ActiveChild();
-      return (main_.AppCodeName == "app_vesk" && main_.PRROStatus.Available) ||
+      return (main_.AppCodeName == "app_vesk" && main_.PRROStatus().Available) ||
              (main_.AppCodeName == "app_tarvo" && child != nullptr &&
               child->DocumentType == warehouse_doc_type);
     };
@@ -286,9 +286,9 @@ void TReportPrinting::InitializeValueGetters() {
   const report::Value no_number(-1);
   const report::Value no_sum(-1.0);
   const report::Value no_date(report::DateTime{kNoDate});
-  const auto& prro = main_.PRROStatus;
-  const auto& receipt = main_.FiscalReceiptParams;
-  const auto& pay = main_.LastPaymentParams;
+  const auto& prro = main_.PRROStatus();
+  const auto& receipt = main_.FiscalReceiptParams();
+  const auto& pay = main_.LastPaymentParams();
   struct TFiscalFunction {
     const char* name;
     const char* signature;

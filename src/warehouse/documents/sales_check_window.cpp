@@ -1,4 +1,4 @@
-#include "warehouse/documents/stock_document_windows.h"
+#include "warehouse/documents/sales_check_window.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -22,37 +22,6 @@ common::TfrmParentMain& Main() {
 }
 
 }  // namespace
-
-QWidget* CreateStockDocWindow(std::string_view class_name) {
-  if (class_name == common::window_class::kTfrmDODelivery) {
-    return new TfrmDODelivery;
-  }
-  if (class_name == common::window_class::kTfrmDOCheck) {
-    return new TfrmDOCheck;
-  }
-  if (class_name == common::window_class::kTfrmDIRevision) {
-    return new TfrmDIRevision;
-  }
-  if (class_name == common::window_class::kTfrmDIPrices) {
-    return new TfrmDIPrices;
-  }
-  if (class_name == common::window_class::kTfrmDIOrders) {
-    return new TfrmDIOrders;
-  }
-  if (class_name == common::window_class::kTfrmDOOrders) {
-    return new TfrmDOOrders;
-  }
-  if (class_name == common::window_class::kTfrmDIMove) {
-    return new TfrmDIMove;
-  }
-  if (class_name == common::window_class::kTfrmDOBill) {
-    return new TfrmDOBill;
-  }
-  const common::TStockDocKind* kind = common::StockDocKind(class_name);
-  return kind == nullptr ? nullptr : new common::TfrmStockDoc(*kind);
-}
-
-// --- sales checks ------------------------------------------------------------------------------------
 
 TfrmDOCheck::TfrmDOCheck(QWidget* parent)
     : common::TfrmStockDoc(*common::StockDocKind(common::window_class::kTfrmDOCheck), parent,
@@ -83,8 +52,8 @@ void TfrmDOCheck::InitChild() {
 }
 
 void TfrmDOCheck::UpdateFiscalRecords() {
-  kelvarn::TFiscalReceiptParams& receipt = Main().FiscalReceiptParams;
-  kelvarn::TPRROStatus& status = Main().PRROStatus;
+  kelvarn::TFiscalReceiptParams receipt = Main().FiscalReceiptParams();
+  kelvarn::TPRROStatus& status = Main().MutablePRROStatus();
   const data::SqlDataSet& check = fdsHeaders();
   const data::Field* number = check.Active() && !check.IsEmpty() ? check.FindField("ORDERTAXNUM") : nullptr;
   if (number == nullptr || number->Value().IsNull()) {
@@ -99,6 +68,7 @@ void TfrmDOCheck::UpdateFiscalRecords() {
     status.ActiveShiftCachier.clear();
     status.IsActiveShift = false;
     status.Available = false;
+    Main().SetFiscalReceiptParams(receipt);
     return;
   }
   fb::Statement fiscal(Main().ftrRead(),
@@ -133,50 +103,13 @@ void TfrmDOCheck::UpdateFiscalRecords() {
       Main().Kelvarn().RROQRCodeURL.empty() ? kelvarn::kDefaultCheckURL : Main().Kelvarn().RROQRCodeURL;
   receipt.CheckURL = kelvarn::FormatCheckURL(url_template, receipt.FiscalNumber, status.FiscalNum,
                                              receipt.FiscalDate, receipt.FiscalTime, receipt.Summ);
+  Main().SetFiscalReceiptParams(receipt);
 }
 
 void TfrmDOCheck::FillPickLists() {
   common::TfrmStockDoc::FillPickLists();
   FillPickList(edbHeaders(), "CACHEDESK", "select id, name from r_cachedesks");
   FillPickList(edbHeaders(), "PAY_FORM", "select id, name from r_payments");
-}
-
-// --- transfers ---------------------------------------------------------------------------------------
-
-TfrmDIMove::TfrmDIMove(QWidget* parent)
-    : common::TfrmStockDoc(*common::StockDocKind(common::window_class::kTfrmDIMove), parent,
-                           Creation::kByDescendant) {
-  AddBarButton("btnSelectTovar", "btnAddQueue", "Додати етикетки та цінники з накладної в чергу друку",
-               "Черга друку", "document-print-preview", [this] { AddQueue(); });
-  // A new act sends from the workplace's storage, within the chosen internal counterparty.
-  fdsHeaders().on_new_record = [this, base = fdsHeaders().on_new_record](data::DataSet& dataset) {
-    base(dataset);
-    dataset.FieldByName("SND_STORAGE").SetAsInteger(Main().StorageID());
-    dataset.FieldByName("SND_CAGENT").SetAsInteger(IntCagent());
-    dataset.FieldByName("RCV_CAGENT").SetAsInteger(IntCagent());
-  };
-  FormCreate();
-}
-
-void TfrmDIMove::FillPickLists() {
-  common::TfrmStockDoc::FillPickLists();
-  for (const char* storage : {"SND_STORAGE", "RCV_STORAGE"}) {
-    FillPickList(edbHeaders(), storage, "select id, name from r_storages");
-  }
-  for (const char* cagent : {"SND_CAGENT", "RCV_CAGENT"}) {
-    FillPickList(edbHeaders(), cagent, "select id, alias from r_contragents where ctype = 1");
-  }
-}
-
-void TfrmDIMove::AddQueue() {
-  if (DocumentID() == 0) {
-    return;
-  }
-  ExecuteOwn(
-      "insert into s_printing (tovar_code, print_id, amount, price) "
-      "select tovar_code, 1, amount, out_price from int_movebody "
-      "where move_id = :ID and deleted = 0 order by paper_pos, id",
-      {{"ID", fb::Value(DocumentID())}});
 }
 
 }  // namespace warehouse
