@@ -4,6 +4,7 @@
 #include "common/ui/reports/report_printing.h"
 #include "warehouse/shell/tarvo_main.h"
 #include "warehouse/shell/tarvo_window_factories.h"
+#include "warehouse/shop/online_shop_window.h"
 #include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
