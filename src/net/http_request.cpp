@@ -147,12 +147,6 @@ OneReply RequestOnce(std::string_view method, const std::string& url, const std:
   return reply;
 }
 
-bool SameOrigin(const std::string& from, const std::string& to) {
-  const std::optional<TUrlOrigin> a = UrlOrigin(from);
-  const std::optional<TUrlOrigin> b = UrlOrigin(to);
-  return a && b && *a == *b;
-}
-
 // Redirects stay within the origin of the request: its headers carry the services' keys, and a
 // request over TLS never goes on in the clear. A request with a body is not sent again (a login
 // posted once is posted once); only "see other" is followed, as a GET without it.
@@ -177,7 +171,7 @@ THttpResponse SendFollowingRedirects(std::string_view method, const std::string&
       return THttpResponse::Create(0, "",
                                    base::Format("Exceeded maximum redirect limit of %d.", kMaxHttpRedirects));
     }
-    if (!SameOrigin(target, reply.location)) {
+    if (!SameUrlOrigin(target, reply.location)) {
       return THttpResponse::Create(status, "", "Redirect to another origin refused: " + reply.location);
     }
     if (body != nullptr) {

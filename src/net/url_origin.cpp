@@ -49,4 +49,10 @@ std::optional<TUrlOrigin> UrlOrigin(const std::string& url) {
   return origin;
 }
 
+bool SameUrlOrigin(const std::string& from, const std::string& to) {
+  const std::optional<TUrlOrigin> a = UrlOrigin(from);
+  const std::optional<TUrlOrigin> b = UrlOrigin(to);
+  return a && b && *a == *b;
+}
+
 }  // namespace net

@@ -19,4 +19,8 @@ struct TUrlOrigin {
 // reads it (http, unless its host name says otherwise).
 std::optional<TUrlOrigin> UrlOrigin(const std::string& url);
 
+// Whether both are URLs of one origin: where a redirect may lead a request that carries keys, and
+// how a request over TLS never goes on in the clear.
+bool SameUrlOrigin(const std::string& from, const std::string& to);
+
 }  // namespace net

@@ -1,9 +1,11 @@
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,17 @@ TEST_F(SideWindowsTest, TheTimeWindowBillsASessionIntoTheCheckViewer) {
   EXPECT_EQ(time->ClientID(), 240);
   const int minutes = static_cast<int>(sessions.FieldByName("TIME_CALC").AsInteger() / 60);
   EXPECT_GE(minutes, 70);
+  // The viewer's captions are whole.
+  answer_ = [](QDialog& dialog) {
+    const auto* lines = dialog.findChild<QTableWidget*>(QStringLiteral("grdLines"));
+    EXPECT_NE(lines, nullptr);
+    for (int column = 0; lines != nullptr && column < lines->columnCount(); ++column) {
+      const QHeaderView* header = lines->horizontalHeader();
+      EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
+          << lines->horizontalHeaderItem(column)->text().toStdString();
+    }
+    return false;
+  };
   time->btnMakeCheckClick();
   QCoreApplication::processEvents();
   ASSERT_FALSE(shown_.empty());

@@ -1,6 +1,9 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -11,10 +14,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "cashdesk/clients/time_accounting_window.h"
 #include "cashdesk/shell/vesk_dialogs.h"
 #include "cashdesk/shell/vesk_main.h"
 #include "common/ui/windows/option_choice_dialog.h"
 #include "control_walk.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/grid_view.h"
 #include "program_test.h"
 #include "temp_database.h"
 
@@ -106,6 +112,88 @@ TEST_F(VeskMainTest, GeneratedDefaultsHoldTheCashDeskBehaviour) {
   EXPECT_EQ(behaviour.GetStrByPath("passcash.smsreport.text").substr(0, 10), "Daily cash");
   EXPECT_EQ(defaults->FormNode("TfrmCashdesk").GetIntByPath("Aligns.Height", 0), 400);
   EXPECT_FALSE(defaults->PanelNode().Node("tbtNew").IsNil()) << "the tool bar's buttons are configurable";
+}
+
+// Captions of the shown columns whole at the desk's font; the first columns within the grid.
+void ExpectWholeCaptions(const gui::DataGrid& grid, int columns_in_view = 0) {
+  const QHeaderView* header = grid.view()->horizontalHeader();
+  int in_view = 0;
+  for (int position = 0; position < header->count(); ++position) {
+    const int column = header->logicalIndex(position);
+    if (header->isSectionHidden(column)) {
+      continue;
+    }
+    // What the header needs to draw the title uncut: its text at the header's font and margins.
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.text = grid.ColumnTitle(column);
+    const int needed =
+        header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+    const std::string title = option.text.toStdString();
+    EXPECT_GE(header->sectionSize(column), needed) << grid.objectName().toStdString() << ": " << title;
+    if (in_view++ < columns_in_view) {
+      EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column),
+                header->viewport()->width())
+          << grid.objectName().toStdString() << ": " << title << " out of view";
+    }
+  }
+}
+
+// The desk as a shop starts it: on the configuration its genconfig run stored, at its usual size.
+TEST_F(VeskMainTest, CaptionsAreWholeOnTheGeneratedConfiguration) {
+  main_.reset();
+  main_ = std::make_unique<TfrmVeskMain>(Place({"genconfig"}));
+  ASSERT_EQ(common::StartMainWindow(*main_,
+                                    [this] {
+                                      main_->FormCreateVesk();
+                                      dialogs_ = CreateVeskDialogs(*main_);
+                                    }),
+            0);
+  dialogs_.reset();
+  main_.reset();
+  main_ = std::make_unique<TfrmVeskMain>(Place());
+  main_->FormCreate();
+  main_->FormCreateVesk();
+  main_->resize(1440, 900);
+  main_->show();
+  dialogs_ = CreateVeskDialogs(*main_);
+  QCoreApplication::processEvents();
+  TfrmCashdesk* sale = main_->Cashdesk();
+  ASSERT_NE(sale, nullptr);
+  ExpectWholeCaptions(*sale->edbContents());
+  ExpectWholeCaptions(*sale->edbHeaders(), 2);
+
+  bool history_shown = false;
+  main_->SetModalRunner([&](QDialog& dialog) {
+    if (const auto* grid = dialog.findChild<gui::DataGrid*>(QStringLiteral("egrTovarHistory"))) {
+      history_shown = true;
+      ExpectWholeCaptions(*grid);
+    }
+    return false;
+  });
+  main_->ShowGoodsHistory();
+  EXPECT_TRUE(history_shown);
+
+  main_->SetLoginDialog([] { return std::optional<TLogin>(TLogin{2, 3}); });
+  TfrmTimeAcc* time = main_->OpenTimeAccounting();
+  ASSERT_NE(time, nullptr);
+  QCoreApplication::processEvents();
+  const auto* sessions = time->findChild<gui::DataGrid*>(QStringLiteral("egrActiveClients"));
+  const auto* info = time->findChild<gui::DataGrid*>(QStringLiteral("egrAddInfo"));
+  ASSERT_NE(sessions, nullptr);
+  ASSERT_NE(info, nullptr);
+  ExpectWholeCaptions(*sessions);
+  ExpectWholeCaptions(*info, 2);
+  // What each line of the client's information names is read whole beside its value.
+  ASSERT_GT(info->RowCount(), 3);
+  const int name = info->ColumnIndex(QStringLiteral("OUT_DESC"));
+  ASSERT_GE(name, 0);
+  const QFontMetrics metrics = info->view()->fontMetrics();
+  for (int row = 0; row < info->RowCount(); ++row) {
+    // The cell's margins and its grid line.
+    EXPECT_LE(metrics.horizontalAdvance(info->CellText(row, name)) + 12, info->ColumnWidth(name))
+        << info->CellText(row, name).toStdString();
+  }
 }
 
 TEST_F(VeskMainTest, QuestionsGoThroughTheOptionDialog) {

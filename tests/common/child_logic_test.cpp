@@ -14,6 +14,7 @@
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
+#include "net/http_request.h"
 #include "shop_database.h"
 
 namespace common {
@@ -268,24 +269,63 @@ TEST(FetchRemote, EncodesTheNameAndStopsFollowingAfterFiveRedirects) {
   std::vector<std::string> asked;
   const THttpGet endless = [&](const std::string& url) {
     asked.push_back(url);
-    return THttpReply{302, "/hop" + std::to_string(asked.size()), ""};
+    return THttpReply{302, "/hop" + std::to_string(asked.size()), "", {}};
   };
   EXPECT_EQ(FetchFollowingRedirects(endless, "http://h:8/a/b").status, 302);
-  ASSERT_EQ(asked.size(), 1u + kMaxRedirects);
+  ASSERT_EQ(asked.size(), 1u + net::kMaxHttpRedirects);
   EXPECT_EQ(asked[1], "http://h:8/hop1");
 
   data::MemTable table;
   table.AddFieldDef({"PICTURE", data::FieldKind::kBlob, 0});
   table.Open();
   int calls = 0;
-  const TFieldActionMap actions =
-      ConfigureFieldActions({"images", "http://h", [&](const std::string& url) {
-                               ++calls;
-                               return calls == 1 ? THttpReply{301, "pic.png", ""} : THttpReply{200, "", url};
-                             }});
+  const TFieldActionMap actions = ConfigureFieldActions(
+      {"images", "http://h", [&](const std::string& url) {
+         ++calls;
+         return calls == 1 ? THttpReply{301, "pic.png", "", {}} : THttpReply{200, "", url, {}};
+       }});
   table.Append();
   actions.at("fetchremote")("Ukraine", table.FieldByName("PICTURE"));
   EXPECT_EQ(table.FieldByName("PICTURE").Value(), fb::Value(fb::Bytes{"http://h/ukraine/pic.png"}));
+  table.Cancel();
+}
+
+TEST(FetchRemote, FollowsRedirectsOnlyWithinTheServicesOrigin) {
+  const struct {
+    const char* location;
+    bool followed;
+  } cases[] = {
+      {"/img/a.png", true},
+      {"HTTP://H:8/img/a.png", true},
+      {"http://other:8/img/a.png", false},
+      {"http://h:9/img/a.png", false},
+      {"https://h:8/img/a.png", false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> asked;
+    const THttpGet service = [&](const std::string& url) {
+      asked.push_back(url);
+      return asked.size() == 1 ? THttpReply{302, c.location, "", {}} : THttpReply{200, "", "PNG", {}};
+    };
+    const THttpReply reply = FetchFollowingRedirects(service, "http://h:8/flags/a/download");
+    EXPECT_EQ(asked.size(), c.followed ? 2u : 1u) << c.location;
+    EXPECT_EQ(reply.status, c.followed ? 200 : 302) << c.location;
+    EXPECT_EQ(reply.error.empty(), c.followed) << c.location;
+    if (!c.followed) {
+      EXPECT_NE(reply.error.find(c.location), std::string::npos) << reply.error;
+    }
+  }
+
+  // The import learns why the picture is missing instead of getting an empty field.
+  data::MemTable table;
+  table.AddFieldDef({"PICTURE", data::FieldKind::kBlob, 0});
+  table.Open();
+  table.Append();
+  const TFieldActionMap actions =
+      ConfigureFieldActions({"images", "http://h", [](const std::string&) {
+                               return THttpReply{302, "http://elsewhere/x.png", "", {}};
+                             }});
+  EXPECT_THROW(actions.at("fetchremote")("Ukraine", table.FieldByName("PICTURE")), std::runtime_error);
   table.Cancel();
 }
 

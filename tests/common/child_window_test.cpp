@@ -26,6 +26,7 @@
 #include "gui/grid/tree_grid.h"
 #include "gui/widgets/align_container.h"
 #include "gui/widgets/editors.h"
+#include "net/http_request.h"
 #include "program_window_test.h"
 #include "shop_database.h"
 
@@ -354,10 +355,14 @@ TEST_F(ChildWindowTest, PeriodDialogPresets) {
 // A picture service on the loopback: each path answers with its status, Location and body.
 class PictureService {
  public:
+  // How the body goes out: whole, as a Content-Length beyond the cap with the bytes never coming,
+  // or as chunks without end until the client hangs up.
+  enum class Sending { kWhole, kAnnouncedPastTheCap, kEndless };
   struct Answer {
     int status;
     QByteArray location;
     QByteArray body;
+    Sending sending = Sending::kWhole;
   };
   explicit PictureService(std::map<QByteArray, Answer> answers) : answers_(std::move(answers)) {
     server_.listen(QHostAddress::LocalHost);
@@ -368,6 +373,7 @@ class PictureService {
   }
   std::string base() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()); }
   std::vector<QByteArray> asked;
+  int chunks_sent = 0;
 
  private:
   void Reply(QTcpSocket& socket) {
@@ -384,10 +390,28 @@ class PictureService {
     if (!answer.location.isEmpty()) {
       reply += "Location: " + answer.location + "\r\n";
     }
-    reply += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n" +
-             answer.body;
-    socket.write(reply);
-    socket.disconnectFromHost();
+    switch (answer.sending) {
+      case Sending::kWhole:
+        reply += "Content-Length: " + QByteArray::number(answer.body.size()) +
+                 "\r\nConnection: close\r\n\r\n" + answer.body;
+        socket.write(reply);
+        socket.disconnectFromHost();
+        return;
+      case Sending::kAnnouncedPastTheCap:
+        reply += "Content-Length: " + QByteArray::number(static_cast<qint64>(net::kMaxHttpReplyBytes) + 1) +
+                 "\r\n\r\n" + answer.body;
+        socket.write(reply);
+        return;
+      case Sending::kEndless:
+        socket.write(reply + "Transfer-Encoding: chunked\r\n\r\n");
+        QObject::connect(&socket, &QTcpSocket::bytesWritten, [this, &socket, chunk = answer.body] {
+          if (socket.state() == QAbstractSocket::ConnectedState && socket.bytesToWrite() == 0) {
+            socket.write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
+            ++chunks_sent;
+          }
+        });
+        return;
+    }
   }
 
   QTcpServer server_;
@@ -413,7 +437,50 @@ TEST(FetchRemoteOverHttp, FollowsTheServiceToThePicture) {
 
   fetch("loop", table.FieldByName("PICTURE"));
   EXPECT_TRUE(table.FieldByName("PICTURE").IsNull());
-  EXPECT_EQ(service.asked.size(), 2u + 1u + kMaxRedirects);
+  EXPECT_EQ(service.asked.size(), 2u + 1u + net::kMaxHttpRedirects);
+  table.Cancel();
+}
+
+TEST(FetchRemoteOverHttp, AReplyPastTheCapIsRefusedWhileItArrives) {
+  const QByteArray chunk(16 * 1024, 'x');
+  PictureService service({{"/endless", {200, {}, chunk, PictureService::Sending::kEndless}},
+                          {"/announced", {200, {}, chunk, PictureService::Sending::kAnnouncedPastTheCap}}});
+  constexpr std::size_t kCap = 64 * 1024;
+  const THttpReply endless = HttpGetAtMost(service.base() + "/endless", kCap);
+  EXPECT_EQ(endless.status, 0);
+  EXPECT_TRUE(endless.body.empty());
+  EXPECT_NE(endless.error.find("більша за 64 КБ"), std::string::npos) << endless.error;
+  EXPECT_LT(service.chunks_sent, 1000);
+
+  // A length past the cap is refused as it is announced, before its bytes are waited for.
+  const THttpReply announced = HttpGet(service.base() + "/announced");
+  EXPECT_EQ(announced.status, 0);
+  EXPECT_TRUE(announced.body.empty());
+  EXPECT_NE(announced.error.find("більша за 32 МБ"), std::string::npos) << announced.error;
+  EXPECT_NE(announced.error.find(service.base() + "/announced"), std::string::npos) << announced.error;
+}
+
+TEST(FetchRemoteOverHttp, ARedirectToAnotherServerIsNotFollowed) {
+  PictureService elsewhere({{"/za.png", {200, {}, "PNG-elsewhere"}}});
+  PictureService service(
+      {{"/flags/south-africa/download", {302, QByteArray(elsewhere.base().c_str()) + "/za.png", {}}}});
+  TFieldActionPlaces places;
+  places.image_service = service.base() + "/flags";
+  places.http_get = HttpGet;
+  const TFieldAction fetch = ConfigureFieldActions(places).at("fetchremote");
+
+  data::MemTable table;
+  table.AddFieldDef({"PICTURE", data::FieldKind::kBlob, 0});
+  table.Open();
+  table.Append();
+  try {
+    fetch("South Africa", table.FieldByName("PICTURE"));
+    ADD_FAILURE() << "the redirect was taken silently";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find(elsewhere.base() + "/za.png"), std::string::npos)
+        << error.what();
+  }
+  EXPECT_TRUE(elsewhere.asked.empty());
   table.Cancel();
 }
 

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
@@ -22,6 +23,7 @@
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "gui/grid/grid_column.h"
+#include "gui/grid/grid_view.h"
 #include "gui/widgets/align_container.h"
 
 namespace cashdesk {
@@ -185,6 +187,14 @@ void TfrmTimeAcc::LoadSettings() {
   }
   ApplyGridLabels(*egr_active_clients_, fds_active_clients_, kSessionLabels, FormSettings());
   ApplyGridLabels(*egr_add_info_, fds_add_info_, kInfoLabels, FormSettings());
+  // The information's few names fit their column, whatever width the layout stored.
+  if (const int names = egr_add_info_->ColumnIndex(QStringLiteral("OUT_DESC")); names >= 0) {
+    egr_add_info_->SetDefaultColumnWidth(names, egr_add_info_->ColumnWidth(names));
+  }
+  // The values take what the names leave of the panel's fixed width.
+  if (const int values = egr_add_info_->ColumnIndex(QStringLiteral("OUT_VALUE")); values >= 0) {
+    egr_add_info_->view()->horizontalHeader()->setSectionResizeMode(values, QHeaderView::Stretch);
+  }
   fds_active_clients_.FieldByName("TIME_START").set_display_format("hh:nn:ss");
   // What the database works out is not typed; a new row names its client by the card code.
   for (int i = 0; i < fds_active_clients_.FieldCount(); ++i) {

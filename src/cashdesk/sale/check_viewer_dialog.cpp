@@ -84,6 +84,8 @@ void TdlgShowCheck::SetCheckID(int check_id) {
       lines_->setItem(row, column, new QTableWidgetItem(QString::fromStdString(line[column])));
     }
   }
+  // Captions and values whole.
+  lines_->resizeColumnsToContents();
   if (const std::optional<TCheckCaption> caption = store.Caption(check_id)) {
     pnl_headerinfo_->setText(CheckHeaderText(QString::fromStdString(caption->fiscal_number),
                                              QString::fromStdString(caption->number),

@@ -1,5 +1,7 @@
 #include "cashdesk/sale/side_grids.h"
 
+#include <algorithm>
+
 #include "data/dataset.h"
 #include "gui/grid/data_grid.h"
 
@@ -22,7 +24,8 @@ void ApplyGridLabels(gui::DataGrid& grid, data::DataSet& dataset, std::span<cons
     if (column >= 0) {
       grid.SetColumnTitle(column, QString::fromUtf8(label.label));
       grid.SetColumnVisible(column, label.shown);
-      grid.SetColumnWidth(column, label.width);
+      // A caption is never cut at the desk's font.
+      grid.SetColumnWidth(column, std::max(label.width, grid.TitleWidth(QString::fromUtf8(label.label))));
     }
   }
 }

@@ -294,6 +294,12 @@ int DataGrid::TitleWidth(const QString& title) const {
   return view_->horizontalHeader()->fontMetrics().horizontalAdvance(title) + kTitlePadding;
 }
 
+int DataGrid::TitleWidthAt(const QString& title, int points) const {
+  QFont font = view_->horizontalHeader()->font();
+  font.setPointSize(points);
+  return QFontMetrics(font).horizontalAdvance(title) + kTitlePadding;
+}
+
 int DataGrid::CharsWidth(int chars) const {
   const QFontMetrics metrics = view_->fontMetrics();
   return std::max(metrics.averageCharWidth(), metrics.horizontalAdvance(QLatin1Char('0'))) * chars +

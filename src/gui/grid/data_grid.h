@@ -58,6 +58,9 @@ class DataGrid : public QWidget {
   void SetColumnWidth(int column, int width);
   // A starting width: never narrower than the title, and widened to the values as rows come.
   void SetDefaultColumnWidth(int column, int width);
+  // The width a title needs at the title font, or at a title font of that size.
+  int TitleWidth(const QString& title) const;
+  int TitleWidthAt(const QString& title, int points) const;
   bool ColumnVisible(int column) const;
   void SetColumnVisible(int column, bool visible);
   // Position among the columns as shown, 0 = leftmost.
@@ -137,7 +140,6 @@ class DataGrid : public QWidget {
   void ReopenRefusedCell(const QPersistentModelIndex& cell, const QString& typed, const QString& message);
   // Widths set by the grid itself, which are not the user's sizing.
   void ResizeColumn(int column, int width);
-  int TitleWidth(const QString& title) const;
   int CharsWidth(int chars) const;
   int StartWidth(const data::Field& field, const QString& title) const;
   // Widens the columns nobody has sized to their widest value among the first rows shown.

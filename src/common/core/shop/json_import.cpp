@@ -6,6 +6,8 @@
 
 #include "data/dataset.h"
 #include "data/field.h"
+#include "net/http_request.h"
+#include "net/url_origin.h"
 
 namespace common {
 namespace {
@@ -162,10 +164,16 @@ std::string RemoteImageUrl(const std::string& service, const std::string& name) 
 THttpReply FetchFollowingRedirects(const THttpGet& http_get, const std::string& url) {
   std::string address = url;
   THttpReply reply = http_get(address);
-  for (int redirects = 0;
-       redirects < kMaxRedirects && reply.status >= 300 && reply.status < 400 && !reply.location.empty();
+  for (int redirects = 0; redirects < net::kMaxHttpRedirects && reply.status >= 300 && reply.status < 400 &&
+                          !reply.location.empty() && reply.error.empty();
        ++redirects) {
-    address = ResolveLocation(address, reply.location);
+    const std::string target = ResolveLocation(address, reply.location);
+    if (!net::SameUrlOrigin(address, target)) {
+      reply.error =
+          "Адреса " + address + " переспрямовує на інший сервер; туди запит не надіслано: " + target;
+      break;
+    }
+    address = target;
     reply = http_get(address);
   }
   return reply;
@@ -196,6 +204,9 @@ TFieldActionMap ConfigureFieldActions(const TFieldActionPlaces& places) {
     }
     const THttpReply reply =
         FetchFollowingRedirects(places.http_get, RemoteImageUrl(places.image_service, ValueText(value)));
+    if (!reply.error.empty()) {
+      throw std::runtime_error(reply.error);
+    }
     if (reply.status == 200) {
       field.SetValue(fb::Bytes{reply.body});
     } else {

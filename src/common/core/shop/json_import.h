@@ -38,11 +38,9 @@ struct THttpReply {
   int status = 0;        // 0 when nothing was received
   std::string location;  // the "Location" header
   std::string body;
+  std::string error;  // why the reply was refused (too large, redirected elsewhere); shown to the user
 };
 using THttpGet = std::function<THttpReply(const std::string& url)>;
-
-// At most this many redirects are followed by "fetchremote".
-constexpr int kMaxRedirects = 5;
 
 // Where the actions find pictures: the local folder of "fetchlocal" and the image service (base
 // address and a GET) of "fetchremote"; without a service "fetchremote" clears the field.
@@ -57,7 +55,8 @@ TFieldActionMap ConfigureFieldActions(const TFieldActionPlaces& places);
 
 // The address of a picture: <service>/<name lower-cased, blanks as "-", percent-encoded>/download.
 std::string RemoteImageUrl(const std::string& service, const std::string& name);
-// GETs the address and follows up to kMaxRedirects redirects; the last reply.
+// GETs the address and follows up to net::kMaxHttpRedirects redirects within its origin; the last
+// reply. A redirect to another origin is not followed: that reply comes back with its error set.
 THttpReply FetchFollowingRedirects(const THttpGet& http_get, const std::string& url);
 
 }  // namespace common

@@ -63,6 +63,11 @@ void TfrmHeadLines::AttachModels() {
     ShowMoneyWithKopecks(fds_contents_);
     edb_headers_->SetModel(headers_model_.get());
     edb_contents_->SetModel(contents_model_.get());
+    // Where the grids give the generated configuration its columns, they start as the labels say.
+    if (label_defaults_ == TLabelDefaults::kFromTheGrids) {
+      ApplyDefaultColumns(*edb_headers_, head_labels_);
+      ApplyDefaultColumns(*edb_contents_, line_labels_);
+    }
   }
 }
 

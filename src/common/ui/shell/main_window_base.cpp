@@ -422,7 +422,7 @@ std::unique_ptr<TAppSettings> TfrmParentMain::BuildDefaultSettings() {
   for (QWidget* form : RegisteredForms()) {
     if (const auto* window = qobject_cast<const TfrmParentBase*>(form)) {
       WriteToLog("Providing defaults for " + window->objectName().toStdString(), LogLevel::kNormal);
-      AddWindowDefaults(*settings, *window);
+      AddWindowDefaults(*settings, *window, FontSize());
     }
   }
   return settings;

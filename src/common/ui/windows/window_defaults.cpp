@@ -4,8 +4,8 @@
 #include "common/ui/windows/form_layout.h"
 #include "common/ui/windows/window_base.h"
 #include "data/sql_dataset.h"
-#include "gui/widgets/align_container.h"
 #include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
 
 namespace common {
 namespace {
@@ -50,15 +50,33 @@ void AddAlignDefaults(const TSettingsNode& form_node, const gui::AlignContainer&
   }
 }
 
+void WidenToTitles(const TSettingsNode& form_node, const gui::DataGrid& grid, int title_points) {
+  const TSettingsNode grid_node = form_node.Node(grid.objectName().toStdString());
+  if (!grid_node.IsMapping()) {
+    return;
+  }
+  for (int i = 0; i < grid_node.Count(); ++i) {
+    const TSettingsNode node = grid_node.ValueAt(i);
+    if (!node.IsMapping() || !node.GetBool("Visible", false)) {
+      continue;
+    }
+    const int title = grid.TitleWidthAt(QString::fromStdString(node.GetStr("Title", "")), title_points);
+    if (node.GetInt("Width", 0) < title) {
+      node.SetValue("Width", title);
+    }
+  }
+}
+
 }  // namespace
 
-void AddWindowDefaults(TAppSettings& settings, const TfrmParentBase& window) {
+void AddWindowDefaults(TAppSettings& settings, const TfrmParentBase& window, int title_points) {
   const TSettingsNode form_node = settings.Root().AddOrSetMapping(window.ClassName().toStdString());
   form_node.SetValue("Title", window.windowTitle().toStdString());
   form_node.SetValue("Readonly", false);
   window.AddOwnDefaults(form_node);
   for (const gui::DataGrid* grid : window.findChildren<gui::DataGrid*>()) {
     AddGridDefaults(form_node, *grid);
+    WidenToTitles(form_node, *grid, title_points);
   }
   if (const auto* panel = window.findChild<gui::AlignContainer*>(QStringLiteral("pnlMain"))) {
     AddAlignDefaults(form_node, *panel);

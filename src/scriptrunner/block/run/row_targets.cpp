@@ -4,6 +4,7 @@
 
 #include "scriptrunner/block/run/block_query.h"
 #include "scriptrunner/block/run/row_into_vars.h"
+#include "scriptrunner/block/vm/byte_code.h"
 #include "scriptrunner/block/vm/typed_value.h"
 #include "scriptrunner/block/vm/variables.h"
 
@@ -39,10 +40,20 @@ Variant IntegerValue(VarType kind, std::int64_t n) {
   }
 }
 
+// The column as FetchIntoVars converts it for the variable.
+GeneralOutcome GeneralColumn(const TVar& var, const fb::Value& value) {
+  try {
+    return {ColumnForVar(var, value), {}};
+  } catch (const std::exception& error) {
+    return {std::nullopt, error.what()};
+  }
+}
+
 }  // namespace
 
 RowTargets::RowTargets(const std::vector<TVar*>& targets, const std::vector<fb::ColumnInfo>& columns,
-                       bool whole_row) {
+                       bool whole_row, bool verify)
+    : verify_(verify) {
   if (whole_row && targets.size() == 1 && targets.front() != nullptr &&
       targets.front()->column_part.empty() && columns.size() >= 2) {
     whole_row_ = targets.front();
@@ -74,6 +85,10 @@ void RowTargets::Store(const TBlockQuery& query) const {
         target.var->ValueToOverwrite().SetInt32(static_cast<std::int32_t>(*n));  // the common column
       } else {
         target.var->SetValue(n ? IntegerValue(target.integer, *n) : Variant::Null());
+      }
+      if (verify_) {
+        CheckFastResult(GeneralColumn(*target.var, query.Get(target.column)), target.var->Value(),
+                        "integer column");
       }
     }
     target.var->changed = true;

@@ -17,7 +17,9 @@ class TVar;
 class RowTargets {
  public:
   // `whole_row`: a single variable takes the row as an array when the row has two columns or more.
-  RowTargets(const std::vector<TVar*>& targets, const std::vector<fb::ColumnInfo>& columns, bool whole_row);
+  // `verify`: each integer column stored as it is is checked against the general conversion.
+  RowTargets(const std::vector<TVar*>& targets, const std::vector<fb::ColumnInfo>& columns, bool whole_row,
+             bool verify = false);
 
   void Store(const TBlockQuery& query) const;
 
@@ -30,6 +32,7 @@ class RowTargets {
 
   std::vector<Target> targets_;
   TVar* whole_row_ = nullptr;
+  bool verify_;
 };
 
 }  // namespace qvs

@@ -152,7 +152,8 @@ void StepLoop(TQVSBlock& block, TQVSProcStatement& statement, Query& query) {
 // its query and its variables stay as they are between them, so each pass is a fetch, the copy
 // of the row and the body.
 void RunComputingLoop(TQVSBlock& block, TQVSProcStatement& statement, TBlockQuery& query) {
-  const RowTargets targets(statement.target_vars, query.Columns(), statement.record_name.empty());
+  const RowTargets targets(statement.target_vars, query.Columns(), statement.record_name.empty(),
+                           block.VerifiesFastRoads());
   const std::optional<IntegerLoopBody> integers = IntegerLoopBody::Of(block, statement);
   block.Flow().Run(statement).result = true;
   while (query.Next()) {

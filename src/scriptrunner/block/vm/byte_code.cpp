@@ -751,13 +751,15 @@ class Machine {
     }
     TVarItem& left = stack[stack.size() - 2];
     const Variant& right = stack.back().value;
-    if (road_ == Road::kGeneral) {
+    if (road_ == Road::kFast) [[likely]] {
+      if (!IntegerOperatorInPlace(op, left.value, right) &&
+          !(op == OperatorCode::kConcat && ConcatInPlace(left.value, right))) {
+        left.value = ApplyOperator(op, left.value, right);
+      }
+    } else if (road_ == Road::kGeneral) {
       left.value = GeneralOperator(op, left.value, right);
-    } else if (road_ == Road::kVerified) {
+    } else {
       VerifiedBinary(op, left.value, right);
-    } else if (!IntegerOperatorInPlace(op, left.value, right) &&
-               !(op == OperatorCode::kConcat && ConcatInPlace(left.value, right))) {
-      left.value = ApplyOperator(op, left.value, right);
     }
     left.source = nullptr;
     left.element = 0;
