@@ -8,23 +8,22 @@
 namespace data {
 namespace {
 
-const fb::Value kNull;
-
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && UpperText(a) == UpperText(b);
 }
 
-// Clears a pointer when the scope ends, also on exceptions.
+// Sets a value for the scope and puts the former one back when it ends, also on exceptions.
 template <typename T>
-class ScopedPointer {
+class ScopedValue {
  public:
-  ScopedPointer(const T*& slot, const T* value) : slot_(slot) { slot_ = value; }
-  ~ScopedPointer() { slot_ = nullptr; }
-  ScopedPointer(const ScopedPointer&) = delete;
-  ScopedPointer& operator=(const ScopedPointer&) = delete;
+  ScopedValue(T& slot, T value) : slot_(slot), former_(slot) { slot_ = value; }
+  ~ScopedValue() { slot_ = former_; }
+  ScopedValue(const ScopedValue&) = delete;
+  ScopedValue& operator=(const ScopedValue&) = delete;
 
  private:
-  const T*& slot_;
+  T& slot_;
+  T former_;
 };
 
 }  // namespace
@@ -142,8 +141,11 @@ void DataSet::Next() {
       eof_ = true;
       return;
     }
-    values.resize(fields_.size());
-    view_[static_cast<std::size_t>(current_)]->values = std::move(values);
+    // The one record held is replaced whole, its texts too, so that a stream holds one row.
+    store_.Clear();
+    const RowId row = store_.Add(values);
+    rows_.assign(1, row);
+    view_.assign(1, row);
     left_first_record_ = true;
     bof_ = false;
     Scrolled();
@@ -219,7 +221,7 @@ bool DataSet::Locate(const std::vector<std::string>& fields, const std::vector<f
     }
   }
   for (int row = 0; row < RecordCount(); ++row) {
-    if (Matches(*view_[static_cast<std::size_t>(row)], indexes, wanted, options)) {
+    if (Matches(view_[static_cast<std::size_t>(row)], indexes, wanted, options)) {
       bof_ = eof_ = false;
       MoveTo(row);
       return true;
@@ -228,17 +230,18 @@ bool DataSet::Locate(const std::vector<std::string>& fields, const std::vector<f
   return false;
 }
 
-bool DataSet::Matches(const Row& row, const std::vector<int>& fields, const std::vector<fb::Value>& values,
+bool DataSet::Matches(RowId row, const std::vector<int>& fields, const std::vector<fb::Value>& values,
                       LocateOptions options) const {
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    const fb::Value& have = row.values[static_cast<std::size_t>(fields[i])];
-    const fb::Value& want = values[i];
-    if (have.IsNull() || want.IsNull()) {
-      if (have.IsNull() != want.IsNull()) {
+    const auto field = static_cast<std::size_t>(fields[i]);
+    if (values[i].IsNull() || store_.IsNull(row, field)) {
+      if (values[i].IsNull() != store_.IsNull(row, field)) {
         return false;
       }
       continue;
     }
+    const fb::Value have = store_.Get(row, field);
+    const fb::Value& want = values[i];
     if (have.Is<std::string>() && want.Is<std::string>()) {
       std::string a = have.Get<std::string>();
       std::string b = want.Get<std::string>();
@@ -258,43 +261,42 @@ bool DataSet::Matches(const Row& row, const std::vector<int>& fields, const std:
   return true;
 }
 
-const fb::Value& DataSet::ValueAt(int row, int field) const {
+fb::Value DataSet::ValueAt(int row, int field) const {
   if (row < 0 || row >= RecordCount() || field < 0 || field >= FieldCount()) {
-    return kNull;
+    return {};
   }
   if (IsEditing() && row == current_) {
     return buffer_[static_cast<std::size_t>(field)];
   }
-  return view_[static_cast<std::size_t>(row)]->values[static_cast<std::size_t>(field)];
+  return store_.Get(view_[static_cast<std::size_t>(row)], static_cast<std::size_t>(field));
 }
 
-const fb::Value& DataSet::CellValue(int field) const {
+fb::Value DataSet::CellValue(int field) const {
   const auto f = static_cast<std::size_t>(field);
-  if (probe_ != nullptr) {
-    return probe_->values[f];
+  if (probe_ != kNoRow) {
+    return store_.Get(probe_, f);
   }
   if (IsEditing()) {
     return buffer_[f];
   }
   if (current_ >= 0 && current_ < RecordCount()) {
-    return view_[static_cast<std::size_t>(current_)]->values[f];
+    return store_.Get(view_[static_cast<std::size_t>(current_)], f);
   }
-  return kNull;
+  return {};
 }
 
-const fb::Value& DataSet::OldCellValue(int field) const {
+fb::Value DataSet::OldCellValue(int field) const {
   if (state_ == DataSetState::kInsert || current_ < 0 || current_ >= RecordCount()) {
-    return kNull;
+    return {};
   }
-  return view_[static_cast<std::size_t>(current_)]->values[static_cast<std::size_t>(field)];
+  return store_.Get(view_[static_cast<std::size_t>(current_)], static_cast<std::size_t>(field));
 }
 
-const std::vector<fb::Value>& DataSet::CurrentValues() const {
-  static const std::vector<fb::Value> kEmpty;
+std::vector<fb::Value> DataSet::CurrentValues() const {
   if (current_ < 0 || current_ >= RecordCount()) {
-    return kEmpty;
+    return {};
   }
-  return view_[static_cast<std::size_t>(current_)]->values;
+  return store_.GetRow(view_[static_cast<std::size_t>(current_)]);
 }
 
 void DataSet::SetCellValue(Field& field, fb::Value value) {
@@ -347,10 +349,9 @@ void DataSet::Insert() {
 
 void DataSet::StartInsert(int position) {
   Notify(DataEvent::Kind::kAboutToInsert, position);
-  auto row = std::make_unique<Row>();
-  row->values.resize(fields_.size());
-  view_.insert(view_.begin() + position, row.get());
-  rows_.push_back(std::move(row));
+  const RowId row = store_.Add({});
+  view_.insert(view_.begin() + position, row);
+  rows_.push_back(row);
   current_ = position;
   bof_ = eof_ = false;
   buffer_.assign(fields_.size(), fb::Value());
@@ -410,7 +411,7 @@ void DataSet::Post() {
     }
     throw;
   }
-  view_[static_cast<std::size_t>(current_)]->values = std::move(buffer_);
+  store_.Set(view_[static_cast<std::size_t>(current_)], buffer_);
   buffer_.clear();
   modified_ = false;
   state_ = DataSetState::kBrowse;
@@ -471,17 +472,16 @@ void DataSet::CheckBrowseMode() {
 }
 
 void DataSet::ReplaceCurrentRow(std::vector<fb::Value> values) {
-  values.resize(fields_.size());
-  view_[static_cast<std::size_t>(current_)]->values = std::move(values);
+  store_.Set(view_[static_cast<std::size_t>(current_)], values);
   Notify(DataEvent::Kind::kRowChanged, current_);
 }
 
 void DataSet::RemoveCurrentRow() {
   const int row = current_;
   Notify(DataEvent::Kind::kAboutToRemove, row);
-  Row* doomed = view_[static_cast<std::size_t>(row)];
+  const RowId doomed = view_[static_cast<std::size_t>(row)];
   view_.erase(view_.begin() + row);
-  std::erase_if(rows_, [doomed](const std::unique_ptr<Row>& r) { return r.get() == doomed; });
+  std::erase(rows_, doomed);
   current_ = std::min(row, RecordCount() - 1);
   if (view_.empty()) {
     bof_ = eof_ = true;
@@ -494,27 +494,23 @@ void DataSet::StoreRecord(const std::vector<int>& key_fields, const std::vector<
                           std::optional<std::vector<fb::Value>> values) {
   RequireActive();
   CheckBrowseMode();
-  const Row* was = current_ >= 0 ? view_[static_cast<std::size_t>(current_)] : nullptr;
-  const auto found = std::find_if(rows_.begin(), rows_.end(), [&](const std::unique_ptr<Row>& row) {
-    return Matches(*row, key_fields, key, {});
-  });
+  RowId was = current_ >= 0 ? view_[static_cast<std::size_t>(current_)] : kNoRow;
+  const auto found =
+      std::find_if(rows_.begin(), rows_.end(), [&](RowId row) { return Matches(row, key_fields, key, {}); });
   if (found == rows_.end() && !values) {
     return;
   }
   Notify(DataEvent::Kind::kAboutToReset);
   if (!values) {
-    if (found->get() == was) {
-      was = nullptr;
+    if (*found == was) {
+      was = kNoRow;
     }
     rows_.erase(found);
+  } else if (found == rows_.end()) {
+    const auto place = FetchedPlace(*values);
+    rows_.insert(place, store_.Add(*values));
   } else {
-    values->resize(fields_.size());
-    if (found == rows_.end()) {
-      auto row = std::make_unique<Row>(Row{std::move(*values)});
-      rows_.insert(FetchedPlace(*row), std::move(row));
-    } else {
-      (*found)->values = std::move(*values);
-    }
+    store_.Set(*found, *values);
   }
   const int row_before = current_;
   RebuildView();
@@ -559,7 +555,7 @@ void DataSet::SetSort(std::vector<SortKey> keys) {
 void DataSet::Refilter() {
   RequireActive();
   CheckBrowseMode();
-  const Row* was = current_ >= 0 ? view_[static_cast<std::size_t>(current_)] : nullptr;
+  const RowId was = current_ >= 0 ? view_[static_cast<std::size_t>(current_)] : kNoRow;
   Notify(DataEvent::Kind::kAboutToReset);
   try {
     RebuildView();
@@ -578,15 +574,15 @@ void DataSet::Refilter() {
   Scrolled();
 }
 
-bool DataSet::Accepts(Row& row) {
+bool DataSet::Accepts(RowId row) {
   if (!filtered_ || !filter_) {
     return true;
   }
-  const ScopedPointer<Row> probe(probe_, &row);
+  const ScopedValue<RowId> probe(probe_, row);
   return filter_(*this);
 }
 
-std::vector<std::unique_ptr<DataSet::Row>>::iterator DataSet::FetchedPlace(const Row& row) {
+std::vector<DataSet::RowId>::iterator DataSet::FetchedPlace(const std::vector<fb::Value>& values) {
   std::vector<std::pair<std::size_t, bool>> keys;
   for (const SortKey& key : fetched_order_) {
     if (const Field* f = FindField(key.field)) {
@@ -604,9 +600,10 @@ std::vector<std::unique_ptr<DataSet::Row>>::iterator DataSet::FetchedPlace(const
     return CompareValues(a, b);
   };
   // Before the first record that comes after it.
-  return std::find_if(rows_.begin(), rows_.end(), [&](const std::unique_ptr<Row>& other) {
+  return std::find_if(rows_.begin(), rows_.end(), [&](RowId other) {
     for (const auto& [index, ascending] : keys) {
-      const int order = compare(row.values[index], other->values[index]);
+      const fb::Value mine = index < values.size() ? values[index] : fb::Value();
+      const int order = compare(mine, store_.Get(other, index));
       if (order != 0) {
         return ascending ? order < 0 : order > 0;
       }
@@ -617,9 +614,9 @@ std::vector<std::unique_ptr<DataSet::Row>>::iterator DataSet::FetchedPlace(const
 
 void DataSet::RebuildView() {
   view_.clear();
-  for (const auto& row : rows_) {
-    if (Accepts(*row)) {
-      view_.push_back(row.get());
+  for (const RowId row : rows_) {
+    if (Accepts(row)) {
+      view_.push_back(row);
     }
   }
   std::vector<std::pair<int, bool>> keys;
@@ -631,16 +628,32 @@ void DataSet::RebuildView() {
   if (keys.empty()) {
     return;
   }
-  std::stable_sort(view_.begin(), view_.end(), [&keys](const Row* a, const Row* b) {
-    for (const auto& [index, ascending] : keys) {
-      const auto i = static_cast<std::size_t>(index);
-      const int order = CompareValues(a->values[i], b->values[i]);
+  // The keys are unpacked once a row, not at every comparison.
+  struct Keyed {
+    std::vector<fb::Value> key;
+    RowId row;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(view_.size());
+  for (const RowId row : view_) {
+    Keyed k{{}, row};
+    for (const auto& key : keys) {
+      k.key.push_back(store_.Get(row, static_cast<std::size_t>(key.first)));
+    }
+    keyed.push_back(std::move(k));
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [&keys](const Keyed& a, const Keyed& b) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const int order = CompareValues(a.key[i], b.key[i]);
       if (order != 0) {
-        return ascending ? order < 0 : order > 0;
+        return keys[i].second ? order < 0 : order > 0;
       }
     }
     return false;
   });
+  for (std::size_t i = 0; i < keyed.size(); ++i) {
+    view_[i] = keyed[i].row;
+  }
 }
 
 void DataSet::DisableControls() {
@@ -705,16 +718,31 @@ Field& DataSet::DefineField(const std::string& name, FieldKind kind, int size, i
 
 void DataSet::EndFields() {
   previous_fields_.clear();
+  store_.Reset(fields_.size());
+  rows_.clear();
+  view_.clear();
 }
 
-void DataSet::AddRow(std::vector<fb::Value> values) {
-  values.resize(fields_.size());
-  rows_.push_back(std::make_unique<Row>(Row{std::move(values)}));
+void DataSet::AddRow(const std::vector<fb::Value>& values) {
+  rows_.push_back(store_.Add(values));
+}
+
+void DataSet::AdoptRows(RowStore rows) {
+  if (rows.columns() != fields_.size()) {
+    throw Error(name_ + ": the rows read do not match the fields");
+  }
+  store_ = std::move(rows);
+  rows_.resize(store_.size());
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    rows_[i] = static_cast<RowId>(i);
+  }
+  view_.clear();
 }
 
 void DataSet::ClearRows() {
   view_.clear();
   rows_.clear();
+  store_.Clear();
   current_ = -1;
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/format_settings.h"
 #include "data/field.h"
+#include "data/row_store.h"
 #include "fb/value.h"
 
 namespace data {
@@ -101,7 +102,7 @@ class DataSet {
   bool Locate(const std::vector<std::string>& fields, const std::vector<fb::Value>& values,
               LocateOptions options = {});
   // Value of any visible record without moving the cursor (the edit buffer for the record being edited).
-  const fb::Value& ValueAt(int row, int field) const;
+  fb::Value ValueAt(int row, int field) const;
 
   // Editing.
   void Append();
@@ -146,9 +147,7 @@ class DataSet {
   void RemoveListener(int id);
 
  protected:
-  struct Row {
-    std::vector<fb::Value> values;
-  };
+  using RowId = RowStore::RowId;
 
   // Subclasses fill fields (DefineField) and rows (AddRow) here.
   virtual void DoOpen() = 0;
@@ -176,7 +175,9 @@ class DataSet {
   void BeginFields();
   Field& DefineField(const std::string& name, FieldKind kind, int size, int scale);
   void EndFields();
-  void AddRow(std::vector<fb::Value> values);
+  void AddRow(const std::vector<fb::Value>& values);
+  // Takes rows read elsewhere, in their order; their columns are the fields'.
+  void AdoptRows(RowStore rows);
   void ClearRows();
   // Replaces the values of the current record (after a refresh of one row) or removes it.
   void ReplaceCurrentRow(std::vector<fb::Value> values);
@@ -186,25 +187,25 @@ class DataSet {
   // record.
   void StoreRecord(const std::vector<int>& key_fields, const std::vector<fb::Value>& key,
                    std::optional<std::vector<fb::Value>> values);
-  const std::vector<fb::Value>& CurrentValues() const;
+  std::vector<fb::Value> CurrentValues() const;
   std::vector<fb::Value>& EditBuffer() { return buffer_; }
   void Notify(DataEvent::Kind kind, int row = -1);
   void Scrolled();
 
  private:
   friend class Field;
-  const fb::Value& CellValue(int field) const;
-  const fb::Value& OldCellValue(int field) const;
+  fb::Value CellValue(int field) const;
+  fb::Value OldCellValue(int field) const;
   void SetCellValue(Field& field, fb::Value value);
   void RequireActive() const;
   // Where a record joining the fetched ones goes: at its place in the fetched order, else the end.
-  std::vector<std::unique_ptr<Row>>::iterator FetchedPlace(const Row& row);
+  std::vector<RowId>::iterator FetchedPlace(const std::vector<fb::Value>& values);
   void RebuildView();
-  bool Accepts(Row& row);
+  bool Accepts(RowId row);
   void MoveTo(int row);
   void StartInsert(int position);
   void SetState(DataSetState state);
-  bool Matches(const Row& row, const std::vector<int>& fields, const std::vector<fb::Value>& values,
+  bool Matches(RowId row, const std::vector<int>& fields, const std::vector<fb::Value>& values,
                LocateOptions options) const;
 
   std::string name_;
@@ -212,8 +213,10 @@ class DataSet {
   const base::FormatSettings* format_settings_;
   std::vector<std::unique_ptr<Field>> fields_;
   std::vector<std::unique_ptr<Field>> previous_fields_;
-  std::vector<std::unique_ptr<Row>> rows_;
-  std::vector<Row*> view_;
+  static constexpr RowId kNoRow = ~RowId{0};
+  RowStore store_;
+  std::vector<RowId> rows_;  // in their order, also those the filter hides
+  std::vector<RowId> view_;
   int current_ = -1;
   bool eof_ = true;
   bool bof_ = true;
@@ -223,7 +226,7 @@ class DataSet {
   std::vector<fb::Value> buffer_;
   bool modified_ = false;
   bool cancel_refused_posts_ = false;
-  const Row* probe_ = nullptr;  // row read by the filter handler
+  RowId probe_ = kNoRow;  // row read by the filter handler
   std::function<bool(DataSet&)> filter_;
   bool filtered_ = false;
   std::vector<SortKey> sort_;

@@ -192,11 +192,11 @@ const base::FormatSettings& Field::format_settings() const {
   return dataset_->format_settings();
 }
 
-const fb::Value& Field::Value() const {
+fb::Value Field::Value() const {
   return dataset_->CellValue(index_);
 }
 
-const fb::Value& Field::OldValue() const {
+fb::Value Field::OldValue() const {
   return dataset_->OldCellValue(index_);
 }
 

@@ -104,9 +104,9 @@ class Field {
   std::function<void(Field&, const std::string&)> on_set_text;
 
   // Value of the current record.
-  const fb::Value& Value() const;
+  fb::Value Value() const;
   // Value stored before the current edit (null for a new record).
-  const fb::Value& OldValue() const;
+  fb::Value OldValue() const;
   bool IsNull() const { return Value().IsNull(); }
 
   std::string AsString() const;

@@ -169,9 +169,7 @@ void SqlDataSet::DoOpen() {
     FetchedRows fetched = std::move(*prefetched_);
     prefetched_.reset();
     DefineFields(fetched.columns);
-    for (std::vector<fb::Value>& values : fetched.rows) {
-      AddRow(std::move(values));
-    }
+    AdoptRows(std::move(fetched.rows));
     return;
   }
   if (master_ != nullptr && master_->Active()) {
@@ -182,9 +180,7 @@ void SqlDataSet::DoOpen() {
   }
   FetchedRows fetched = Fetch(ReadTransaction());
   DefineFields(fetched.columns);
-  for (std::vector<fb::Value>& values : fetched.rows) {
-    AddRow(std::move(values));
-  }
+  AdoptRows(std::move(fetched.rows));
 }
 
 FetchedRows SqlDataSet::Fetch(fb::Transaction& transaction) const {
@@ -203,13 +199,13 @@ FetchedRows SqlDataSet::Fetch(fb::Transaction& transaction) const {
   FetchedRows fetched;
   fetched.columns = st.Columns();
   const std::size_t count = st.ColumnCount();
+  fetched.rows.Reset(count);
+  std::vector<fb::Value> values(count);
   while (st.Fetch()) {
-    std::vector<fb::Value> values;
-    values.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-      values.push_back(st.Get(i));
+      values[i] = st.Get(i);
     }
-    fetched.rows.push_back(std::move(values));
+    fetched.rows.Add(values);
   }
   return fetched;
 }

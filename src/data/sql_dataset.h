@@ -30,7 +30,7 @@ enum class GeneratorApply {
 // The result of a select read apart from its dataset (on a worker thread): columns and rows.
 struct FetchedRows {
   std::vector<fb::ColumnInfo> columns;
-  std::vector<std::vector<fb::Value>> rows;
+  RowStore rows;
 };
 
 struct MasterOptions {

@@ -229,6 +229,10 @@ int Attachment::SqlDialect() const {
   return core_->dialect;
 }
 
+void Attachment::SetCallWatch(std::shared_ptr<CallWatch> watch) {
+  core_->watch = std::move(watch);
+}
+
 void Attachment::RegisterBlobFilter(int sub_type, std::shared_ptr<const BlobFilter> filter) {
   if (filter) {
     core_->filters[sub_type] = std::move(filter);

@@ -9,6 +9,7 @@
 
 namespace fb {
 
+class CallWatch;
 class Client;
 class Transaction;
 struct AttachmentCore;
@@ -70,6 +71,9 @@ class Attachment {
   // Filters convert blob contents of one sub-type between the stored form and the form the program
   // sees (reading decodes, writing encodes). Registering again replaces; nullptr removes.
   void RegisterBlobFilter(int sub_type, std::shared_ptr<const BlobFilter> filter);
+  // Hears of every call that may wait on the server (statements, fetches, commits); nullptr for none.
+  // Clones go without it.
+  void SetCallWatch(std::shared_ptr<CallWatch> watch);
 
   // Runs one statement without parameters or results (DDL, SET GENERATOR, EXECUTE BLOCK without
   // output) in the transaction, starting it when needed.

@@ -11,6 +11,7 @@
 
 #include "fb/attachment.h"
 #include "fb/blob_filter.h"
+#include "fb/call_watch.h"
 #include "fb/client.h"
 #include "fb/commit_listener.h"
 #include "fb/connection_params.h"
@@ -68,6 +69,7 @@ struct AttachmentCore {
   std::map<int, std::shared_ptr<const BlobFilter>> filters;
   std::vector<AttachmentChild*> children;
   std::vector<CommitListener*> commit_listeners;
+  std::shared_ptr<CallWatch> watch;  // not passed on to clones: they serve other threads
   // Held while the handle goes, so that a cancel from another thread never reaches a gone one.
   std::mutex handle_mutex;
 

@@ -365,6 +365,7 @@ struct StatementCore : AttachmentChild {
     Firebird::ITransaction* tr = tx->Active();
     Status status(*attachment);
     executed_in = tx;
+    const WatchedCall watched(attachment->watch.get());
     if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
       cursor = stmt->openCursor(status.get(), tr, in_built, in_buffer.data(), out_meta,
                                 scrollable ? Firebird::IStatement::CURSOR_TYPE_SCROLLABLE : 0);
@@ -388,7 +389,11 @@ struct StatementCore : AttachmentChild {
       throw Error("the statement has no open cursor");
     }
     Status status(*attachment);
-    const int result = cursor->fetchNext(status.get(), out_buffer.data());
+    int result = 0;
+    {
+      const WatchedCall watched(attachment->watch.get());
+      result = cursor->fetchNext(status.get(), out_buffer.data());
+    }
     status.Check();
     row_ready = result == Firebird::IStatus::RESULT_OK;
     if (!row_ready) {
@@ -405,6 +410,7 @@ struct StatementCore : AttachmentChild {
     Status status(*attachment);
     unsigned char* row = out_buffer.data();
     int result = Firebird::IStatus::RESULT_NO_DATA;
+    const WatchedCall watched(attachment->watch.get());
     switch (move) {
       case FetchMove::kNext:
         result = cursor->fetchNext(status.get(), row);

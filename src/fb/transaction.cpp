@@ -240,7 +240,10 @@ void Finish(TransactionCore& core, Call call, Ending ending, bool releases) {
     core.attachment->BeforeCommit();
   }
   Status status(*core.attachment);
-  call(core.handle, status.get());
+  {
+    const WatchedCall watched(core.attachment->watch.get());
+    call(core.handle, status.get());
+  }
   status.Check();
   if (releases) {
     core.handle = nullptr;
@@ -284,6 +287,7 @@ void Transaction::ExecuteImmediate(std::string_view sql) {
   const std::string text = att.EncodeText(sql, att.charset_id);
   Firebird::ITransaction* tr = core_->Active();
   Status status(att);
+  const WatchedCall watched(att.watch.get());
   Firebird::ITransaction* after =
       handle->execute(status.get(), tr, static_cast<unsigned>(text.size()), text.c_str(), att.dialect,
                       nullptr, nullptr, nullptr, nullptr);

@@ -145,7 +145,8 @@ void TVetClientPanel::ShowClient(int client_id) {
   edt_phone_->setText(TextOf(fds_cagent_, "PHONE"));
   mem_notes_->setPlainText(TextOf(fds_cagent_, "NOTE"));
   const data::Field* mem_date = fds_cagent_.IsEmpty() ? nullptr : fds_cagent_.FindField("MEM_DATE");
-  const auto* day = mem_date != nullptr ? std::get_if<fb::Date>(&mem_date->Value().storage()) : nullptr;
+  const fb::Value mem_day = mem_date != nullptr ? mem_date->Value() : fb::Value();
+  const auto* day = std::get_if<fb::Date>(&mem_day.storage());
   ede_mem_date_->setDate(day != nullptr ? QDate(day->year, day->month, day->day) : NoDate());
   const std::optional<int> category =
       IsVetClient(client_id) ? desk_().ClientCategory(client_id) : std::nullopt;

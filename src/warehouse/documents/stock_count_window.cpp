@@ -16,6 +16,7 @@
 #include "gui/grid/data_grid.h"
 #include "gui/keys/hot_keys.h"
 #include "warehouse/labels/label_print_dialog.h"
+#include "warehouse/widgets/money_grids.h"
 
 namespace warehouse {
 namespace {
@@ -362,6 +363,7 @@ void TfrmDIRevision::MakeEmptyInv() {
   fdsHeaders().Refresh();
   const data::SqlDataSet& act = fdsHeaders();
   try {
+    const TSqlWaitCursor wait;
     ExecuteOwn(
         // The positions are numbered here: the database would look for the last one at every line.
         "insert into int_revisionbody (revision_id, paper_pos, tovar_id, tovar_code, tovar_name, amount, "

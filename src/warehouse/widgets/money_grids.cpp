@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/form_layout.h"
 #include "data/dataset.h"
 #include "data/field.h"
@@ -71,7 +72,16 @@ QWidget* NewButtonRow(std::initializer_list<TButtonEntry> buttons, QWidget* pare
   return row;
 }
 
-TSqlWaitCursor::TSqlWaitCursor() {
+namespace {
+
+gui::BusySign* MainBusySign() {
+  const common::TfrmParentMain* main = common::ParentMainForm();
+  return main != nullptr ? main->BusySign() : nullptr;
+}
+
+}  // namespace
+
+TSqlWaitCursor::TSqlWaitCursor() : work_(MainBusySign(), QString()) {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }
 

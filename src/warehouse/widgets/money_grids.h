@@ -7,9 +7,10 @@
 #include <memory>
 #include <span>
 
-#include "common/core/shop/field_labels.h"
 #include "common/core/settings/settings_node.h"
+#include "common/core/shop/field_labels.h"
 #include "fb/value.h"
+#include "gui/app/busy_sign.h"
 #include "warehouse/widgets/modal_runner.h"
 
 class QDialog;
@@ -56,13 +57,17 @@ struct TButtonEntry {
 // A row of named buttons, left-aligned, in a widget of its own.
 QWidget* NewButtonRow(std::initializer_list<TButtonEntry> buttons, QWidget* parent = nullptr);
 
-// The busy cursor while a statement runs.
+// The busy cursor while a statement runs; with a main window, also its busy sign from the first
+// call on, named by the window the work is for.
 class TSqlWaitCursor {
  public:
   TSqlWaitCursor();
   ~TSqlWaitCursor();
   TSqlWaitCursor(const TSqlWaitCursor&) = delete;
   TSqlWaitCursor& operator=(const TSqlWaitCursor&) = delete;
+
+ private:
+  gui::BusyWork work_;
 };
 
 // A date as a statement parameter; an invalid date is null.

@@ -103,7 +103,8 @@ void TRecordPanel::BindDate(QDateEdit* edit, std::string field) {
                          const data::Field* source = dataset_.FindField(field);
                          QDate date = edit->minimumDate();
                          if (HasRecord() && source != nullptr && !source->IsNull()) {
-                           if (const auto* day = std::get_if<fb::Date>(&source->Value().storage())) {
+                           const fb::Value value = source->Value();
+                           if (const auto* day = std::get_if<fb::Date>(&value.storage())) {
                              date = QDate(day->year, day->month, day->day);
                            }
                          }

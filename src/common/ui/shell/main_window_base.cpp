@@ -30,6 +30,7 @@
 #include "fb/connection_params.h"
 #include "fb/error.h"
 #include "gui/app/application.h"
+#include "gui/app/busy_sign.h"
 #include "gui/app/mdi_area.h"
 #include "gui/app/prompter.h"
 #include "gui/app/screens.h"
@@ -126,6 +127,15 @@ TfrmParentMain::TfrmParentMain(TStartPlace place, QWidget* parent)
   mdi_area_ = new gui::MdiArea(this);
   setCentralWidget(mdi_area_);
   InstallStatusBar(*this);
+  busy_sign_ = std::make_shared<gui::BusySign>(StatusBar());
+  // The work is named by the dialog or the child window it runs for.
+  busy_sign_->SetWindowWork([this]() -> QString {
+    if (const QWidget* modal = QApplication::activeModalWidget()) {
+      return modal->windowTitle();
+    }
+    const QWidget* form = mdi_area_->ActiveForm();
+    return form != nullptr ? form->windowTitle() : QString();
+  });
   connect(StatusBar(), &gui::StatusBar::StatusIconClicked, this,
           [this] { gui::CurrentPrompter().Inform(QString::fromStdString(KelvarnStatus().Gist())); });
   // The service learns that someone is at the workstation again.
@@ -152,6 +162,9 @@ TfrmParentMain::TfrmParentMain(TStartPlace place, QWidget* parent)
 
 TfrmParentMain::~TfrmParentMain() {
   StopEventSockets();
+  if (DatabaseOpen()) {
+    fdbMain().SetCallWatch(nullptr);
+  }
   if (QCoreApplication* app = QCoreApplication::instance()) {
     if (app->property(kMainFormProperty).value<QObject*>() == this) {
       app->setProperty(kMainFormProperty, QVariant());
@@ -236,6 +249,7 @@ void TfrmParentMain::OpenDatabase() {
     params.SetSqlDialect(3);
     WriteToLog("Opening database " + name, LogLevel::kNormal);
     AttachDatabase(name, params, BundledClientLibrary(), *AppGlobalLog());
+    fdbMain().SetCallWatch(busy_sign_);
     WriteToLog("Database " + name + " is now active.", LogLevel::kNormal);
   } catch (const std::exception& error) {
     const TOpenFailure failure = DescribeOpenFailure(error, name, GetEnvironmentList());

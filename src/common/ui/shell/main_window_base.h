@@ -40,6 +40,7 @@ class QMenuBar;
 class QToolBar;
 
 namespace gui {
+class BusySign;
 class MdiArea;
 class StatusBar;
 }  // namespace gui
@@ -193,6 +194,8 @@ class TfrmParentMain : public QMainWindow, public TMainHost {
   // A start-up failure: logged, then shown, or in batch mode written to stderr.
   void ReportStartFailure(const std::vector<std::string>& log_lines, const std::string& shown);
   gui::MdiArea* MdiArea() const override { return mdi_area_; }
+  // The wait cursor and status-bar message of a statement that keeps the window thread waiting.
+  gui::BusySign* BusySign() const { return busy_sign_.get(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -218,6 +221,7 @@ class TfrmParentMain : public QMainWindow, public TMainHost {
   std::unique_ptr<TReportPrinting> report_printing_;
   std::unique_ptr<TMailSender> mail_sender_;
   gui::MdiArea* mdi_area_ = nullptr;
+  std::shared_ptr<gui::BusySign> busy_sign_;
 };
 
 // The program's start: the start-up, then `create_dialogs` (every dialog once), then DoStuffAfterLoad.

@@ -1,0 +1,162 @@
+#include "gui/app/busy_sign.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QThread>
+#include <utility>
+
+#include "gui/app/status_bar.h"
+
+namespace gui {
+namespace {
+
+constexpr QEvent::Type kInputTypes[] = {
+    QEvent::MouseButtonPress,
+    QEvent::MouseButtonRelease,
+    QEvent::MouseButtonDblClick,
+    QEvent::MouseMove,
+    QEvent::Wheel,
+    QEvent::KeyPress,
+    QEvent::KeyRelease,
+    QEvent::ShortcutOverride,
+    QEvent::Shortcut,
+    QEvent::TouchBegin,
+    QEvent::TouchUpdate,
+    QEvent::TouchEnd,
+    QEvent::TabletPress,
+    QEvent::TabletRelease,
+    QEvent::ContextMenu,
+};
+
+bool IsInput(QEvent::Type type) {
+  for (const QEvent::Type input : kInputTypes) {
+    if (type == input) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+BusySign::BusySign(StatusBar* status_bar, std::chrono::milliseconds after, std::chrono::milliseconds grace)
+    : status_bar_(status_bar), after_(after), grace_(grace) {
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    app->installEventFilter(this);
+  }
+}
+
+BusySign::~BusySign() {
+  if (shown_ && QGuiApplication::overrideCursor() != nullptr) {
+    QGuiApplication::restoreOverrideCursor();
+  }
+}
+
+void BusySign::CallStarted() {
+  in_call_.store(true, std::memory_order_release);
+  // Without an event loop (tests, batch runs drive the windows) no input piles up and nothing is
+  // drawn: there is no one to tell.
+  if (!working_ && thread()->loopLevel() == 0) {
+    return;
+  }
+  if (!working_) {
+    working_ = true;
+    work_started_ = Clock::now();
+    // Runs once the thread is back at its events, which ends the work.
+    QMetaObject::invokeMethod(
+        this, [this] { EndWork(); }, Qt::QueuedConnection);
+  }
+  ShowWhenDue();
+}
+
+void BusySign::CallEnded() {
+  in_call_.store(false, std::memory_order_release);
+  ShowWhenDue();
+}
+
+bool BusySign::Overdue(Clock::time_point now) const {
+  return working_ && now - work_started_ >= after_;
+}
+
+void BusySign::ShowWhenDue() {
+  // A named work is known to be long: shown at its first call, which may be the one that waits.
+  if (!shown_ && working_ && (!works_.empty() || Overdue(Clock::now()))) {
+    Show();
+  }
+}
+
+void BusySign::Show() {
+  shown_ = true;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  if (status_bar_ != nullptr) {
+    saved_message_ = status_bar_->PanelText(StatusBar::kMessagePanel);
+    shown_message_ = Message();
+    status_bar_->SetPanelText(StatusBar::kMessagePanel, shown_message_);
+    // The thread goes back to the database, not to its events: paint now.
+    status_bar_->repaint();
+  }
+}
+
+void BusySign::EndWork() {
+  const Clock::time_point now = Clock::now();
+  const bool long_work = shown_ || Overdue(now);
+  working_ = false;
+  if (long_work) {
+    DropPostedInput();
+    drop_until_ = now + grace_;
+  }
+  if (shown_) {
+    shown_ = false;
+    QGuiApplication::restoreOverrideCursor();
+    // A message the program put up meanwhile stays.
+    if (status_bar_ != nullptr && status_bar_->PanelText(StatusBar::kMessagePanel) == shown_message_) {
+      status_bar_->SetPanelText(StatusBar::kMessagePanel, saved_message_);
+    }
+    saved_message_.clear();
+  }
+}
+
+void BusySign::DropPostedInput() const {
+  for (const QEvent::Type type : kInputTypes) {
+    QCoreApplication::removePostedEvents(nullptr, type);
+  }
+}
+
+bool BusySign::eventFilter(QObject* watched, QEvent* event) {
+  if (IsInput(event->type())) {
+    const Clock::time_point now = Clock::now();
+    if (shown_ || Overdue(now) || now < drop_until_) {
+      return true;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void BusySign::PushWork(QString name) {
+  works_.push_back(std::move(name));
+  if (shown_ && status_bar_ != nullptr &&
+      status_bar_->PanelText(StatusBar::kMessagePanel) == shown_message_) {
+    shown_message_ = Message();
+    status_bar_->SetPanelText(StatusBar::kMessagePanel, shown_message_);
+  }
+}
+
+void BusySign::PopWork() {
+  if (!works_.empty()) {
+    works_.pop_back();
+  }
+}
+
+QString BusySign::Message() const {
+  QString work = works_.empty() ? QString() : works_.back();
+  if (work.isEmpty() && window_work_) {
+    work = window_work_();
+  }
+  if (work.isEmpty()) {
+    work = QStringLiteral("запит до бази даних");
+  }
+  return QStringLiteral("Зачекайте, будь ласка: %1…").arg(work);
+}
+
+}  // namespace gui

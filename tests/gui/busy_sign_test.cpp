@@ -1,0 +1,154 @@
+#include "gui/app/busy_sign.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "fb/statement.h"
+#include "fb/transaction.h"
+#include "gui/app/status_bar.h"
+#include "temp_database.h"
+
+namespace gui {
+namespace {
+
+using std::chrono::hours;
+using std::chrono::milliseconds;
+
+void PostClick(QWidget& target) {
+  const QPointF inside = QRectF(target.rect()).center();
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QCoreApplication::postEvent(&target, new QMouseEvent(type, inside, target.mapToGlobal(inside),
+                                                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  }
+}
+
+void PostKeys(QWidget& target, const QString& text) {
+  for (const QChar c : text) {
+    QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, c));
+  }
+}
+
+// How the statement ran: the sign's threshold (zero for one kept past it, so that no test waits; an
+// hour for a short one) and whether a BusyWork named it.
+struct Case {
+  const char* name;
+  std::chrono::milliseconds after;
+  bool named;
+  bool sign_shown;
+};
+
+// A window with a button and an edit, and a stock row another connection holds locked until the
+// window's statement waits on it; then a click and keys are queued and the lock is released.
+class BusySignTest : public ::testing::TestWithParam<Case> {
+ protected:
+  BusySignTest() : layout_(new QVBoxLayout(&window_)) {
+    database_.Execute({"create table stock (id integer not null primary key, amount integer)",
+                       "insert into stock values (1, 10)"});
+    button_ = new QPushButton(QStringLiteral("Провести"), &window_);
+    edit_ = new QLineEdit(&window_);
+    status_ = new StatusBar(&window_);
+    layout_->addWidget(button_);
+    layout_->addWidget(edit_);
+    layout_->addWidget(status_);
+    QObject::connect(button_, &QPushButton::clicked, [this] { ++clicks_; });
+    status_->SetPanelText(StatusBar::kMessagePanel, QStringLiteral("Готово"));
+    window_.show();
+  }
+
+  // Runs the waiting update; the other connection queues the input once the statement is under way.
+  std::int64_t UpdateWhileLocked(BusySign& sign) {
+    fb::Attachment other = database_.Attach();
+    fb::Transaction holder(other, fb::TransactionParams::WriteReadCommitted());
+    fb::Statement(holder, "update stock set amount = amount where id = 1").Execute();
+    std::thread releaser([&] {
+      while (!sign.InCall()) {
+        std::this_thread::yield();
+      }
+      PostClick(*button_);
+      PostKeys(*edit_, QStringLiteral("12"));
+      holder.Rollback();
+    });
+    fb::Transaction waiter(database_.attachment(), {"write", "read_committed", "rec_version", "wait"});
+    fb::Statement update(waiter, "update stock set amount = amount - 3 where id = 1 returning amount");
+    update.Execute();
+    releaser.join();
+    const std::int64_t amount = update.Get(0).AsInt64();
+    cursor_during_ = QGuiApplication::overrideCursor() != nullptr;
+    message_during_ = status_->PanelText(StatusBar::kMessagePanel);
+    waiter.Commit();
+    return amount;
+  }
+
+  testsupport::TempDatabase database_;
+  QWidget window_;
+  QVBoxLayout* layout_;
+  QPushButton* button_ = nullptr;
+  QLineEdit* edit_ = nullptr;
+  StatusBar* status_ = nullptr;
+  int clicks_ = 0;
+  bool cursor_during_ = false;
+  QString message_during_;
+};
+
+TEST_P(BusySignTest, InputQueuedWhileTheSignShowsIsDroppedAndTheSignGoesAfterwards) {
+  const Case& c = GetParam();
+  const auto sign = std::make_shared<BusySign>(status_, c.after, milliseconds(0));
+  database_.attachment().SetCallWatch(sign);
+  std::optional<BusyWork> work;
+  if (c.named) {
+    work.emplace(sign.get(), QStringLiteral("Рух і залишок товару"));
+  }
+
+  // The statement runs from the event loop, as a click's handler runs it.
+  std::int64_t amount = 0;
+  QEventLoop loop;
+  QTimer::singleShot(0, [&] {
+    amount = UpdateWhileLocked(*sign);
+    work.reset();
+    loop.quit();
+  });
+  loop.exec();
+  EXPECT_EQ(amount, 7);
+  EXPECT_EQ(cursor_during_, c.sign_shown);
+  EXPECT_EQ(message_during_, !c.sign_shown ? QStringLiteral("Готово")
+                                           : QStringLiteral("Зачекайте, будь ласка: %1…")
+                                                 .arg(c.named ? QStringLiteral("Рух і залишок товару")
+                                                              : QStringLiteral("запит до бази даних")));
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(clicks_, c.sign_shown ? 0 : 1);
+  EXPECT_EQ(edit_->text(), c.sign_shown ? QString() : QStringLiteral("12"));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(status_->PanelText(StatusBar::kMessagePanel), QStringLiteral("Готово"));
+  EXPECT_EQ(testsupport::QueryRows(database_.path(), "select amount from stock"),
+            std::vector<std::string>{"7"});
+
+  // Input made once the thread is back reaches the controls.
+  PostClick(*button_);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(clicks_, c.sign_shown ? 1 : 2);
+  database_.attachment().SetCallWatch(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, BusySignTest,
+                         ::testing::Values(Case{"Long", milliseconds(0), false, true},
+                                           Case{"Named", hours(1), true, true},
+                                           Case{"Short", hours(1), false, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace gui
