@@ -11,6 +11,7 @@
 
 #include "fuzz_check.h"
 #include "scriptrunner/engine/execution/script_engine.h"
+#include "scriptrunner/engine/execution/statement_routine_table.h"
 #include "scriptrunner/engine/reading/statement_kinds.h"
 
 namespace {

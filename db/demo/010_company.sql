@@ -1,12 +1,17 @@
 /* Demo shop: one company, two storages, workers, document types, goods and the settings of one
    workstation. Demo logins and passwords (stored hashed by R_WORKERS_BIU):
      admin / admin-demo (rights 4), oksana / kasa-2024 (rights 3), petro / sklad-2024 (rights 2),
-     taras / prodavets (rights 1). */
+     taras / prodavets (rights 1).
+   Their staff cards carry the secret 2024 followed by the worker's id in 12 digits: admin's card is
+   e2c9a3f5 13 1 2024000000000001 without the blanks. */
 
-INSERT INTO S_DBSETTINGS (ID, DB_UUID, DB_NAME, DB_VERSION, DB_BUILD)
-  VALUES (1, '5f3a9c2e-81d4-4b7a-9e60-2c1d7b84a913', 'Крамниця "Затишок"', '1.0', 1);
+/* A fixed UUID, so that the demo's barcode prefix is known (e2c9a3f5). */
+UPDATE S_DBSETTINGS SET DB_UUID = '5f3a9c2e-81d4-4b7a-9e60-2c1d7b84a913', DB_NAME = 'Крамниця "Затишок"',
+  DB_VERSION = '1.0', DB_BUILD = 1 WHERE ID = 1;
 
 INSERT INTO S_SETTINGS (KEY_NAME, KEY_VALUE) VALUES ('PREFER_LAST_PRICE', '1');
+/* The demo's passwords are published: their hashes, and every login's time, stay at the old count. */
+INSERT INTO S_SETTINGS (KEY_NAME, KEY_VALUE) VALUES ('PASSWORD_HASH_ITERATIONS', '200');
 
 INSERT INTO R_DOCTYPES (ID, NAME) VALUES (1, 'Прихідна накладна');
 INSERT INTO R_DOCTYPES (ID, NAME) VALUES (2, 'Видаткова накладна');
@@ -47,6 +52,8 @@ INSERT INTO R_WORKERS (ID, NAME, SURNAME, POST, WORK_FROM, PHONE, RIGHTS, LOGIN,
 INSERT INTO R_WORKERS (ID, NAME, SURNAME, POST, WORK_FROM, PHONE, RIGHTS, LOGIN, PASS)
   VALUES (4, 'Тарас', 'Бондар', 'Продавець', '2023-09-01', '+380933334455', 1, 'taras', 'prodavets');
 SET GENERATOR GEN_R_WORKERS_ID TO 4;
+UPDATE R_WORKERS SET DEMO_PASS = 1 WHERE ID <= 4;
+UPDATE R_WORKER_SECRETS SET CARD_HASH = SYS_TOKEN_HASH('2024' || LPAD(WORKER_ID, 12, '0')) WHERE WORKER_ID <= 4;
 
 INSERT INTO R_TOVAR (ID, NAME) VALUES (1, 'Молоко 2,5% 900 г');
 INSERT INTO R_TOVAR (ID, NAME) VALUES (2, 'Хліб житній 700 г');

@@ -11,6 +11,8 @@ CREATE TABLE S_DBSETTINGS (
   DB_VERSION VARCHAR(20),
   DB_BUILD   INTEGER
 );
+/* The UUID gives the internal barcodes their prefix: every database its own, random. */
+INSERT INTO S_DBSETTINGS (ID, DB_UUID, DB_VERSION, DB_BUILD) VALUES (1, LOWER(UUID_TO_CHAR(GEN_UUID())), '1.0', 1);
 
 /* What changed in each version of the database, shown by "Що нового". */
 CREATE TABLE S_UPDATEHISTORY (

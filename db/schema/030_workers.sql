@@ -1,5 +1,10 @@
-/* Workers and their logins. PASS never holds a password in the clear: the trigger replaces what is
-   written there by its salted hash, and LOGIN_USER checks a password against that hash. */
+/* Workers and their logins. What would let someone act as a worker lives apart, in R_WORKER_SECRETS,
+   which no program's role may read: the password's hash, the staff card's hash, the access token's hash
+   and the mail password. Only the procedures of this file (and of the workers book) touch it.
+
+   R_WORKERS.PASS is how a password reaches the database: the trigger stores the hash of what is written
+   there and leaves '*' in its place (or nothing when there is no password), so reading the table shows
+   whether a worker has a password and nothing more. */
 
 CREATE TABLE R_WORKERS (
   ID        INTEGER NOT NULL PRIMARY KEY,
@@ -17,28 +22,75 @@ CREATE TABLE R_WORKERS (
   LOGIN     VARCHAR(32),
   PASS      VARCHAR(160),
   FNAME     COMPUTED BY (NAME || ' ' || COALESCE(SURNAME, '')),
-  /* The worker's mail account: sender address, password (obfuscated) and server "host:port". */
+  /* The worker's mail account: sender address and server "host:port"; its password is a secret. */
   EMAIL     VARCHAR(128),
-  EMAILPASS VARCHAR(512),
   EMAILSMTP VARCHAR(128),
+  /* 1 while the password is one the demo publishes: the programs warn until it is changed */
+  DEMO_PASS SMALLINT DEFAULT 0 NOT NULL,
   CONSTRAINT R_WORKERS_LOGIN UNIQUE (LOGIN)
 );
 CREATE GENERATOR GEN_R_WORKERS_ID;
 
+/* No foreign key: the row is written by R_WORKERS' before-insert trigger, when the worker's row does
+   not exist yet; the after-delete trigger removes it. */
+CREATE TABLE R_WORKER_SECRETS (
+  WORKER_ID  INTEGER NOT NULL PRIMARY KEY,
+  PASS_HASH  VARCHAR(160),
+  CARD_HASH  VARCHAR(80),
+  TOKEN_HASH VARCHAR(80),
+  MAIL_PASS  VARCHAR(512)
+);
+CREATE UNIQUE INDEX R_WORKER_SECRETS_TOKEN ON R_WORKER_SECRETS (TOKEN_HASH);
+
+/* Failed logins by login name, to lock a name after repeated failures; names nobody has are counted
+   alike, so that a lock-out tells nothing of who exists. */
+CREATE TABLE S_LOGIN_FAILURES (
+  LOGIN        VARCHAR(32) NOT NULL PRIMARY KEY,
+  FAILURES     INTEGER NOT NULL,
+  LAST_FAILURE TIMESTAMP NOT NULL
+);
+CREATE INDEX S_LOGIN_FAILURES_LAST ON S_LOGIN_FAILURES (LAST_FAILURE);
+
+/* The key that vouches for an attachment's acting worker (below); random in every database. */
+CREATE TABLE R_SESSION_KEY (
+  ID       SMALLINT NOT NULL PRIMARY KEY,
+  KEY_DATA CHAR(32) CHARACTER SET OCTETS NOT NULL
+);
+INSERT INTO R_SESSION_KEY (ID, KEY_DATA) VALUES (1, GEN_UUID() || GEN_UUID());
+
 SET TERM ^ ;
 
-/* The stored form of a password: pbkdf2-sha256$<iterations>$<salt hex>$<key hex>. The number of
-   iterations comes from S_SETTINGS key PASSWORD_HASH_ITERATIONS (default 200); each stored hash keeps
-   its own count, so raising the setting affects passwords set afterwards. */
+/* A setting of S_SETTINGS as an integer, the default when there is none or it is no number. */
+CREATE OR ALTER FUNCTION SYS_INTEGER_SETTING (KEY_NAME VARCHAR(64), DEFAULT_VALUE INTEGER)
+RETURNS INTEGER
+AS
+DECLARE VALUE_TEXT VARCHAR(256);
+BEGIN
+  SELECT FIRST 1 TRIM(S.KEY_VALUE) FROM S_SETTINGS S WHERE S.KEY_NAME = :KEY_NAME INTO :VALUE_TEXT;
+  IF (VALUE_TEXT IS NULL OR VALUE_TEXT NOT SIMILAR TO '[0-9]{1,9}') THEN RETURN DEFAULT_VALUE;
+  RETURN CAST(VALUE_TEXT AS INTEGER);
+END^
+
+/* The iterations of a new or changed password's hash: S_SETTINGS key PASSWORD_HASH_ITERATIONS, 1000
+   without it. Each stored hash keeps its own count, so a changed setting affects the passwords set
+   afterwards, and older hashes still check. */
+CREATE OR ALTER FUNCTION SYS_PASSWORD_ITERATIONS
+RETURNS INTEGER
+AS
+DECLARE ITERATIONS INTEGER;
+BEGIN
+  ITERATIONS = SYS_INTEGER_SETTING('PASSWORD_HASH_ITERATIONS', 1000);
+  RETURN IIF(ITERATIONS < 1, 1000, ITERATIONS);
+END^
+
+/* The stored form of a password: pbkdf2-sha256$<iterations>$<salt hex>$<key hex>. */
 CREATE OR ALTER FUNCTION SYS_PASSWORD_HASH (PASS VARCHAR(64))
 RETURNS VARCHAR(160) CHARACTER SET ASCII
 AS
 DECLARE ITERATIONS INTEGER;
 DECLARE SALT CHAR(16) CHARACTER SET OCTETS;
 BEGIN
-  SELECT FIRST 1 CAST(KEY_VALUE AS INTEGER) FROM S_SETTINGS
-   WHERE KEY_NAME = 'PASSWORD_HASH_ITERATIONS' INTO :ITERATIONS;
-  IF (ITERATIONS IS NULL OR ITERATIONS < 1) THEN ITERATIONS = 200;
+  ITERATIONS = SYS_PASSWORD_ITERATIONS();
   SALT = GEN_UUID();
   RETURN 'pbkdf2-sha256$' || ITERATIONS || '$' || SYS_HEX(SALT) || '$'
       || SYS_HEX(SYS_PBKDF2_SHA256(CAST(CAST(PASS AS VARCHAR(64) CHARACTER SET UTF8) AS VARCHAR(256) CHARACTER SET OCTETS),
@@ -79,61 +131,321 @@ BEGIN
                               SALT, ITERATIONS));
 END^
 
+/* Whether the password matches the stored form, taking as long as a check of the configured iterations
+   at least: a user nobody has, one without a password, or a hash of fewer iterations is answered no
+   sooner than a wrong password against a new hash. */
+CREATE OR ALTER FUNCTION SYS_PASSWORD_CHECK (PASS VARCHAR(64), STORED VARCHAR(160))
+RETURNS BOOLEAN
+AS
+DECLARE MATCHES BOOLEAN = FALSE;
+DECLARE ITERATIONS INTEGER = 0;
+DECLARE TARGET INTEGER;
+DECLARE WASTED CHAR(32) CHARACTER SET OCTETS;
+BEGIN
+  TARGET = SYS_PASSWORD_ITERATIONS();
+  IF (PASS IS NOT NULL AND SYS_IS_PASSWORD_HASH(STORED)) THEN
+  BEGIN
+    MATCHES = SYS_PASSWORD_MATCHES(PASS, STORED);
+    ITERATIONS = CAST(SUBSTRING(STORED FROM 15 FOR POSITION('$', STORED, 15) - 15) AS INTEGER);
+  END
+  IF (ITERATIONS < TARGET) THEN
+    WASTED = SYS_PBKDF2_SHA256(CAST(CAST(COALESCE(PASS, '') AS VARCHAR(64) CHARACTER SET UTF8)
+                                    AS VARCHAR(256) CHARACTER SET OCTETS), 'tornel', TARGET - ITERATIONS);
+  RETURN MATCHES;
+END^
+
+CREATE OR ALTER FUNCTION SYS_TOKEN_HASH (TOKEN VARCHAR(256))
+RETURNS VARCHAR(80) CHARACTER SET ASCII
+AS
+BEGIN
+  IF (TOKEN IS NULL OR TOKEN = '') THEN RETURN NULL;
+  RETURN 'sha256$' || SYS_HEX(SYS_SHA256(
+    CAST(CAST(TOKEN AS VARCHAR(256) CHARACTER SET UTF8) AS VARCHAR(1024) CHARACTER SET OCTETS)));
+END^
+
+/* The acting worker of an attachment is the one who last logged in on it. The login procedures set
+   the context variable TORNEL_WORKER and, beside it, TORNEL_WORKER_PROOF: a MAC of the attachment and
+   the worker under R_SESSION_KEY. Anybody may set context variables, but without the key nobody can
+   make a proof that holds, so SYS_ACTING_WORKER believes only what a login procedure set. */
+CREATE OR ALTER FUNCTION SYS_SESSION_PROOF (WORKER_ID INTEGER)
+RETURNS VARCHAR(64) CHARACTER SET ASCII
+AS
+DECLARE SESSION_KEY CHAR(32) CHARACTER SET OCTETS;
+BEGIN
+  SELECT KEY_DATA FROM R_SESSION_KEY WHERE ID = 1 INTO :SESSION_KEY;
+  RETURN SYS_HEX(SYS_HMAC_SHA256(SESSION_KEY,
+    CAST(CURRENT_CONNECTION || ':' || WORKER_ID AS VARCHAR(64) CHARACTER SET OCTETS)));
+END^
+
+CREATE OR ALTER PROCEDURE SYS_SET_ACTING_WORKER (WORKER_ID INTEGER)
+AS
+BEGIN
+  RDB$SET_CONTEXT('USER_SESSION', 'TORNEL_WORKER', WORKER_ID);
+  RDB$SET_CONTEXT('USER_SESSION', 'TORNEL_WORKER_PROOF', IIF(WORKER_ID IS NULL, NULL, SYS_SESSION_PROOF(WORKER_ID)));
+END^
+
+/* The worker who logged in on this attachment, null when nobody did. */
+CREATE OR ALTER FUNCTION SYS_ACTING_WORKER
+RETURNS INTEGER
+AS
+DECLARE CLAIMED VARCHAR(255);
+BEGIN
+  CLAIMED = RDB$GET_CONTEXT('USER_SESSION', 'TORNEL_WORKER');
+  IF (CLAIMED IS NULL OR CLAIMED NOT SIMILAR TO '[0-9]{1,9}') THEN RETURN NULL;
+  IF (RDB$GET_CONTEXT('USER_SESSION', 'TORNEL_WORKER_PROOF') IS DISTINCT FROM
+      SYS_SESSION_PROOF(CAST(CLAIMED AS INTEGER))) THEN RETURN NULL;
+  RETURN CAST(CLAIMED AS INTEGER);
+END^
+
+/* The acting worker's rights as they are now; null without a login or for a worker who has left. */
+CREATE OR ALTER FUNCTION SYS_ACTING_RIGHTS
+RETURNS INTEGER
+AS
+DECLARE ACTOR INTEGER;
+DECLARE ACTOR_RIGHTS INTEGER;
+BEGIN
+  ACTOR = SYS_ACTING_WORKER();
+  IF (ACTOR IS NULL) THEN RETURN NULL;
+  SELECT RIGHTS FROM R_WORKERS WHERE ID = :ACTOR AND (WORK_TO IS NULL OR WORK_TO >= CURRENT_DATE)
+    INTO :ACTOR_RIGHTS;
+  RETURN ACTOR_RIGHTS;
+END^
+
+/* Scripts of the database's owner work without a worker's login. */
+CREATE OR ALTER FUNCTION SYS_IS_OWNER
+RETURNS BOOLEAN
+AS
+BEGIN
+  RETURN CURRENT_USER = 'SYSDBA' OR CURRENT_ROLE = 'RDB$ADMIN' OR
+    CURRENT_USER = (SELECT TRIM(RDB$OWNER_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'R_WORKERS');
+END^
+
 CREATE TRIGGER R_WORKERS_BIU FOR R_WORKERS ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
 BEGIN
   IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GEN_R_WORKERS_ID, 1);
-  /* a value already in the stored form (a copied row) is kept; anything else is a new password */
-  IF (NEW.PASS IS NOT NULL AND NEW.PASS <> '' AND NOT SYS_IS_PASSWORD_HASH(NEW.PASS)
-      AND (INSERTING OR NEW.PASS IS DISTINCT FROM OLD.PASS)) THEN
-    NEW.PASS = SYS_PASSWORD_HASH(NEW.PASS);
+  IF (UPDATING AND NEW.ID <> OLD.ID) THEN
+    UPDATE R_WORKER_SECRETS SET WORKER_ID = NEW.ID WHERE WORKER_ID = OLD.ID;
+  /* '*' keeps the stored password; anything else replaces it, an empty value removes it. A value already
+     in the stored form (a row copied from another database) is kept as it is. */
+  IF (NEW.PASS IS DISTINCT FROM '*' AND (INSERTING OR NEW.PASS IS DISTINCT FROM OLD.PASS)) THEN
+  BEGIN
+    IF (UPDATING) THEN NEW.DEMO_PASS = 0;
+    UPDATE OR INSERT INTO R_WORKER_SECRETS (WORKER_ID, PASS_HASH)
+      VALUES (NEW.ID, CASE WHEN COALESCE(NEW.PASS, '') = '' THEN NULL
+                           WHEN SYS_IS_PASSWORD_HASH(NEW.PASS) THEN NEW.PASS
+                           ELSE SYS_PASSWORD_HASH(NEW.PASS) END)
+      MATCHING (WORKER_ID);
+  END
+  NEW.PASS = IIF(EXISTS (SELECT 1 FROM R_WORKER_SECRETS WHERE WORKER_ID = NEW.ID AND PASS_HASH IS NOT NULL),
+                 '*', NULL);
 END^
 
-/* USERID and RIGHTS of a login: -1 and -1 for an unknown user, -1 and 0 for a wrong password, the
-   worker's id and rights otherwise. Works on a read-only transaction. */
+CREATE TRIGGER R_WORKERS_AD FOR R_WORKERS ACTIVE AFTER DELETE POSITION 0 AS
+BEGIN
+  DELETE FROM R_WORKER_SECRETS WHERE WORKER_ID = OLD.ID;
+END^
+
+/* Counts a login attempt before its password is checked, in a transaction of its own: a caller who
+   rolls back cannot take the attempt back, and one on a read-only transaction gets no answer. While
+   the name is locked (S_SETTINGS keys LOGIN_LOCKOUT_FAILURES failures in a row, 5 by default, 0 for
+   never; for LOGIN_LOCKOUT_MINUTES after the last one, 5 by default) the attempt is refused. */
+CREATE OR ALTER PROCEDURE SYS_LOGIN_ATTEMPT (LOGIN VARCHAR(32))
+AS
+DECLARE MAX_FAILURES INTEGER;
+DECLARE MINUTES INTEGER;
+DECLARE FAILURES INTEGER;
+DECLARE LAST_FAILURE TIMESTAMP;
+BEGIN
+  MAX_FAILURES = SYS_INTEGER_SETTING('LOGIN_LOCKOUT_FAILURES', 5);
+  MINUTES = SYS_INTEGER_SETTING('LOGIN_LOCKOUT_MINUTES', 5);
+  IN AUTONOMOUS TRANSACTION DO
+  BEGIN
+    SELECT F.FAILURES, F.LAST_FAILURE FROM S_LOGIN_FAILURES F WHERE F.LOGIN = :LOGIN INTO :FAILURES, :LAST_FAILURE;
+    IF (MAX_FAILURES > 0 AND FAILURES >= MAX_FAILURES) THEN
+    BEGIN
+      IF (LAST_FAILURE > DATEADD(-MINUTES MINUTE TO CURRENT_TIMESTAMP)) THEN
+        EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) || 'Забагато невдалих спроб входу. Спробуйте ще раз за '
+          || MINUTES || ' хв.';
+      FAILURES = 0;
+    END
+    UPDATE OR INSERT INTO S_LOGIN_FAILURES (LOGIN, FAILURES, LAST_FAILURE)
+      VALUES (:LOGIN, COALESCE(:FAILURES, 0) + 1, CURRENT_TIMESTAMP) MATCHING (LOGIN);
+    DELETE FROM S_LOGIN_FAILURES F WHERE F.LAST_FAILURE < DATEADD(-1 DAY TO CURRENT_TIMESTAMP);
+  END
+END^
+
+CREATE OR ALTER PROCEDURE SYS_LOGIN_SUCCEEDED (LOGIN VARCHAR(32))
+AS
+BEGIN
+  IN AUTONOMOUS TRANSACTION DO
+    DELETE FROM S_LOGIN_FAILURES F WHERE F.LOGIN = :LOGIN;
+END^
+
+/* USERID and RIGHTS of a login: the worker's id and rights, -1 and 0 for a wrong password and alike for
+   a user nobody has, in the same time; a successful login makes the worker the attachment's acting
+   one. Needs a transaction that may write, for the count of failed attempts. */
 CREATE OR ALTER PROCEDURE LOGIN_USER (USERNAME VARCHAR(32), USERPASS VARCHAR(64))
 RETURNS (USERID INTEGER, RIGHTS INTEGER)
 AS
+DECLARE WORKER INTEGER;
 DECLARE STORED VARCHAR(160);
 DECLARE WORKER_RIGHTS INTEGER;
 BEGIN
+  EXECUTE PROCEDURE SYS_LOGIN_ATTEMPT COALESCE(:USERNAME, '');
+  SELECT W.ID, S.PASS_HASH, W.RIGHTS FROM R_WORKERS W LEFT JOIN R_WORKER_SECRETS S ON S.WORKER_ID = W.ID
+   WHERE W.LOGIN = :USERNAME AND (W.WORK_TO IS NULL OR W.WORK_TO >= CURRENT_DATE)
+    INTO :WORKER, :STORED, :WORKER_RIGHTS;
   USERID = -1;
-  RIGHTS = -1;
-  SELECT ID, PASS, RIGHTS FROM R_WORKERS
-   WHERE LOGIN = :USERNAME AND (WORK_TO IS NULL OR WORK_TO >= CURRENT_DATE)
-    INTO :USERID, :STORED, :WORKER_RIGHTS;
-  IF (USERID IS NULL OR USERID = -1) THEN
+  RIGHTS = 0;
+  IF (SYS_PASSWORD_CHECK(USERPASS, STORED) AND WORKER IS NOT NULL) THEN
   BEGIN
-    USERID = -1;
-    EXIT;
-  END
-  IF (SYS_PASSWORD_MATCHES(USERPASS, STORED)) THEN
+    USERID = WORKER;
     RIGHTS = WORKER_RIGHTS;
-  ELSE
-  BEGIN
-    USERID = -1;
-    RIGHTS = 0;
+    EXECUTE PROCEDURE SYS_LOGIN_SUCCEEDED :USERNAME;
+    EXECUTE PROCEDURE SYS_SET_ACTING_WORKER :USERID;
   END
 END^
 
-/* The staff-card login: a card carries only the worker's id, and a card is honoured like that worker's
-   login and password. USERID and RIGHTS as in LOGIN_USER; -1 and -1 for a card whose worker does not
-   exist, has left, or has no login and password (such a worker cannot log in at all). The stored
-   password is never returned. */
-CREATE OR ALTER PROCEDURE LOGIN_CARD (WORKER_ID INTEGER)
+/* The staff-card login. A card carries its worker's id and a random secret of 16 digits, whose hash
+   R_WORKER_SECRETS keeps (WORKER_NEW_CARD issues it); a card of the old kind, the id alone, is taken only
+   while S_SETTINGS key STAFF_CARDS_BY_ID is 1. USERID and RIGHTS as in LOGIN_USER; -1 and -1 for any
+   card refused, and for a worker who has left or has no login and password (he cannot log in at all). */
+CREATE OR ALTER PROCEDURE LOGIN_CARD (WORKER_ID INTEGER, CARD_SECRET VARCHAR(32) = NULL)
 RETURNS (USERID INTEGER, RIGHTS INTEGER)
 AS
+DECLARE CARD VARCHAR(80);
 BEGIN
   USERID = -1;
   RIGHTS = -1;
-  SELECT ID, RIGHTS FROM R_WORKERS
-   WHERE ID = :WORKER_ID AND (WORK_TO IS NULL OR WORK_TO >= CURRENT_DATE)
-     AND COALESCE(LOGIN, '') <> '' AND SYS_IS_PASSWORD_HASH(PASS)
-    INTO :USERID, :RIGHTS;
-  IF (USERID IS NULL OR USERID = -1) THEN
+  SELECT W.ID, W.RIGHTS, S.CARD_HASH FROM R_WORKERS W JOIN R_WORKER_SECRETS S ON S.WORKER_ID = W.ID
+   WHERE W.ID = :WORKER_ID AND (W.WORK_TO IS NULL OR W.WORK_TO >= CURRENT_DATE)
+     AND COALESCE(W.LOGIN, '') <> '' AND SYS_IS_PASSWORD_HASH(S.PASS_HASH)
+    INTO :USERID, :RIGHTS, :CARD;
+  IF (USERID IS NOT NULL AND USERID <> -1 AND
+      ((COALESCE(CARD_SECRET, '') <> '' AND CARD IS NOT DISTINCT FROM SYS_TOKEN_HASH(CARD_SECRET)) OR
+       (COALESCE(CARD_SECRET, '') = '' AND
+        EXISTS (SELECT 1 FROM S_SETTINGS WHERE KEY_NAME = 'STAFF_CARDS_BY_ID' AND KEY_VALUE = '1')))) THEN
   BEGIN
-    USERID = -1;
-    RIGHTS = -1;
+    EXECUTE PROCEDURE SYS_SET_ACTING_WORKER :USERID;
+    EXIT;
   END
+  USERID = -1;
+  RIGHTS = -1;
+END^
+
+/* 16 random decimal digits. */
+CREATE OR ALTER FUNCTION SYS_RANDOM_DIGITS
+RETURNS VARCHAR(16) CHARACTER SET ASCII
+AS
+DECLARE BYTES CHAR(16) CHARACTER SET OCTETS;
+DECLARE DIGITS VARCHAR(16) CHARACTER SET ASCII = '';
+DECLARE I INTEGER = 1;
+BEGIN
+  BYTES = GEN_UUID();
+  /* the UUID's version and variant bits (bytes 7 and 9) are not random */
+  WHILE (CHAR_LENGTH(DIGITS) < 16) DO
+  BEGIN
+    IF (I > 16) THEN
+    BEGIN
+      BYTES = GEN_UUID();
+      I = 1;
+    END
+    IF (I NOT IN (7, 9) AND ASCII_VAL(SUBSTRING(BYTES FROM I FOR 1)) < 250) THEN
+      DIGITS = DIGITS || MOD(ASCII_VAL(SUBSTRING(BYTES FROM I FOR 1)), 10);
+    I = I + 1;
+  END
+  RETURN DIGITS;
+END^
+
+/* A new staff card for the worker: its secret comes back once and only its hash stays, so the card it
+   replaces is refused from now on. An administrator's (3) or developer's (4) login only. */
+CREATE OR ALTER PROCEDURE WORKER_NEW_CARD (WORKER_ID INTEGER)
+RETURNS (CARD_SECRET VARCHAR(16))
+AS
+BEGIN
+  IF (COALESCE(SYS_ACTING_RIGHTS(), 0) NOT IN (3, 4)) THEN
+    EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) || 'Картки працівників видає адміністратор.';
+  IF (NOT EXISTS (SELECT 1 FROM R_WORKERS WHERE ID = :WORKER_ID)) THEN
+    EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) || 'Немає такого працівника.';
+  CARD_SECRET = SYS_RANDOM_DIGITS();
+  UPDATE OR INSERT INTO R_WORKER_SECRETS (WORKER_ID, CARD_HASH) VALUES (:WORKER_ID, SYS_TOKEN_HASH(:CARD_SECRET))
+    MATCHING (WORKER_ID);
+END^
+
+/* The first worker of a database where nobody can log in yet (a new shop's, made without the demo),
+   from the first program started on it: an administrator with rights 4, who then brings in the
+   others through the workers book. Refused as soon as anybody can log in. */
+CREATE OR ALTER PROCEDURE FIRST_ADMINISTRATOR (NAME VARCHAR(64), LOGIN VARCHAR(32), PASS VARCHAR(64))
+RETURNS (WORKER_ID INTEGER)
+AS
+BEGIN
+  /* one first start at a time: the key's row stays locked until this transaction ends */
+  UPDATE R_SESSION_KEY SET ID = ID WHERE ID = 1;
+  IF (EXISTS (SELECT 1 FROM R_WORKERS W JOIN R_WORKER_SECRETS S ON S.WORKER_ID = W.ID
+               WHERE COALESCE(W.LOGIN, '') <> '' AND S.PASS_HASH IS NOT NULL)) THEN
+    EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) ||
+      'У базі даних уже є працівники: нових заводить адміністратор у довіднику працівників.';
+  IF (COALESCE(TRIM(NAME), '') = '' OR COALESCE(TRIM(LOGIN), '') = '' OR COALESCE(PASS, '') = '') THEN
+    EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) || 'Вкажіть ім''я, логін і пароль адміністратора.';
+  INSERT INTO R_WORKERS (NAME, POST, WORK_FROM, RIGHTS, LOGIN, PASS)
+    VALUES (TRIM(:NAME), 'Адміністратор', CURRENT_DATE, 4, TRIM(:LOGIN), :PASS)
+    RETURNING ID INTO :WORKER_ID;
+END^
+
+/* Keys of S_SETTINGS that decide who gets in: only an administrator's login (or the owner) changes them. */
+CREATE OR ALTER FUNCTION SYS_IS_GUARDED_SETTING (KEY_NAME VARCHAR(64))
+RETURNS BOOLEAN
+AS
+BEGIN
+  RETURN UPPER(KEY_NAME) IN ('PASSWORD_HASH_ITERATIONS', 'STAFF_CARDS_BY_ID', 'LOGIN_LOCKOUT_FAILURES',
+                             'LOGIN_LOCKOUT_MINUTES');
+END^
+
+CREATE TRIGGER S_SETTINGS_GUARD FOR S_SETTINGS ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 1 AS
+BEGIN
+  IF ((INSERTING AND SYS_IS_GUARDED_SETTING(NEW.KEY_NAME)) OR
+      (UPDATING AND (SYS_IS_GUARDED_SETTING(NEW.KEY_NAME) OR SYS_IS_GUARDED_SETTING(OLD.KEY_NAME))) OR
+      (DELETING AND SYS_IS_GUARDED_SETTING(OLD.KEY_NAME))) THEN
+    IF (NOT SYS_IS_OWNER() AND COALESCE(SYS_ACTING_RIGHTS(), 0) NOT IN (3, 4)) THEN
+      EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) || 'Змінити цей параметр може лише адміністратор.';
+END^
+
+/* A token of an outside service for the programs: a worker's own only under that worker's login; the
+   workstation's and shared ones (user id below 1) of the hardware service for every program, of the
+   other services (import, online shop) for the back office only. */
+CREATE OR ALTER PROCEDURE USER_TOKEN (USER_ID INTEGER, SERVICE_NAME VARCHAR(32), SERVICE_URL VARCHAR(256))
+RETURNS (TOKEN VARCHAR(1024))
+AS
+BEGIN
+  IF (USER_ID >= 1 AND USER_ID IS DISTINCT FROM SYS_ACTING_WORKER()) THEN EXIT;
+  IF (USER_ID < 1 AND SERVICE_NAME IS DISTINCT FROM 'kelvarn' AND CURRENT_ROLE <> 'TORNEL_BACKOFFICE' AND
+      NOT SYS_IS_OWNER()) THEN EXIT;
+  FOR SELECT T.TOKEN FROM S_TOKENS T
+       WHERE T.USER_ID = :USER_ID AND T.SERVICE_NAME = :SERVICE_NAME AND T.SERVICE_URL = :SERVICE_URL
+        INTO :TOKEN DO
+    SUSPEND;
+END^
+
+/* The acting worker's mail account; nothing for another worker's. */
+CREATE OR ALTER PROCEDURE WORKER_MAIL_ACCOUNT (WORKER_ID INTEGER)
+RETURNS (EMAIL VARCHAR(128), EMAILSMTP VARCHAR(128), EMAILPASS VARCHAR(512))
+AS
+BEGIN
+  IF (WORKER_ID IS DISTINCT FROM SYS_ACTING_WORKER()) THEN EXIT;
+  FOR SELECT W.EMAIL, W.EMAILSMTP, S.MAIL_PASS FROM R_WORKERS W LEFT JOIN R_WORKER_SECRETS S ON S.WORKER_ID = W.ID
+       WHERE W.ID = :WORKER_ID
+        INTO :EMAIL, :EMAILSMTP, :EMAILPASS DO
+    SUSPEND;
+END^
+
+CREATE OR ALTER PROCEDURE WORKER_MAIL_SAVE (WORKER_ID INTEGER, EMAIL VARCHAR(128), EMAILPASS VARCHAR(512),
+                                            EMAILSMTP VARCHAR(128))
+AS
+BEGIN
+  IF (WORKER_ID IS DISTINCT FROM SYS_ACTING_WORKER()) THEN
+    EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) || 'Поштові налаштування змінює лише сам працівник.';
+  UPDATE R_WORKERS SET EMAIL = :EMAIL, EMAILSMTP = :EMAILSMTP WHERE ID = :WORKER_ID;
+  UPDATE OR INSERT INTO R_WORKER_SECRETS (WORKER_ID, MAIL_PASS) VALUES (:WORKER_ID, :EMAILPASS) MATCHING (WORKER_ID);
 END^
 
 SET TERM ; ^

@@ -118,8 +118,9 @@ void TfrmServiceMain::Login() {
     DrawStatusMessage(QStringLiteral("Невірне ім'я користувача"));
     return;
   }
+  // The database answers a user nobody has as it answers a wrong password.
   if (login->rights == 0) {
-    DrawStatusMessage(QStringLiteral("Невірний пароль"));
+    DrawStatusMessage(QStringLiteral("Невірне ім'я користувача або пароль"));
     return;
   }
   SetUser(login->user_id, login->rights);
@@ -151,8 +152,8 @@ void TfrmServiceMain::ReturnToClient() {
   if (!login || login->rights <= 0) {
     return;
   }
-  // The worker's staff card, as if it had been scanned.
-  repair->ScanInput(QString::fromStdString(DatabaseUUID8() + "13" + std::to_string(login->user_id)));
+  // The worker just logged in, as if his staff card had been scanned.
+  repair->PresentStaffCard({login->user_id, login->rights});
 }
 
 // --- tool bar --------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QToolBar>
@@ -194,6 +195,17 @@ TEST_F(VeskMainTest, CaptionsAreWholeOnTheGeneratedConfiguration) {
     EXPECT_LE(metrics.horizontalAdvance(info->CellText(row, name)) + 12, info->ColumnWidth(name))
         << info->CellText(row, name).toStdString();
   }
+  // The prices among the values are in the desk's number format, not the database's "60.00".
+  const int value = info->ColumnIndex(QStringLiteral("OUT_VALUE"));
+  ASSERT_GE(value, 0);
+  const QRegularExpression database_number(QStringLiteral("^-?\\d+\\.\\d+$"));
+  bool price_shown = false;
+  for (int row = 0; row < info->RowCount(); ++row) {
+    const QString text = info->CellText(row, value);
+    EXPECT_FALSE(database_number.match(text).hasMatch()) << text.toStdString();
+    price_shown = price_shown || QRegularExpression(QStringLiteral("^-?\\d+,\\d\\d$")).match(text).hasMatch();
+  }
+  EXPECT_TRUE(price_shown);
 }
 
 TEST_F(VeskMainTest, QuestionsGoThroughTheOptionDialog) {

@@ -450,7 +450,8 @@ TEST(FetchRemoteOverHttp, AReplyPastTheCapIsRefusedWhileItArrives) {
   EXPECT_EQ(endless.status, 0);
   EXPECT_TRUE(endless.body.empty());
   EXPECT_NE(endless.error.find("більша за 64 КБ"), std::string::npos) << endless.error;
-  EXPECT_LT(service.chunks_sent, 1000);
+  // Taken no further than the read-ahead and the sockets' buffers hold, however the threads run.
+  EXPECT_LT(static_cast<qint64>(service.chunks_sent) * chunk.size(), 64 * 1024 * 1024);
 
   // A length past the cap is refused as it is announced, before its bytes are waited for.
   const THttpReply announced = HttpGet(service.base() + "/announced");

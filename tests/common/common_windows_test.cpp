@@ -245,7 +245,7 @@ TEST_F(WindowsTest, ScannedCodesAreRouted) {
     const char* routed;
   } cases[] = {
       {uuid8 + "0215", "document 2/15"},
-      {uuid8 + "13" + "2", "document 13/2"},
+      {testsupport::DemoStaffCard(uuid8, 2), "document 13/2"},
       {"4820000000017", "barcode 4820000000017"},
       {"48200000", "barcode 48200000"},
       {"48200000001", "barcode 48200000001"},
@@ -267,7 +267,18 @@ TEST_F(WindowsTest, ScannedCodesAreRouted) {
   prompter_->Queue(std::optional<QString>(QString::fromStdString(uuid8 + "0715")));
   QTest::keyClick(dialog.grid->view(), Qt::Key_B, Qt::ControlModifier);
   EXPECT_EQ(dialog.routed, (std::vector<std::string>{"document 7/15"}));
-  for (const std::string& bad : {uuid8 + "x215", uuid8 + "02", uuid8 + "02-5"}) {
+  // ... but a staff card only when scanned: its code printed on the card is no proof of holding it.
+  dialog.routed.clear();
+  prompter_->Queue(std::optional<QString>(QString::fromStdString(testsupport::DemoStaffCard(uuid8, 2))));
+  QTest::keyClick(dialog.grid->view(), Qt::Key_B, Qt::ControlModifier);
+  EXPECT_TRUE(dialog.routed.empty());
+  // A card's tail: the worker id, then the secret of 16 digits.
+  const TScanRoute card = RouteScannedCode(uuid8 + "13" + "125" + "0123456789012345", uuid8);
+  EXPECT_EQ(card.doc_id, 125);
+  EXPECT_EQ(card.card_secret, "0123456789012345");
+  EXPECT_EQ(RouteScannedCode(uuid8 + "13" + "125", uuid8).card_secret, "");
+  for (const std::string& bad :
+       {uuid8 + "x215", uuid8 + "02", uuid8 + "02-5", uuid8 + "13" + "0123456789012"}) {
     EXPECT_THROW(RouteScannedCode(bad, uuid8), base::ConvertError) << bad;
   }
   // Without a known prefix nothing is taken for a document.
@@ -471,7 +482,7 @@ TEST_F(WindowsTest, LoginWithPasswordAndStaffCard) {
   } passwords[] = {
       {"oksana", "kasa-2024", 2, 3},
       {"oksana", "kasa-2025", -1, 0},
-      {"nobody", "kasa-2024", -1, -1},
+      {"nobody", "kasa-2024", -1, 0},
   };
   for (const auto& c : passwords) {
     log_in(QString::fromLatin1(c.user), QString::fromLatin1(c.password));
@@ -493,34 +504,74 @@ TEST_F(WindowsTest, LoginWithPasswordAndStaffCard) {
   login.edtUsername()->clear();
   EXPECT_FALSE(login.btnOK()->isEnabled());
 
-  // Staff cards: a current worker's card logs in; an unknown, a former worker's, or another document
-  // type changes nothing and leaves the dialog open.
+  // The demo's published password is warned about until the worker has another.
+  log_in(QStringLiteral("oksana"), QStringLiteral("kasa-2024"));
+  EXPECT_FALSE(main->DemoPasswordWarning()->isHidden());
+  {
+    fb::Transaction transaction(db_, fb::TransactionParams::WriteReadCommitted());
+    transaction.ExecuteImmediate("update r_workers set pass = 'kasa-2025-new' where id = 2");
+    transaction.Commit();
+  }
+  log_in(QStringLiteral("oksana"), QStringLiteral("kasa-2025-new"));
+  EXPECT_EQ(login.UserID(), 2);
+  EXPECT_TRUE(main->DemoPasswordWarning()->isHidden());
+
+  // Staff cards: a current worker's card, scanned, logs in. A card of an unknown or former worker, one
+  // with a wrong secret, one of the id alone (a code anybody works out from the worker's id), another
+  // document type, and any card typed in by hand through Ctrl+B change nothing and leave it open.
   {
     fb::Transaction transaction(db_, fb::TransactionParams::WriteReadCommitted());
     transaction.ExecuteImmediate("update r_workers set work_to = '2020-01-01' where id = 3");
     transaction.Commit();
   }
   const std::string uuid8 = kUuid8;
+  const std::string admin_card = testsupport::DemoStaffCard(uuid8, 1);
   const struct {
     std::string code;
+    bool typed;
     bool closed;
     int id;
     int rights;
   } cards[] = {
-      {uuid8 + "13" + "99", false, -1, -1},
-      {uuid8 + "13" + "3", false, -1, -1},
-      {uuid8 + "02" + "1", false, -1, -1},
-      {uuid8 + "13" + "1", true, 1, 4},
+      {testsupport::DemoStaffCard(uuid8, 99), false, false, -1, -1},
+      {testsupport::DemoStaffCard(uuid8, 3), false, false, -1, -1},
+      {admin_card.substr(0, admin_card.size() - 1) + "9", false, false, -1, -1},
+      {uuid8 + "13" + "1", false, false, -1, -1},
+      {uuid8 + "13" + "1", true, false, -1, -1},
+      {admin_card, true, false, -1, -1},
+      {uuid8 + "02" + "1", false, false, -1, -1},
+      {admin_card, false, true, 1, 4},
   };
   for (const auto& c : cards) {
     login.SetMessageInfo(QStringLiteral("Підтвердіть дію"));
     login.show();
-    login.ScanInput(QString::fromStdString(c.code));
-    EXPECT_EQ(!login.isVisible(), c.closed) << c.code;
+    if (c.typed) {
+      prompter_->Queue(std::optional<QString>(QString::fromStdString(c.code)));
+      QTest::keyClick(login.edtUsername(), Qt::Key_B, Qt::ControlModifier);
+    } else {
+      login.ScanInput(QString::fromStdString(c.code));
+    }
+    EXPECT_EQ(!login.isVisible(), c.closed) << c.code << (c.typed ? " typed" : "");
     EXPECT_EQ(login.UserID(), c.id) << c.code;
     EXPECT_EQ(login.UserRights(), c.rights) << c.code;
     EXPECT_EQ(login.MessageInfo().isEmpty(), c.closed) << c.code;
   }
+  EXPECT_TRUE(prompter_->AllUsed());
+  // Cards of the id alone, printed before the cards had secrets, are taken while the setting allows
+  // them, and still only when scanned.
+  {
+    fb::Transaction transaction(db_, fb::TransactionParams::WriteReadCommitted());
+    transaction.ExecuteImmediate(
+        "insert into s_settings (key_name, key_value) values ('STAFF_CARDS_BY_ID', '1')");
+    transaction.Commit();
+  }
+  login.show();
+  prompter_->Queue(std::optional<QString>(QString::fromStdString(uuid8 + "131")));
+  QTest::keyClick(login.edtUsername(), Qt::Key_B, Qt::ControlModifier);
+  EXPECT_TRUE(login.isVisible());
+  login.ScanInput(QString::fromStdString(uuid8 + "131"));
+  EXPECT_FALSE(login.isVisible());
+  EXPECT_EQ(login.UserRights(), 4);
 
   // Ctrl+Enter checks the login too: it never hands back the one before.
   login.show();

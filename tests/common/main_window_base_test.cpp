@@ -14,8 +14,10 @@
 #include "base/string_convert.h"
 
 #include "base/codepage.h"
+#include "common/core/program/abort.h"
 #include "common/core/settings/start_options.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/first_start_dialog.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "gui/app/mdi_area.h"
@@ -61,6 +63,52 @@ class MainWindowTest : public ProgramTest {
     return texts;
   }
 };
+
+// A new shop's database has nobody who can log in: the first program started makes the administrator,
+// his password typed twice, and no program needs SQL for it.
+TEST_F(MainWindowTest, AFirstStartWhereNobodyLogsInMakesTheAdministrator) {
+  Execute("update r_workers set login = null");
+  const auto main = Start();
+  int shown = 0;
+  main->SetFirstStartRunner([&](QDialog& dialog) {
+    ++shown;
+    auto& first = dynamic_cast<TdlgFirstStart&>(dialog);
+    first.edtName()->setText(QStringLiteral("Ганна Шевчук"));
+    first.edtLogin()->setText(QStringLiteral("hanna"));
+    first.edtPassword()->setText(QStringLiteral("перший-вхід"));
+    first.edtPasswordAgain()->setText(QStringLiteral("перший-вхд"));
+    prompter_->Queue(gui::Answer::kOk);
+    EXPECT_THROW(first.btnOKClick(), AbortError);
+    EXPECT_EQ(Shown().back(), QStringLiteral("Паролі не збігаються. Введіть пароль ще раз."));
+    first.edtPasswordAgain()->setText(QStringLiteral("перший-вхід"));
+    first.btnOKClick();
+    return first.WorkerID() > 0;
+  });
+  main->DoStuffAfterLoad();
+  EXPECT_EQ(shown, 1);
+  fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
+  fb::Statement login(write, "execute procedure login_user('hanna', 'перший-вхід')");
+  login.Execute();
+  EXPECT_EQ(login.Get(1).AsInt64(), 4);
+  // Once somebody logs in, no program asks again, and the database refuses another first start.
+  const auto again = Start();
+  again->SetFirstStartRunner([&](QDialog&) { return ++shown > 0; });
+  again->DoStuffAfterLoad();
+  EXPECT_EQ(shown, 1);
+  fb::Statement second(write, "execute procedure first_administrator('Інший', 'other', 'x')");
+  EXPECT_THROW(second.Execute(), fb::Error);
+}
+
+// A database made without the demo has a barcode prefix of its own and nobody who can log in.
+TEST(ShopSchema, ADatabaseWithoutTheDemoHasARandomBarcodePrefixAndNoWorker) {
+  testsupport::TempDir dir;
+  const std::string path = (dir.path() / "shop.fdb").string();
+  testsupport::CreateShopDatabase(path, false);
+  const std::string uuid = testsupport::QueryRows(path, "select db_uuid from s_dbsettings").at(0);
+  EXPECT_EQ(uuid.size(), 36u) << uuid;
+  EXPECT_NE(uuid, "5f3a9c2e-81d4-4b7a-9e60-2c1d7b84a913");  // the demo's
+  EXPECT_EQ(testsupport::QueryRows(path, "select count(*) from r_workers").at(0), "0");
+}
 
 TEST_F(MainWindowTest, StartsAgainstTheShopDatabase) {
   setenv("TORNEL_TOKEN", "tok-7", 1);

@@ -29,13 +29,19 @@ namespace common {
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteDatabaseSettings(program_dir_.path() / kSettingsFileName, shop_.path(), "SYSDBA", "unused-embedded");
+    WriteDatabaseSettings(program_dir_.path() / kSettingsFileName, shop_.path(), testsupport::kDemoLogin,
+                          "unused-embedded");
     setenv("TORNEL_SUBSTIP", "192.168.1.21", 1);
     previous_prompter_ = gui::SetPrompter(prompter_);
   }
   void TearDown() override {
     unsetenv("TORNEL_SUBSTIP");
     gui::SetPrompter(previous_prompter_);
+  }
+
+  // The database's owner instead of the workstation's login, as for an administrator's maintenance.
+  void UseOwnerLogin() {
+    WriteDatabaseSettings(program_dir_.path() / kSettingsFileName, shop_.path(), "SYSDBA", "unused-embedded");
   }
 
   TfrmParentMain::TStartPlace Place(std::vector<std::string> arguments = {}) const {

@@ -82,12 +82,15 @@ TEST_F(ShopTest, LoginUserChecksSaltedHashes) {
     int rights;
   };
   const Case cases[] = {
-      {"oksana", "kasa-2024", 2, 3}, {"admin", "admin-demo", 1, 4},   {"oksana", "KASA-2024", -1, 0},
-      {"oksana", "", -1, 0},         {"nobody", "kasa-2024", -1, -1},
+      {"oksana", "kasa-2024", 2, 3},
+      {"admin", "admin-demo", 1, 4},
+      {"oksana", "KASA-2024", -1, 0},
+      {"oksana", "", -1, 0},
+      // An unknown user gets the answer of a wrong password: a login tells nothing of who exists.
+      {"nobody", "kasa-2024", -1, 0},
   };
-  // Logins run on a read-only transaction.
-  fb::Transaction read(db_, fb::TransactionParams::ReadCommitted());
-  fb::Statement login(read, "EXECUTE PROCEDURE LOGIN_USER (?USERNAME, ?USERPASS)");
+  fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
+  fb::Statement login(write, "EXECUTE PROCEDURE LOGIN_USER (?USERNAME, ?USERPASS)");
   for (const Case& c : cases) {
     login.SetParam("USERNAME", c.user);
     login.SetParam("USERPASS", c.password);
@@ -95,26 +98,109 @@ TEST_F(ShopTest, LoginUserChecksSaltedHashes) {
     EXPECT_EQ(login.Get("USERID").AsInt64(), c.user_id) << c.user << "/" << c.password;
     EXPECT_EQ(login.Get("RIGHTS").AsInt64(), c.rights) << c.user << "/" << c.password;
   }
-  EXPECT_EQ(Count("select count(*) from r_workers where pass in ('kasa-2024', 'admin-demo')"), 0);
-  EXPECT_EQ(Count("select count(distinct substring(pass from 19 for 32)) from r_workers"),
-            4);  // salts differ
+  // The workers' table shows only that a password is set; the salted hashes live apart, salts differing.
+  EXPECT_EQ(Count("select count(*) from r_workers where pass = '*'"),
+            Count("select count(*) from r_worker_secrets where pass_hash is not null"));
+  EXPECT_EQ(Count("select count(*) from r_workers where pass is not null and pass <> '*'"), 0);
+  EXPECT_EQ(Count("select count(*) from r_worker_secrets where pass_hash in ('kasa-2024', 'admin-demo')"), 0);
+  EXPECT_EQ(Count("select count(distinct substring(pass_hash from 19 for 32)) from r_worker_secrets "
+                  "where pass_hash is not null"),
+            4);
 }
 
 TEST_F(ShopTest, WrittenPasswordsAreHashedAndStoredFormsKept) {
   Execute("update r_workers set pass = 'новий пароль' where login = 'petro'");
-  // A copied row keeps the stored form instead of hashing it again.
-  Execute(
-      "insert into r_workers (name, rights, login, pass) select 'Копія', 1, 'petro2', pass from r_workers "
-      "where login = 'petro'");
-  Execute("update r_workers set phone = '+380670000000' where login = 'petro'");
-  fb::Transaction read(db_, fb::TransactionParams::ReadCommitted());
-  fb::Statement login(read, "EXECUTE PROCEDURE LOGIN_USER (?USERNAME, ?USERPASS)");
+  // A row brought from another database keeps the stored form instead of hashing it again.
+  fb::Transaction read_hash(db_, fb::TransactionParams::ReadCommitted());
+  fb::Statement hash(read_hash, "select pass_hash from r_worker_secrets where worker_id = 3");
+  hash.Execute();
+  ASSERT_TRUE(hash.Fetch());
+  const std::string stored = hash.Get(0).AsString();
+  read_hash.Commit();
+  Execute("insert into r_workers (name, rights, login, pass) values ('Копія', 1, 'petro2', '" + stored +
+          "')");
+  // Writing the row again, its marker included, keeps the password.
+  Execute("update r_workers set phone = '+380670000000', pass = pass where login = 'petro'");
+  fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
+  fb::Statement login(write, "EXECUTE PROCEDURE LOGIN_USER (?USERNAME, ?USERPASS)");
   for (const char* user : {"petro", "petro2"}) {
     login.SetParam("USERNAME", user);
     login.SetParam("USERPASS", "новий пароль");
     login.Execute();
     EXPECT_GT(login.Get("RIGHTS").AsInt64(), 0) << user;
   }
+  // An empty value removes the password.
+  Execute("update r_workers set pass = '' where login = 'petro2'");
+  login.SetParam("USERNAME", "petro2");
+  login.Execute();
+  EXPECT_EQ(login.Get("RIGHTS").AsInt64(), 0);
+}
+
+// A new or changed password takes the raised iteration count of a new shop; a hash stored with the
+// old count of 200 still checks.
+TEST_F(ShopTest, NewPasswordsTakeTheRaisedCountAndOldHashesStillCheck) {
+  Execute("delete from s_settings where key_name = 'PASSWORD_HASH_ITERATIONS'");  // the demo's own
+  Execute("update r_workers set pass = 'новий пароль' where login = 'petro'");
+  EXPECT_EQ(Count("select count(*) from r_worker_secrets where worker_id = 3 and pass_hash starting with "
+                  "'pbkdf2-sha256$1000$'"),
+            1);
+  // Made outside the database, as an older version stored it.
+  Execute(
+      "insert into r_workers (name, rights, login, pass) values ('Стара', 2, 'stara', "
+      "'pbkdf2-sha256$200$00112233445566778899aabbccddeeff$"
+      "6102960096fab23f7c40cc32bbecb10f724d86ecd64445da9f0cf8258816f985')");
+  fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
+  fb::Statement login(write, "EXECUTE PROCEDURE LOGIN_USER (?USERNAME, ?USERPASS)");
+  for (const auto& [user, password] :
+       {std::pair{"petro", "новий пароль"}, std::pair{"stara", "стара-2019"}}) {
+    login.SetParam("USERNAME", user);
+    login.SetParam("USERPASS", password);
+    login.Execute();
+    EXPECT_EQ(login.Get("RIGHTS").AsInt64(), 2) << user;
+  }
+}
+
+// Repeated failures lock a login name for a while, whatever the password, and an unknown name the
+// same way; a failure undone by its own transaction still counts, and a login on a read-only
+// transaction, which could count nothing, is refused.
+TEST_F(ShopTest, RepeatedFailuresLockTheLoginForAWhile) {
+  Execute("insert into s_settings (key_name, key_value) values ('LOGIN_LOCKOUT_FAILURES', '3')");
+  Execute("insert into s_settings (key_name, key_value) values ('LOGIN_LOCKOUT_MINUTES', '5')");
+  const auto attempt = [this](const char* user, const char* password, bool commit = true) {
+    fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
+    fb::Statement login(write, "EXECUTE PROCEDURE LOGIN_USER (?USERNAME, ?USERPASS)");
+    login.SetParam("USERNAME", user);
+    login.SetParam("USERPASS", password);
+    try {
+      login.Execute();
+    } catch (const fb::Error& refused) {
+      return std::string(refused.what());
+    }
+    const std::string answer = login.Get("USERID").AsString() + "|" + login.Get("RIGHTS").AsString();
+    commit ? write.Commit() : write.Rollback();
+    return answer;
+  };
+  EXPECT_EQ(attempt("oksana", "wrong-1"), "-1|0");
+  EXPECT_EQ(attempt("oksana", "wrong-2", false), "-1|0");
+  EXPECT_EQ(attempt("oksana", "wrong-3"), "-1|0");
+  const std::string locked = attempt("oksana", "kasa-2024");
+  EXPECT_NE(locked.find("Забагато невдалих спроб входу. Спробуйте ще раз за 5 хв."), std::string::npos)
+      << locked;
+  EXPECT_EQ(attempt("petro", "sklad-2024"), "3|2") << "another login is not locked";
+  for (const char* password : {"a", "b", "c"}) {
+    EXPECT_EQ(attempt("nobody", password), "-1|0");
+  }
+  EXPECT_NE(attempt("nobody", "d").find("Забагато невдалих спроб входу."), std::string::npos);
+
+  // The lock ends with its minutes; a success clears the count.
+  Execute("update s_login_failures set last_failure = dateadd(-6 minute to current_timestamp)");
+  EXPECT_EQ(attempt("oksana", "kasa-2024"), "2|3");
+  EXPECT_EQ(attempt("oksana", "wrong-4"), "-1|0");
+  EXPECT_EQ(attempt("oksana", "kasa-2024"), "2|3");
+
+  fb::Transaction read(db_, fb::TransactionParams::ReadCommitted());
+  fb::Statement login(read, "EXECUTE PROCEDURE LOGIN_USER ('oksana', 'kasa-2024')");
+  EXPECT_THROW(login.Execute(), fb::Error);
 }
 
 TEST_F(ShopTest, SettingsBlocksAreKeyedByTypeNameAndParameter) {

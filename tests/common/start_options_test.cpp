@@ -189,6 +189,18 @@ TEST(SettingsIni, DefaultsComeFromTheInstalledFile) {
   EXPECT_EQ(DatabasePassword(options), "p");
 }
 
+// What is installed beside the programs is readable by everyone: it names the database, no login.
+TEST(SettingsIni, TheInstalledDefaultsHoldNoLogin) {
+  const char* build = std::getenv("TORNEL_BINARY_DIR");
+  ASSERT_NE(build, nullptr);
+  const std::filesystem::path installed = std::filesystem::path(build) / "bin" / kDefaultsFileName;
+  ASSERT_TRUE(std::filesystem::is_regular_file(installed)) << installed;
+  const TStartOptions options = DefaultStartOptions(installed);
+  EXPECT_EQ(options.database_name, kDefaultDatabaseName);
+  EXPECT_EQ(options.stored_username, "");
+  EXPECT_EQ(options.stored_password, "");
+}
+
 TEST(ProgramPlace, DataFolderFallsBackWhenTheProgramFolderIsNoFolder) {
   testsupport::TempDir dir;
   EXPECT_EQ(ProgramDataDir(dir.path(), "app_tarvo"), dir.path());

@@ -5,7 +5,9 @@
 #include <csignal>
 #include <memory>
 
+#include "common/core/program/workstation_login.h"
 #include "program_process.h"
+#include "server_login.h"
 #include "shop_database.h"
 
 namespace {
@@ -23,12 +25,12 @@ constexpr Workstation kWorkstations[] = {
     {"service", "192.168.1.23"},
 };
 
-std::unique_ptr<testsupport::ProgramProcess> Start(const Workstation& workstation,
+std::unique_ptr<testsupport::ProgramProcess> Start(const Workstation& workstation, const std::string& user,
                                                    const std::string& password,
                                                    const std::vector<std::string>& arguments) {
   auto process = std::make_unique<testsupport::ProgramProcess>(workstation.program);
   process->SetEnv("TORNEL_SUBSTIP", workstation.address);
-  process->SetEnv("TORNEL_DBUSER", "SYSDBA");
+  process->SetEnv("TORNEL_DBUSER", user);
   process->SetEnv("TORNEL_DBPASS", password);
   process->Start(arguments);
   return process;
@@ -41,11 +43,14 @@ TEST(FrontDeskOnServerTest, EachProgramStoresItsConfigurationAndStartsOnTheServe
 
   for (const Workstation& workstation : kWorkstations) {
     SCOPED_TRACE(workstation.program);
+    // The workstation's own login through its program's role, as docs/shop-network.md sets it up.
+    const testsupport::ServerLogin login(shop,
+                                         common::ProgramRole(std::string("app_") + workstation.program));
     const auto genconfig =
-        Start(workstation, info->sysdba_password, {"dbname=" + shop.address(), "genconfig"});
+        Start(workstation, login.user(), login.password(), {"dbname=" + shop.address(), "genconfig"});
     ASSERT_EQ(genconfig->WaitForExit(60s), 0) << genconfig->Stderr() << genconfig->LogText();
 
-    const auto program = Start(workstation, info->sysdba_password, {"dbname=" + shop.address()});
+    const auto program = Start(workstation, login.user(), login.password(), {"dbname=" + shop.address()});
     ASSERT_TRUE(program->WaitForLog("Application initialised successfully.", 60s))
         << program->LogText() << program->Stderr();
     EXPECT_NE(program->LogText().find("Database " + shop.address() + " is now active."), std::string::npos);
@@ -59,7 +64,7 @@ TEST(FrontDeskProcessTest, AnUnreachableDatabaseEndsABatchRunWithItsMessageOnStd
   const std::string missing = (empty.path() / "missing.fdb").string();
   for (const Workstation& workstation : kWorkstations) {
     SCOPED_TRACE(workstation.program);
-    const auto program = Start(workstation, "", {"dbname=" + missing, "genconfig"});
+    const auto program = Start(workstation, "", "", {"dbname=" + missing, "genconfig"});
     EXPECT_EQ(program->WaitForExit(20s), 1) << program->Stderr();
     EXPECT_NE(program->Stderr().find(std::string(workstation.program) + ": База даних недоступна."),
               std::string::npos)

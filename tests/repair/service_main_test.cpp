@@ -25,7 +25,8 @@ TEST_F(ServiceTest, FailedLoginsOpenNothingAndKeepTheUser) {
   main_->Login();
   EXPECT_TRUE(main_->RepairWindows().empty());
   EXPECT_EQ(main_->UserID(), -1) << "a wrong password does not become the desk's user";
-  EXPECT_EQ(main_->StatusBar()->PanelText(gui::StatusBar::kMessagePanel), QStringLiteral("Невірний пароль"));
+  EXPECT_EQ(main_->StatusBar()->PanelText(gui::StatusBar::kMessagePanel),
+            QStringLiteral("Невірне ім'я користувача або пароль"));
   login_ = TRepairConfirm{2, 3};
   main_->Login();
   EXPECT_EQ(main_->StatusBar()->PanelText(gui::StatusBar::kMessagePanel), QString())

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "program_process.h"
+#include "server_login.h"
 #include "shop_database.h"
 
 namespace {
@@ -24,12 +25,12 @@ constexpr int kMoments = 50;
 // Starts at once: the machine is loaded the way the crash needed.
 constexpr int kTogether = 5;
 
-std::unique_ptr<testsupport::ProgramProcess> StartDesk(const testsupport::ServerInfo& server,
+std::unique_ptr<testsupport::ProgramProcess> StartDesk(const testsupport::ServerLogin& login,
                                                        const std::vector<std::string>& arguments) {
   auto process = std::make_unique<testsupport::ProgramProcess>("service");
   process->SetEnv("TORNEL_SUBSTIP", "192.168.1.23");
-  process->SetEnv("TORNEL_DBUSER", "SYSDBA");
-  process->SetEnv("TORNEL_DBPASS", server.sysdba_password);
+  process->SetEnv("TORNEL_DBUSER", login.user());
+  process->SetEnv("TORNEL_DBPASS", login.password());
   process->Start(arguments);
   return process;
 }
@@ -51,17 +52,18 @@ TEST(ServiceStartSignalsTest, SigtermAtAnyMomentOfTheStartEndsTheDeskCleanly) {
   const auto server = testsupport::LoopbackServer();
   ASSERT_TRUE(server) << "the fbserver fixture is not running (TORNEL_FBSERVER_DIR)";
   const testsupport::ServerShopDatabase shop(*server);
+  const testsupport::ServerLogin login(shop, "TORNEL_REPAIR");
   const std::vector<std::string> arguments{"dbname=" + shop.address()};
   {
     std::vector<std::string> genconfig = arguments;
     genconfig.push_back("genconfig");
-    const auto config = StartDesk(*server, genconfig);
+    const auto config = StartDesk(login, genconfig);
     ASSERT_EQ(config->WaitForExit(60s), 0) << config->Stderr() << config->LogText();
   }
   // How long a start takes here, up to the login dialog.
   Clock::duration to_login{};
   {
-    const auto probe = StartDesk(*server, arguments);
+    const auto probe = StartDesk(login, arguments);
     const Clock::time_point started = Clock::now();
     ASSERT_TRUE(probe->WaitForLog(kLoginShown, 60s)) << probe->LogText() << probe->Stderr();
     to_login = Clock::now() - started;
@@ -83,7 +85,7 @@ TEST(ServiceStartSignalsTest, SigtermAtAnyMomentOfTheStartEndsTheDeskCleanly) {
   for (int first = 0; first < kMoments; first += kTogether) {
     std::vector<DeskRun> runs;
     for (int i = first; i < std::min(kMoments, first + kTogether); ++i) {
-      runs.push_back({StartDesk(*server, arguments), moments[static_cast<std::size_t>(i)], Clock::now()});
+      runs.push_back({StartDesk(login, arguments), moments[static_cast<std::size_t>(i)], Clock::now()});
     }
     // Signal each at its moment; a process that ended before its moment counts as ended.
     const Clock::time_point deadline = Clock::now() + 90s;

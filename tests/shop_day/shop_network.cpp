@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "base/codepage.h"
+#include "common/core/program/workstation_login.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 
@@ -94,8 +95,18 @@ TShopNetwork::TShopNetwork(const testsupport::ServerInfo& server)
   desk_b_ = {"cash desk 2", "vesk", "192.168.1.25", folder("desk2")};
   bar_ = {"the bar", "dravik", "192.168.1.22", folder("bar")};
   repair_ = {"the repair desk", "service", "192.168.1.23", folder("repair")};
+  for (const TWorkstation* workstation : Workstations()) {
+    if (!logins_.count(workstation->program)) {
+      logins_[workstation->program] = std::make_unique<testsupport::ServerLogin>(
+          shop_, common::ProgramRole("app_" + workstation->program));
+    }
+  }
   ConfigureWorkstations();
   StoreDefaultConfigurations();
+}
+
+const testsupport::ServerLogin& TShopNetwork::LoginOf(const TWorkstation& workstation) const {
+  return *logins_.at(workstation.program);
 }
 
 std::vector<const TWorkstation*> TShopNetwork::Workstations() const {
@@ -145,8 +156,8 @@ void TShopNetwork::StoreDefaultConfigurations() const {
   for (const TWorkstation* workstation : {&office_, &desk_a_, &bar_, &repair_}) {
     auto process = std::make_unique<testsupport::ProgramProcess>(workstation->program);
     process->SetEnv("TORNEL_SUBSTIP", workstation->address);
-    process->SetEnv("TORNEL_DBUSER", "SYSDBA");
-    process->SetEnv("TORNEL_DBPASS", server_.sysdba_password);
+    process->SetEnv("TORNEL_DBUSER", LoginOf(*workstation).user());
+    process->SetEnv("TORNEL_DBPASS", LoginOf(*workstation).password());
     process->Start({"dbname=" + shop_.address(), "genconfig"});
     programs.push_back(std::move(process));
   }
@@ -162,8 +173,8 @@ std::unique_ptr<TStepRun> TShopNetwork::Start(const TWorkstation& workstation, c
   auto process = std::make_unique<testsupport::ProgramProcess>(
       fs::path(TORNEL_SHOP_DAY_DRIVERS) / ("shop_day_" + workstation.program), workstation.folder);
   process->SetEnv("TORNEL_SUBSTIP", workstation.address);
-  process->SetEnv("TORNEL_DBUSER", "SYSDBA");
-  process->SetEnv("TORNEL_DBPASS", server_.sysdba_password);
+  process->SetEnv("TORNEL_DBUSER", LoginOf(workstation).user());
+  process->SetEnv("TORNEL_DBPASS", LoginOf(workstation).password());
   std::vector<std::string> arguments{workstation.folder.string(), step};
   arguments.insert(arguments.end(), options.begin(), options.end());
   arguments.push_back("dbname=" + shop_.address());

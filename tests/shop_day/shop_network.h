@@ -12,6 +12,7 @@
 #include "fb/attachment.h"
 #include "fiscal_desk.h"
 #include "program_process.h"
+#include "server_login.h"
 #include "shop_database.h"
 #include "temp_database.h"
 
@@ -81,6 +82,9 @@ class TShopNetwork {
 
   testsupport::ServerInfo server_;
   testsupport::ServerShopDatabase shop_;
+  // Each workstation logs in as the shop sets it up: a login of its own through its program's role.
+  std::map<std::string, std::unique_ptr<testsupport::ServerLogin>> logins_;
+  const testsupport::ServerLogin& LoginOf(const TWorkstation& workstation) const;
   vesk_test::SimProcess sim_;
   testsupport::TempDir root_;
   fb::Attachment db_;

@@ -31,6 +31,7 @@
 #include "common/ui/windows/option_choice_dialog.h"
 #include "data/field.h"
 #include "net/http_request.h"
+#include "shop_database.h"
 #include "step_options.h"
 #include "workstation_step.h"
 
@@ -128,8 +129,7 @@ class TVeskDesk {
     }
   }
   QString StaffCard() const {
-    return QString::fromStdString(main_.DatabaseUUID8()) + QStringLiteral("13") +
-           QString::number(cashier_.id);
+    return QString::fromStdString(testsupport::DemoStaffCard(main_.DatabaseUUID8(), cashier_.id));
   }
   QString Receipt(int check_id) const {
     return QString::fromStdString(main_.DatabaseUUID8()) + QStringLiteral("03") + QString::number(check_id);

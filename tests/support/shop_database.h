@@ -9,6 +9,15 @@
 
 namespace testsupport {
 
+// The demo shop's workstation login (db/demo): every program logs in with it through its own role.
+inline constexpr const char* kDemoLogin = "TORNEL_DEMO";
+
+// The code of a demo worker's staff card (its secret: 2024 and the id in 12 digits, db/demo).
+inline std::string DemoStaffCard(std::string_view uuid8, int worker_id) {
+  std::string id = std::to_string(worker_id);
+  return std::string(uuid8) + "13" + id + "2024" + std::string(12 - id.size(), '0') + id;
+}
+
 // Creates a shop database (db/schema, then db/demo) at `target` with scripts/shopdb, with that many
 // generated goods added; without forced writes, its commits do not wait for the disk.
 void CreateShopDatabase(const std::filesystem::path& target, bool with_demo = true, int generated_goods = 0,

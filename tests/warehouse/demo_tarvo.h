@@ -26,8 +26,8 @@ namespace warehouse::testing {
 class DemoTarvoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    common::WriteDatabaseSettings(program_dir_.path() / common::kSettingsFileName, shop_.path(), "SYSDBA",
-                                  "unused-embedded");
+    common::WriteDatabaseSettings(program_dir_.path() / common::kSettingsFileName, shop_.path(),
+                                  testsupport::kDemoLogin, "unused-embedded");
     setenv("TORNEL_SUBSTIP", "192.168.1.21", 1);
     previous_prompter_ = gui::SetPrompter(prompter_);
     Start({"genconfig"}).DoStuffAfterLoad();
@@ -52,7 +52,8 @@ class DemoTarvoTest : public ::testing::Test {
     return *main_;
   }
   TLoginResult Login(const std::string& login, const std::string& password) {
-    fb::Transaction read(db_, fb::TransactionParams::ReadCommitted());
+    // On the program's own attachment, as its login dialog logs in: that makes the worker its acting one.
+    fb::Transaction read(main_ ? main_->fdbMain() : db_, fb::TransactionParams::WriteReadCommitted());
     fb::Statement call(read, "EXECUTE PROCEDURE LOGIN_USER (:L, :P)");
     call.SetParam("L", login);
     call.SetParam("P", password);

@@ -9,13 +9,16 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include "base/format_float.h"
 #include "cashdesk/clients/time_accounting.h"
 #include "cashdesk/clients/time_bonus_dialog.h"
 #include "cashdesk/sale/side_grids.h"
 #include "cashdesk/sale/window_classes.h"
 #include "common/core/shop/field_labels.h"
+#include "common/core/shop/money_fields.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/shell/main_window_base.h"
 #include "gui/app/icons.h"
@@ -79,6 +82,27 @@ class TSessionsModel : public gui::DataSetModel {
   }
 };
 
+// The client's information: the procedure writes its prices as text in the database's "60.00";
+// they are shown in the desk's number format like every other amount.
+class TInfoModel : public gui::DataSetModel {
+ public:
+  using gui::DataSetModel::DataSetModel;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    const QVariant value = gui::DataSetModel::data(index, role);
+    if (role != Qt::DisplayRole || !index.isValid() || value.isNull()) {
+      return value;
+    }
+    const data::Field& field = dataset()->GetField(index.column());
+    static const QRegularExpression kDatabaseNumber(QStringLiteral("^-?\\d+\\.\\d+$"));
+    if (field.name() != "OUT_VALUE" || !kDatabaseNumber.match(value.toString()).hasMatch()) {
+      return value;
+    }
+    return QString::fromStdString(
+        base::FormatFloat(common::kMoneyDisplayFormat, value.toString().toDouble(), field.format_settings()));
+  }
+};
+
 // The picture of a failed photo: what went wrong, and what to do.
 QPixmap PhotoError(const QString& reason, const QSize& size) {
   QPixmap picture(size);
@@ -98,7 +122,7 @@ TfrmTimeAcc::TfrmTimeAcc(TServices services, QWidget* parent)
                               parent),
       services_(std::move(services)),
       active_clients_model_(std::make_unique<TSessionsModel>(fds_active_clients_)),
-      add_info_model_(std::make_unique<gui::DataSetModel>(fds_add_info_)),
+      add_info_model_(std::make_unique<TInfoModel>(fds_add_info_)),
       egr_active_clients_(NamedGrid("egrActiveClients")),
       egr_add_info_(NamedGrid("egrAddInfo")) {
   setWindowTitle(kTitle);

@@ -66,13 +66,13 @@ TdlgAddTimeBonus::TdlgAddTimeBonus(QWidget* parent)
   form->addRow(QStringLiteral("Адміністратор"), edt_admin_name_);
   form->addRow(QStringLiteral("Пароль"), edt_admin_pass_);
   // Typing a login replaces a scanned staff card.
-  connect(edt_admin_name_, &QLineEdit::textEdited, this, [this] { card_worker_ = 0; });
+  connect(edt_admin_name_, &QLineEdit::textEdited, this, [this] { card_.reset(); });
 }
 
 void TdlgAddTimeBonus::Reset() {
   client_ = TTimeClient();
   client_code_.clear();
-  card_worker_ = 0;
+  card_.reset();
   for (QLineEdit* field :
        {edt_client_name_, edt_client_acc_, edt_bonus_reason_, edt_admin_name_, edt_admin_pass_}) {
     field->clear();
@@ -117,10 +117,9 @@ QString TdlgAddTimeBonus::AdminName() const {
 void TdlgAddTimeBonus::btnOKClick() {
   TfrmParentDlg::btnOKClick();
   fb::Attachment& db = common::ParentMainForm()->fdbMain();
-  const common::THandoverLogin admin = card_worker_ > 0
-                                           ? common::CheckStaffCard(db, card_worker_)
-                                           : common::CheckLogin(db, edt_admin_name_->text().toStdString(),
-                                                                edt_admin_pass_->text().toStdString());
+  const common::THandoverLogin admin = card_ ? common::THandoverLogin{card_->worker_id, card_->rights}
+                                             : common::CheckLogin(db, edt_admin_name_->text().toStdString(),
+                                                                  edt_admin_pass_->text().toStdString());
   switch (AddTimeBonus(db, {client_, BonusHours(), edt_bonus_reason_->text().toStdString()}, admin)) {
     case TTimeBonusResult::kNoRights:
       Refuse("Недостатньо прав доступу.");
@@ -139,7 +138,10 @@ void TdlgAddTimeBonus::OpenScannedDocument(int doc_type, int doc_id) {
     TfrmParentDlg::OpenScannedDocument(doc_type, doc_id);
     return;
   }
-  card_worker_ = doc_id;
+  if (!StaffCard()) {
+    return;
+  }
+  card_ = StaffCard();
   edt_admin_name_->setText(LoginOfWorker(doc_id));
   edt_admin_pass_->clear();
 }

@@ -55,7 +55,7 @@ class TdlgAddTimeBonus : public common::TfrmParentDlg {
   QLineEdit* edt_admin_pass_;
   TTimeClient client_;
   QString client_code_;
-  int card_worker_ = 0;
+  std::optional<common::TStaffCard> card_;
 };
 
 }  // namespace cashdesk

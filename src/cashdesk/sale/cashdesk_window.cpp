@@ -145,14 +145,7 @@ void TfrmCashdesk::InitChild() {
   fdsContents().SetParam("SHOWDEL", 0);
   list_.OpenDay();
   ApplyFieldLabels();
-  // Money with its kopecks, amounts without trailing zeros, in the desk's number format.
-  for (const char* money : {"INC_SUMM", "OUT_SUMM", "SLL_SUMM", "RDC_SUMM", "PDV", "PAY_SUMM"}) {
-    fdsHeaders().FieldByName(money).set_display_format("0.00");
-  }
-  for (const char* money : {"INC_PRICE", "OUT_PRICE", "SLL_PRICE", "INC_SUMM", "OUT_SUMM", "SLL_SUMM",
-                            "PDV_SUMM", "RDC_SUMM", "PDV"}) {
-    fdsContents().FieldByName(money).set_display_format("0.00");
-  }
+  // Amounts without trailing zeros; money takes its kopecks with the models.
   fdsContents().FieldByName("AMOUNT").set_display_format("0.###");
   AttachModels();
   LoadSettings();
@@ -398,7 +391,8 @@ TCheckStore TfrmCashdesk::Checks() const {
 }
 
 TSaleLookups TfrmCashdesk::Lookups() const {
-  return TSaleLookups(MainForm()->fdbMain(), MainForm()->ftrRead(), MainForm()->ftrWrite(), &lookup_statements_);
+  return TSaleLookups(MainForm()->fdbMain(), MainForm()->ftrRead(), MainForm()->ftrWrite(),
+                      &lookup_statements_);
 }
 
 bool TfrmCashdesk::CheckIsOpen() const {

@@ -392,7 +392,8 @@ void TfrmVeskMain::CloseCheckByLogin() {
   if (!login || login->rights <= 0 || child == nullptr) {
     return;
   }
-  child->ScanInput(Q(DatabaseUUID8()) + QStringLiteral("13") + QString::number(login->user_id));
+  // The worker just logged in, as if his staff card had been scanned.
+  child->PresentStaffCard({login->user_id, login->rights});
 }
 
 void TfrmVeskMain::SelectGoods() {

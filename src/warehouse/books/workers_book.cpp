@@ -22,6 +22,7 @@
 #include "gui/widgets/align_container.h"
 #include "gui/widgets/navigator_bar.h"
 #include "warehouse/books/credit_payment_dialog.h"
+#include "warehouse/books/staff_card_issue.h"
 #include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
@@ -172,21 +173,16 @@ TfrmRWorkers::TfrmRWorkers(TDialogs dialogs, TModalRunner run_modal, QWidget* pa
   fds_credits_.SetParam("MAS_ID", -1);
   RegisterDataSet(fds_credits_);
 
-  // A developer sees the shared tokens and the worker's; anyone else only his own.
-  constexpr const char* kTokenColumns = "select id, user_id, service_name, token, service_url from s_tokens";
-  fds_tokens_.SetSelectSql(
-      std::string(kTokenColumns) +
-      " where (cast(:P_PERM as integer) = 4 and (user_id < 1 or user_id = :ID)) or "
-      "(user_id = :ID and user_id = cast(:P_ID as integer)) order by user_id, service_name, id");
-  fds_tokens_.SetRefreshSql(std::string(kTokenColumns) + " where id = :ID");
+  // The database decides which tokens the logged-in user sees and may change, and never shows one.
+  fds_tokens_.SetSelectSql("select id, user_id, service_name, token, service_url from worker_tokens(:ID)");
+  fds_tokens_.SetRefreshSql(
+      "select id, user_id, service_name, token, service_url from worker_tokens(:USER_ID) where id = :ID");
   fds_tokens_.SetInsertSql(
-      "insert into s_tokens (id, user_id, service_name, token, service_url) values (:ID, :USER_ID, "
-      ":SERVICE_NAME, :TOKEN, :SERVICE_URL)");
-  // An empty token cell keeps the stored token: the cell never shows it.
+      "execute procedure token_save(:ID, :USER_ID, :SERVICE_NAME, :TOKEN, :SERVICE_URL)");
+  // The masked cell comes back empty when untouched, and an empty token keeps the stored one.
   fds_tokens_.SetUpdateSql(
-      "update s_tokens set service_name = :SERVICE_NAME, token = coalesce(nullif(:TOKEN, ''), token), "
-      "service_url = :SERVICE_URL where id = :OLD_ID");
-  fds_tokens_.SetDeleteSql("delete from s_tokens where id = :OLD_ID");
+      "execute procedure token_save(:OLD_ID, :USER_ID, :SERVICE_NAME, :TOKEN, :SERVICE_URL)");
+  fds_tokens_.SetDeleteSql("execute procedure token_delete(:OLD_ID)");
   fds_tokens_.set_key_fields({"ID"});
   fds_tokens_.SetGenerator("ID", "GEN_S_TOKENS_ID", data::GeneratorApply::kOnPost);
   fds_tokens_.set_auto_commit(true);
@@ -222,8 +218,14 @@ TfrmRWorkers::TfrmRWorkers(TDialogs dialogs, TModalRunner run_modal, QWidget* pa
   BuildPanel(panel);
   QWidget* buttons =
       NewButtonRow({{"btnNewWorker", QStringLiteral("Додати працівника"), [this] { NewWorker(); }},
-                    {"btnShowDel", QStringLiteral("Показати звільнених"), [this] { ToggleDismissed(); }}});
+                    {"btnShowDel", QStringLiteral("Показати звільнених"), [this] { ToggleDismissed(); }},
+                    {"btnNewCard", QStringLiteral("Нова картка"), [this] { NewStaffCard(); }}});
   btn_show_del_ = buttons->findChild<QPushButton*>(QStringLiteral("btnShowDel"));
+  btn_new_card_ = buttons->findChild<QPushButton*>(QStringLiteral("btnNewCard"));
+  btn_new_card_->setToolTip(QStringLiteral("Видати працівнику нову картку; попередня перестане діяти"));
+  for (const char* field : {"FNAME", "POST", "CARD_CODE"}) {
+    fds_new_card_.AddFieldDef({field, data::FieldKind::kString, 160});
+  }
   btn_show_del_->setToolTip(QStringLiteral("Показати звільнених працівників"));
   auto* left = new QWidget;
   auto* left_layout = new QVBoxLayout(left);
@@ -336,8 +338,6 @@ void TfrmRWorkers::InitChild() {
   SetStopDate(today);
   const common::TfrmParentMain* main = MainForm();
   const int rights = main != nullptr ? main->UserRights() : -1;
-  fds_tokens_.SetParam("P_PERM", rights);
-  fds_tokens_.SetParam("P_ID", main != nullptr ? main->UserID() : -1);
   fds_workers_.Open();
   ReopenCredits();
   tokens_.grid->SetReadOnly(rights <= kSeller);
@@ -521,6 +521,44 @@ void TfrmRWorkers::ApplyRightsRules() {
   ede_login_->setEnabled(manages || own);
   ede_password_->setEnabled(manages || own);
   ede_access_->setEnabled(manages);
+  if (btn_new_card_ != nullptr) {
+    btn_new_card_->setEnabled(manages && !new_worker_ && fds_workers_.Active() && !fds_workers_.IsEmpty());
+  }
+}
+
+void TfrmRWorkers::NewStaffCard() {
+  if (new_worker_ || !fds_workers_.Active() || fds_workers_.IsEmpty()) {
+    return;
+  }
+  const QString name = Text(fds_workers_, "FNAME").trimmed();
+  if (!gui::CurrentPrompter().ConfirmYesNo(
+          QStringLiteral("Видати працівнику ") + name +
+          QStringLiteral(" нову картку? Його попередня картка перестане діяти."))) {
+    return;
+  }
+  std::string code;
+  try {
+    code = IssueStaffCard(MainForm()->fdbMain(), MainForm()->DatabaseUUID8(),
+                          static_cast<int>(fds_workers_.FieldByName("ID").AsInteger()));
+  } catch (const fb::Error& refused) {
+    Refuse(QString::fromStdString(refused.what()));
+    return;
+  }
+  if (!fds_new_card_.Active()) {
+    fds_new_card_.Open();
+  }
+  fds_new_card_.EmptyTable();
+  fds_new_card_.Append();
+  fds_new_card_.FieldByName("FNAME").SetAsString(name.toStdString());
+  fds_new_card_.FieldByName("POST").SetAsString(Text(fds_workers_, "POST").toStdString());
+  fds_new_card_.FieldByName("CARD_CODE").SetAsString(code);
+  fds_new_card_.Post();
+  FilteredDS = &fds_new_card_;
+  // The code is nowhere else: the database keeps only its hash.
+  if (gui::CurrentPrompter().ConfirmYesNo(QStringLiteral("Нову картку працівника ") + name +
+                                          QStringLiteral(" видано. Надрукувати її зараз?"))) {
+    MainForm()->PrintDocument(kDocumentType);
+  }
 }
 
 void TfrmRWorkers::NewWorker() {
@@ -577,9 +615,8 @@ void TfrmRWorkers::PostChanges() {
     stored = common::InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
       fb::Statement save(
           transaction,
-          "select worker_id from worker_save(:ACTOR, :ID, :NAME, :SURNAME, :PARENT, :OFFNAME, :POST, "
-          ":BIRTHDAY, :WORK_FROM, :WORK_TO, :ADDRESS, :PHONE, :RIGHTS, :LOGIN, :PASS)");
-      save.SetParam("ACTOR", MainForm()->UserID());
+          "select worker_id from worker_save(:ID, :NAME, :SURNAME, :PARENT, :OFFNAME, :POST, :BIRTHDAY, "
+          ":WORK_FROM, :WORK_TO, :ADDRESS, :PHONE, :RIGHTS, :LOGIN, :PASS)");
       save.SetParam("ID", id > 0 ? fb::Value(id) : fb::Value());
       save.SetParam("NAME", edt_name_->text().trimmed().toStdString());
       save.SetParam("SURNAME", edt_surname_->text().trimmed().toStdString());

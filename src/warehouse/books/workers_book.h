@@ -4,6 +4,7 @@
 
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/mdi/mdi_child_base.h"
+#include "data/mem_table.h"
 #include "data/sql_dataset.h"
 #include "warehouse/widgets/money_grids.h"
 
@@ -28,8 +29,8 @@ class TdlgPayCredyt;
 
 // The workers who log in to the programs: their data, login, password and access level. Changes go
 // through the database's WORKER_SAVE, which checks the logged-in user's rights; the password is
-// stored only as its hash and never shown. Below the list, what the worker owes over the working
-// period (goods on credit, advances) and the worker's tokens of outside services.
+// stored only as its hash and never shown, and so is a staff card's secret. Below the list, what the worker
+// owes over the working period (goods on credit, advances) and the worker's tokens of outside services.
 class TfrmRWorkers : public common::TfrmParentChild {
   Q_OBJECT
  public:
@@ -66,10 +67,15 @@ class TfrmRWorkers : public common::TfrmParentChild {
   void PostChanges();
   void CancelChanges();
   void ToggleDismissed();
+  // A new staff card for the current worker (administrators): its code is shown once and can be
+  // printed from this window while it stays open; the worker's previous card is refused from now on.
+  void NewStaffCard();
 
   data::SqlDataSet& fdsWorkers() { return fds_workers_; }
   data::SqlDataSet& fdsCredits() { return fds_credits_; }
   data::SqlDataSet& fdsTokens() { return fds_tokens_; }
+  // The card issued last in this window, for the card's template (frdFiltered).
+  data::MemTable& fdsNewCard() { return fds_new_card_; }
   gui::DataGrid* egrTokens() const { return tokens_.grid.get(); }
   gui::NavigatorBar* navTokens() const { return nav_tokens_; }
   QLineEdit* edtSurname() const { return edt_surname_; }
@@ -93,6 +99,7 @@ class TfrmRWorkers : public common::TfrmParentChild {
   data::SqlDataSet fds_workers_{"fdsWorkers"};
   data::SqlDataSet fds_credits_{"fdsCredits"};
   data::SqlDataSet fds_tokens_{"fdsTokens"};
+  data::MemTable fds_new_card_{"fdsNewCard"};
   TMoneyGrid workers_{fds_workers_, "egrWorkers"};
   TMoneyGrid credits_{fds_credits_, "egrCredits"};
   TMoneyGrid tokens_{fds_tokens_, "egrTokens"};
@@ -113,6 +120,7 @@ class TfrmRWorkers : public common::TfrmParentChild {
   QLineEdit* ede_login_ = nullptr;
   QLineEdit* ede_password_ = nullptr;
   QPushButton* btn_show_del_ = nullptr;
+  QPushButton* btn_new_card_ = nullptr;
   int listener_ = -1;
   bool new_worker_ = false;
   bool editing_ = false;

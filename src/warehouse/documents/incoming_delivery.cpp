@@ -264,6 +264,10 @@ void TfrmDIDelivery::InitChild() {
   prev_serial_.clear();
   common::ApplyFieldLabels(fdsHeaders(), kHeaderLabels);
   common::ApplyFieldLabels(fdsContents(), kLineLabels);
+  // A supplier's price may carry more than kopecks.
+  for (const char* price : {"PRICE", "SELL_PRICE"}) {
+    fdsContents().FieldByName(price).set_display_format("0.00##");
+  }
   for (const char* name : kComputedLineColumns) {
     if (data::Field* field = fdsContents().FindField(name)) {
       field->set_read_only(true);

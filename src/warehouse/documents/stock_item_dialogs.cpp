@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/core/program/abort.h"
+#include "common/core/shop/cash_handover.h"
 #include "common/core/shop/field_labels.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
@@ -89,15 +90,9 @@ void ExecuteOwn(const std::string& sql, const std::vector<std::pair<std::string,
 
 // The rights and id a login gives, rights 0 for a wrong one.
 std::pair<int, int> LoginRights(const QString& name, const QString& password) {
-  fb::Statement login(Main().ftrRead(), "execute procedure login_user(:NAME, :PASS)");
-  login.SetParam("NAME", name.toStdString());
-  login.SetParam("PASS", password.toStdString());
-  login.Execute();  // its one row is ready without a fetch
-  if (login.IsNull(1)) {
-    return {0, 0};
-  }
-  return {login.IsNull(0) ? 0 : static_cast<int>(login.Get(0).AsInt64()),
-          static_cast<int>(login.Get(1).AsInt64())};
+  const common::THandoverLogin login =
+      common::CheckLogin(Main().fdbMain(), name.toStdString(), password.toStdString());
+  return {std::max(login.user_id, 0), std::max(login.rights, 0)};
 }
 
 constexpr common::TFieldLabel kDeliveryLabels[] = {
@@ -495,7 +490,7 @@ void TdlgPriceHistory::SetTovarName(const QString& name) {
   lbl_title_->setText(QStringLiteral("<b>") + name.toHtmlEscaped() + QStringLiteral("</b>"));
 }
 
-void TdlgPriceHistory::StorePrices(std::optional<int> card_worker) {
+void TdlgPriceHistory::StorePrices(const std::optional<common::TStaffCard>& card) {
   if (fds_history_.Active()) {
     fds_history_.Last();
     const data::Field& last_inc = fds_history_.FieldByName("INC_PRICE");
@@ -506,14 +501,9 @@ void TdlgPriceHistory::StorePrices(std::optional<int> card_worker) {
   }
   int user = 0;
   int rights = 0;
-  if (card_worker) {
-    fb::Statement card(Main().ftrRead(), "execute procedure login_card(:ID)");
-    card.SetParam("ID", *card_worker);
-    card.Execute();
-    if (!card.IsNull(1)) {
-      user = card.IsNull(0) ? 0 : static_cast<int>(card.Get(0).AsInt64());
-      rights = static_cast<int>(card.Get(1).AsInt64());
-    }
+  if (card) {
+    user = card->worker_id;
+    rights = card->rights;
   } else if (!edt_manager_->text().isEmpty() && !edt_password_->text().isEmpty()) {
     std::tie(user, rights) = LoginRights(edt_manager_->text(), edt_password_->text());
   }
@@ -558,10 +548,12 @@ void TdlgPriceHistory::OpenScannedDocument(int doc_type, int doc_id) {
   if (doc_type != common::CodeOf(common::DocType::kWorker)) {
     return;
   }
-  // The card stands for the login: its worker's rights are read by the card, the stored password is
-  // never put into the dialog.
+  // The card the database took stands for the login.
+  if (!StaffCard() || StaffCard()->worker_id != doc_id) {
+    return;
+  }
   common::TfrmParentDlg::btnOKClick();
-  StorePrices(doc_id);
+  StorePrices(StaffCard());
   accept();
 }
 

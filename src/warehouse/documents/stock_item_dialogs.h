@@ -148,7 +148,7 @@ class TdlgPriceHistory : public common::TfrmParentDlg {
   void ReopenHistory();
   void FollowReason();
   // Writes the new prices when the login allows it; says in the status bar how it went.
-  void StorePrices(std::optional<int> card_worker);
+  void StorePrices(const std::optional<common::TStaffCard>& card);
 
   data::SqlDataSet fds_history_{"fdsHistory"};
   std::unique_ptr<gui::DataSetModel> model_;

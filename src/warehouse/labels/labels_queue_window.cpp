@@ -228,7 +228,7 @@ void TfrmBarcodes::OpenQueue() {
     fds_print_list_.Cancel();
     const QString code = QString::fromStdString(text.size() == 13 ? text : common::PadInternalCode(text));
     QMetaObject::invokeMethod(
-        this, [this, code] { ScanInput(code); }, Qt::QueuedConnection);
+        this, [this, code] { ScanInput(code, common::TCodeSource::kTyped); }, Qt::QueuedConnection);
   };
   fds_print_list_.FieldByName("TOVAR_ID").on_set_text = [this](data::Field&, const std::string& text) {
     TypedTovarId(QString::fromStdString(text));

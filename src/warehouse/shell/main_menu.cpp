@@ -224,7 +224,7 @@ constexpr TToolEntry kToolbar[] = {
 template <typename Entry>
 constexpr bool OpensKnownWindows(std::span<const Entry> entries) {
   return std::ranges::all_of(entries, [](const Entry& entry) {
-    return entry.command != kOpenWindow || TarvoWindowOf(entry.window_class) != nullptr;
+    return entry.command != kOpenWindow || IsTarvoWindow(entry.window_class);
   });
 }
 static_assert(OpensKnownWindows<TMenuEntry>(kMenu), "a menu item opens a window of the table");

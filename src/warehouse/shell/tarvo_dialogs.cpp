@@ -4,6 +4,7 @@
 #include "common/ui/reports/report_printing.h"
 #include "warehouse/shell/tarvo_main.h"
 #include "warehouse/shell/tarvo_window_factories.h"
+#include "warehouse/shop/online_shop_window.h"
 #include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
@@ -36,7 +37,7 @@ void WireTarvoDialogs(TfrmTarvoMain& main, TTarvoDialogs& dialogs) {
   dialogs.dlgAddTovar->tshTags()->SetShopCategorySource(
       [&main,
        options = dialogs.dlgMagentoOptions.get()]() -> std::optional<std::vector<common::TShopCategory>> {
-        options->SetConnection(common::ShopConnectionOf(main.CurrentSettings()));
+        options->SetConnection(common::ShopConnectionOf(main.CurrentSettings(), ShopToken(main)));
         if (!main.RunModal(*options)) {
           return std::nullopt;
         }

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "warehouse/books/aphorisms_book.h"
@@ -217,8 +219,9 @@ constexpr bool InTableOrder() {
     return false;
   }
   for (std::size_t i = 0; i < kFactories.size(); ++i) {
-    if (kFactories[i].class_name != kTarvoWindows[i].class_name ||
-        (kFactories[i].create == nullptr) != kFactories[i].class_name.empty()) {
+    // A named row's factory is checked where the windows are registered: GCC under the sanitizers
+    // does not compare a function's address with null at compile time.
+    if (kFactories[i].class_name != kTarvoWindows[i].class_name) {
       return false;
     }
   }
@@ -255,6 +258,9 @@ void RegisterTarvoWindows(TfrmTarvoMain& main, TTarvoDialogs& dialogs) {
       TWindowContext{main, dialogs, [&main](QDialog& dialog) { return main.RunModal(dialog); },
                      CafeServicesOf(main, dialogs)});
   for (const TWindowFactoryRow& row : kFactories) {
+    if (row.create == nullptr && !row.class_name.empty()) {
+      throw std::logic_error("the window " + std::string(row.class_name) + " has no factory");
+    }
     if (row.create != nullptr) {
       main.RegisterWindow(std::string(row.class_name),
                           [context, create = row.create] { return create(*context); });

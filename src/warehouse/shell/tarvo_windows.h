@@ -134,6 +134,13 @@ constexpr const TTarvoWindow* TarvoWindowOf(std::string_view class_name) {
   return class_name.empty() || found == window_rows::kRows.end() ? nullptr : &*found;
 }
 
+// Whether the table has the window; for compile-time checks, which the sanitizers' null checks on
+// a found row's address keep from being constant.
+constexpr bool IsTarvoWindow(std::string_view class_name) {
+  return !class_name.empty() && std::ranges::find(window_rows::kRows, class_name,
+                                                  &TTarvoWindow::class_name) != window_rows::kRows.end();
+}
+
 namespace window_rows {
 constexpr bool DispatchInTypeOrder() {
   for (int type = kFirstDispatchType; type <= kLastDispatchType; ++type) {

@@ -9,7 +9,8 @@ std::optional<std::string> RightsStatusText(int rights) {
     case -1:
       return "Невірне ім'я користувача";
     case 0:
-      return "Невірний пароль";
+      // The database answers a user nobody has as it answers a wrong password.
+      return "Невірне ім'я користувача або пароль";
     case 1:
       return "Зареєстровано в системі з правами доступу \"Продавець\"";
     case 2:

@@ -60,6 +60,10 @@ std::string TypeNameOf(const std::exception& error) {
 
 }  // namespace
 
+common::TShopTokenLookup ShopToken(common::TfrmParentMain& main) {
+  return [&main](const std::string& url) { return main.GetUserToken(-1, "magento", url); };
+}
+
 TfrmEcommMagento::TfrmEcommMagento(TOnlineShopDialogs dialogs, TModalRunner run_modal, QWidget* parent)
     : common::TfrmParentChild(QLatin1String(window_class::kTfrmEcommMagento),
                               QStringLiteral("frmEcommMagento"), parent),
@@ -190,7 +194,8 @@ void TfrmEcommMagento::btnOptionsClick() {
   if (dialogs_.options == nullptr) {
     return;
   }
-  dialogs_.options->SetConnection(common::ShopConnectionOf(MainForm()->CurrentSettings()));
+  dialogs_.options->SetConnection(
+      common::ShopConnectionOf(MainForm()->CurrentSettings(), ShopToken(*MainForm())));
   if (run_modal_(*dialogs_.options) && dialogs_.options->DefaultGroupID() > 0) {
     default_group_id_ = dialogs_.options->DefaultGroupID();
   }
@@ -362,7 +367,7 @@ void TfrmEcommMagento::btnDoExportClick() {
   common::TfrmParentMain& main = *MainForm();
   // Options never shown this run: the export speaks to the configured shop.
   if (dialogs_.options->SOAPURL().isEmpty()) {
-    dialogs_.options->SetConnection(common::ShopConnectionOf(main.CurrentSettings()));
+    dialogs_.options->SetConnection(common::ShopConnectionOf(main.CurrentSettings(), ShopToken(main)));
   }
   AddLogLine(QStringLiteral("Розпочато експорт даних у інтернет-магазин."));
   main.DrawStatusPercent(0);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/ui/mdi/mdi_child_base.h"
+#include "common/ui/online/magento_options_dialog.h"
 #include "data/sql_dataset.h"
 #include "warehouse/shop/online_shop.h"
 #include "warehouse/widgets/modal_runner.h"
@@ -40,6 +41,10 @@ struct TOnlineShopDialogs {
 // product's goods parameters become the shop's book attributes, and the shop's id is kept as a
 // goods parameter, so that the next export updates the product instead of making another. A failed
 // product is logged and the export goes on; the abort button stops it before the next product.
+// The online shop's API key as the main window reads the tokens of outside services: the shared token
+// of service "magento" for the shop's URL.
+common::TShopTokenLookup ShopToken(common::TfrmParentMain& main);
+
 class TfrmEcommMagento : public common::TfrmParentChild {
   Q_OBJECT
  public:

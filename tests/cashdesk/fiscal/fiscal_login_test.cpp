@@ -12,9 +12,9 @@ using FiscalLoginTest = SaleWalkTest;
 
 TEST_F(FiscalLoginTest, AFiscalCallWhileNobodyIsLoggedInAsksForTheLoginFirst) {
   int logins = 0;
-  main_->SetLoginDialog([&logins] {
+  main_->SetLoginDialog([this, &logins] {
     ++logins;
-    return std::optional<TLogin>(TLogin{2, 3});
+    return LogInCashier();
   });
   Scan(QString::fromLatin1(kMilk));
   Desk().DeleteCheck();  // "Відмінити поточний чек"

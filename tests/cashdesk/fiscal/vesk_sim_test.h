@@ -9,6 +9,7 @@
 
 #include "cashdesk/shell/vesk_dialogs.h"
 #include "cashdesk/shell/vesk_main.h"
+#include "fb/statement.h"
 #include "fb/transaction.h"
 #include "fiscal_desk.h"
 #include "program_test.h"
@@ -56,9 +57,18 @@ class VeskSimTest : public common::ProgramTest {
     main_->FormCreate();
     main_->FormCreateVesk();
     dialogs_ = CreateVeskDialogs(*main_);
-    main_->SetLoginDialog([] { return std::optional<TLogin>(TLogin{2, 3}); });
+    main_->SetLoginDialog([this] { return LogInCashier(); });
     main_->SetModalRunner([this](QDialog& dialog) { return modal_ ? modal_(dialog) : false; });
     main_->SetOptionChooser([](const QString&, const QStringList&) { return 0; });
+  }
+  // Worker 2 logs in on the program's attachment, as the login dialog would: the fiscal calls then go
+  // with that worker's token, which the database gives only under his login.
+  std::optional<TLogin> LogInCashier() {
+    fb::Transaction login(main_->fdbMain(), fb::TransactionParams::WriteReadCommitted());
+    fb::Statement check(login, "execute procedure login_user('oksana', 'kasa-2024')");
+    check.Execute();
+    login.Commit();
+    return TLogin{2, 3};
   }
   void StopProgram() {
     dialogs_.reset();

@@ -2,9 +2,12 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include "common/core/shop/scan_route.h"
+#include "common/core/shop/staff_card.h"
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/money/payment_dialog.h"
 #include "fb/statement.h"
@@ -33,8 +36,14 @@ class WorkersBookTest : public common::ProgramWindowTest {
     payment_.reset();
     ProgramWindowTest::TearDown();
   }
-  TfrmRWorkers* Open(int user, int rights) {
-    main_->SetUser(user, rights);
+  // The book as that user opens it, logged in on the program's attachment.
+  TfrmRWorkers* Open(const std::string& login, const std::string& password) {
+    fb::Transaction read(main_->fdbMain(), fb::TransactionParams::WriteReadCommitted());
+    fb::Statement check(read, "execute procedure login_user(:L, :P)");
+    check.SetParam("L", login);
+    check.SetParam("P", password);
+    check.Execute();
+    main_->SetUser(static_cast<int>(check.Get(0).AsInt64()), static_cast<int>(check.Get(1).AsInt64()));
     auto* book = new TfrmRWorkers({payment_.get(), pay_credyt_.get(), goods_.get()},
                                   [this](QDialog& dialog) { return answer_(dialog); });
     main_->MdiArea()->AddChild(book);
@@ -46,7 +55,7 @@ class WorkersBookTest : public common::ProgramWindowTest {
   }
   // USERID and RIGHTS of a login.
   std::string Login(const std::string& login, const std::string& password) {
-    fb::Transaction read(db_, fb::TransactionParams::ReadCommitted());
+    fb::Transaction read(db_, fb::TransactionParams::WriteReadCommitted());
     fb::Statement check(read, "execute procedure login_user(:L, :P)");
     check.SetParam("L", login);
     check.SetParam("P", password);
@@ -61,7 +70,7 @@ class WorkersBookTest : public common::ProgramWindowTest {
 };
 
 TEST_F(WorkersBookTest, ANewWorkerWithRightsLogsInAndKeepsOnlyTheHash) {
-  TfrmRWorkers* book = Open(1, 4);
+  TfrmRWorkers* book = Open("admin", "admin-demo");
   book->NewWorker();
   EXPECT_EQ(book->edeAccess()->currentText(), QStringLiteral("Оператор"));
   book->edtSurname()->setText(QStringLiteral("Ткач"));
@@ -88,7 +97,7 @@ TEST_F(WorkersBookTest, ANewWorkerWithRightsLogsInAndKeepsOnlyTheHash) {
 
 // The engine's English about its unique constraint meant nothing to the administrator.
 TEST_F(WorkersBookTest, ALoginAnotherWorkerHasIsRefusedInUkrainian) {
-  TfrmRWorkers* book = Open(1, 4);
+  TfrmRWorkers* book = Open("admin", "admin-demo");
   book->NewWorker();
   book->edtSurname()->setText(QStringLiteral("Ткач"));
   book->edtName()->setText(QStringLiteral("Ірина"));
@@ -105,7 +114,7 @@ TEST_F(WorkersBookTest, ALoginAnotherWorkerHasIsRefusedInUkrainian) {
 }
 
 TEST_F(WorkersBookTest, AnOperatorChangesOthersDataButNotTheirLoginOrRights) {
-  TfrmRWorkers* book = Open(3, 2);
+  TfrmRWorkers* book = Open("petro", "sklad-2024");
   ASSERT_TRUE(book->fdsWorkers().Locate("ID", 2));
   EXPECT_FALSE(book->edeLogin()->isEnabled());
   EXPECT_FALSE(book->edePassword()->isEnabled());
@@ -140,14 +149,14 @@ TEST_F(WorkersBookTest, DismissedWorkersAreHiddenUntilAskedFor) {
     write.ExecuteImmediate("update r_workers set work_to = current_date - 1 where id = 4");
     write.Commit();
   }
-  TfrmRWorkers* book = Open(1, 4);
+  TfrmRWorkers* book = Open("admin", "admin-demo");
   EXPECT_FALSE(book->fdsWorkers().Locate("ID", 4));
   book->ToggleDismissed();
   EXPECT_TRUE(book->fdsWorkers().Locate("ID", 4));
 }
 
 TEST_F(WorkersBookTest, AWorkersObligationsAreHisGoodsOnCreditOverThePeriod) {
-  TfrmRWorkers* book = Open(1, 4);
+  TfrmRWorkers* book = Open("admin", "admin-demo");
   ASSERT_TRUE(book->fdsWorkers().Locate("ID", 3));
   // The demo's goods were taken when it was made: within the month up to today.
   data::SqlDataSet& credits = book->fdsCredits();
@@ -197,7 +206,7 @@ TEST_F(WorkersBookTest, AWorkersObligationsAreHisGoodsOnCreditOverThePeriod) {
 }
 
 TEST_F(WorkersBookTest, TokensAreSharedForTheDeveloperAndOwnForEveryoneElse) {
-  TfrmRWorkers* developer = Open(1, 4);
+  TfrmRWorkers* developer = Open("admin", "admin-demo");
   ASSERT_TRUE(developer->fdsWorkers().Locate("ID", 2));
   data::SqlDataSet& tokens = developer->fdsTokens();
   ASSERT_TRUE(tokens.Locate("USER_ID", -1)) << "the shared token shows in every worker's tab";
@@ -209,16 +218,63 @@ TEST_F(WorkersBookTest, TokensAreSharedForTheDeveloperAndOwnForEveryoneElse) {
             QStringLiteral("********"));
   EXPECT_EQ(model->data(model->index(tokens.RecNo(), column), Qt::EditRole).toString(), QString());
 
-  TfrmRWorkers* storekeeper = Open(3, 2);
+  TfrmRWorkers* storekeeper = Open("petro", "sklad-2024");
   ASSERT_TRUE(storekeeper->fdsWorkers().Locate("ID", 2));
   EXPECT_TRUE(storekeeper->fdsTokens().IsEmpty()) << "another worker's tokens are not his to see";
   ASSERT_TRUE(storekeeper->fdsWorkers().Locate("ID", 3));
   EXPECT_EQ(storekeeper->fdsTokens().RecordCount(), 1);
   EXPECT_FALSE(storekeeper->fdsTokens().Locate("USER_ID", -1));
 
-  TfrmRWorkers* seller = Open(4, 1);
+  TfrmRWorkers* seller = Open("taras", "prodavets");
   EXPECT_TRUE(seller->egrTokens()->ReadOnly());
   EXPECT_FALSE(seller->navTokens()->isEnabled());
+}
+
+// A card's code cannot be worked out from the worker's id: each card carries a random secret, of which
+// the database keeps only the hash, and a new card retires the one before.
+TEST_F(WorkersBookTest, ANewStaffCardLogsInWithItsSecretAloneAndRetiresTheOldOne) {
+  const auto card_login = [this](const std::string& code) {
+    const common::TScanRoute route = common::RouteScannedCode(code, main_->DatabaseUUID8());
+    const std::optional<common::TStaffCard> card =
+        common::CheckStaffCard(db_, route.doc_id, route.card_secret);
+    return card ? std::to_string(card->worker_id) + "|" + std::to_string(card->rights)
+                : std::string("refused");
+  };
+  const std::string old_card = testsupport::DemoStaffCard(main_->DatabaseUUID8(), 4);
+  ASSERT_EQ(card_login(old_card), "4|1");
+
+  TfrmRWorkers* book = Open("admin", "admin-demo");
+  ASSERT_TRUE(book->fdsWorkers().Locate("ID", 4));
+  std::vector<std::string> codes;
+  for (int issue = 0; issue < 2; ++issue) {
+    prompter_->Queue(gui::Answer::kYes);  // issue it
+    prompter_->Queue(gui::Answer::kNo);   // not printed now
+    book->NewStaffCard();
+    codes.push_back(book->fdsNewCard().FieldByName("CARD_CODE").AsString());
+    EXPECT_EQ(book->FilteredDS, &book->fdsNewCard());
+  }
+  EXPECT_EQ(codes[1].size(), std::string(main_->DatabaseUUID8()).size() + 2 + 1 + 16);
+  EXPECT_EQ(codes[1].rfind(main_->DatabaseUUID8() + "134", 0), 0u);
+  EXPECT_NE(codes[0], codes[1]);
+  EXPECT_EQ(card_login(codes[1]), "4|1");
+  for (const std::string& retired : {old_card, codes[0], main_->DatabaseUUID8() + "134"}) {
+    EXPECT_EQ(card_login(retired), "refused") << retired;
+  }
+  EXPECT_EQ(
+      Value("select count(*) from r_worker_secrets where card_hash like '%" + codes[1].substr(11) + "%'"),
+      "0");
+
+  // Below an administrator there is no button, and the database refuses anyway.
+  TfrmRWorkers* storekeeper = Open("petro", "sklad-2024");
+  ASSERT_TRUE(storekeeper->fdsWorkers().Locate("ID", 4));
+  EXPECT_FALSE(storekeeper->findChild<QPushButton*>(QStringLiteral("btnNewCard"))->isEnabled());
+  prompter_->Queue(gui::Answer::kYes);
+  prompter_->Queue(gui::Answer::kOk);
+  storekeeper->NewStaffCard();
+  EXPECT_NE(prompter_->asked().back().question.text.indexOf(
+                QStringLiteral("Картки працівників видає адміністратор.")),
+            -1);
+  EXPECT_EQ(card_login(codes[1]), "4|1");
 }
 
 }  // namespace

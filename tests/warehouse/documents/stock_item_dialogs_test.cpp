@@ -155,7 +155,7 @@ TEST_F(StockItemDialogsTest, APriceChangeNeedsAReasonAPriceAndAManagersLogin) {
   dialog.show();
   dialog.edtOutPrice()->setValue(61);
   dialog.edtReason()->setText(QStringLiteral("Акція"));
-  dialog.OpenScannedDocument(13, 1);
+  dialog.ScanInput(QString::fromStdString(testsupport::DemoStaffCard(main_->DatabaseUUID8(), 1)));
   EXPECT_EQ(Value("select first 1 sell_price from r_prices where tovar_code = '" + std::string(kRyazhanka) +
                   "' order by id desc"),
             "61.0000");

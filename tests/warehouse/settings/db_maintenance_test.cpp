@@ -46,6 +46,13 @@ class DbMaintenanceTest : public common::ProgramWindowTest {
     ProgramWindowTest::SetUp();
     main_->SetUser(1, 4);
   }
+  // A new main window, with the login settings.ini now holds.
+  void Restart() {
+    main_.reset();
+    main_ = std::make_unique<common::TestMain>(Place());
+    main_->FormCreate();
+    main_->SetUser(1, 4);
+  }
   void Execute(const std::string& sql) {
     fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
     write.ExecuteImmediate(sql);
@@ -102,20 +109,22 @@ TEST_F(DbMaintenanceTest, TheLogOfTypedSqlShowsNoValues) {
   main_->MdiArea()->AddChild(window);
   ASSERT_TRUE(window->fdsCommands().Locate("ID", 4));
   window->edtSqlBlock()->setText(
-      QStringLiteral("update r_workers set emailpass = 'smtp-secret-7', emailsmtp = q'{mail.example:587}' "
+      QStringLiteral("update r_contragents set name = 'smtp-secret-7', alias = q'{mail.example:587}' "
                      "where id = 1 + 41"));
   window->ExecuteCommand();
   const std::string log = LogText();
   EXPECT_EQ(log.find("smtp-secret-7"), std::string::npos) << log;
   EXPECT_EQ(log.find("mail.example"), std::string::npos) << log;
   EXPECT_NE(
-      log.find(
-          "EXECUTING SQL: update r_workers set emailpass = '***', emailsmtp = '***' where id = *** + ***."),
+      log.find("EXECUTING SQL: update r_contragents set name = '***', alias = '***' where id = *** + ***."),
       std::string::npos)
       << log;
 }
 
 TEST_F(DbMaintenanceTest, ServiceTasksRunThroughTheServiceManagerWithTheirProgress) {
+  // Sweep, validation and statistics are the owner's: a workstation's login is refused them.
+  UseOwnerLogin();
+  Restart();
   auto* window = new TfrmService;
   main_->MdiArea()->AddChild(window);
   ASSERT_TRUE(window->fdsCommands().Locate("ID", 3));

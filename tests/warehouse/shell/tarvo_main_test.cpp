@@ -68,8 +68,8 @@ std::string ReadFile(const std::filesystem::path& file) {
 class TarvoMainTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    common::WriteDatabaseSettings(program_dir_.path() / common::kSettingsFileName, shop_.path(), "SYSDBA",
-                                  "unused-embedded");
+    common::WriteDatabaseSettings(program_dir_.path() / common::kSettingsFileName, shop_.path(),
+                                  testsupport::kDemoLogin, "unused-embedded");
     setenv("TORNEL_SUBSTIP", "192.168.1.21", 1);
     previous_prompter_ = gui::SetPrompter(prompter_);
   }
@@ -109,7 +109,8 @@ class TarvoMainTest : public ::testing::Test {
     write.Commit();
   }
   TLoginResult LoginUser(const std::string& login, const std::string& password) {
-    fb::Transaction read(db_, fb::TransactionParams::ReadCommitted());
+    // On the program's own attachment, as its login dialog logs in: that makes the worker its acting one.
+    fb::Transaction read(main_ ? main_->fdbMain() : db_, fb::TransactionParams::WriteReadCommitted());
     fb::Statement call(read, "EXECUTE PROCEDURE LOGIN_USER (:L, :P)");
     call.SetParam("L", login);
     call.SetParam("P", password);
@@ -336,11 +337,11 @@ TEST_F(TarvoMainTest, RightsGiveTheirStatusAndInterface) {
   // In this order: a failed or seller login after an operator's takes the operator's interface away.
   const Case cases[] = {
       {"admin", "admin-demo", 4, "Зареєстровано в системі з правами доступу \"Розробник\""},
-      {"admin", "wrong", 0, "Невірний пароль"},
+      {"admin", "wrong", 0, "Невірне ім'я користувача або пароль"},
       {"oksana", "kasa-2024", 3, "Зареєстровано в системі з правами доступу \"Адміністратор\""},
       {"taras", "prodavets", 1, "Зареєстровано в системі з правами доступу \"Продавець\""},
       {"petro", "sklad-2024", 2, "Зареєстровано в системі з правами доступу \"Оператор\""},
-      {"nobody", "x", -1, "Невірне ім'я користувача"},
+      {"nobody", "x", 0, "Невірне ім'я користувача або пароль"},
       {"anna", "analityk", 5, "Зареєстровано в системі з правами доступу \"Аналітик\""},
   };
   for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 #include "gui/app/application.h"
 #include "gui/app/prompter.h"
 #include "program_process.h"
+#include "server_login.h"
 #include "shop_database.h"
 #include "warehouse/shell/tarvo_dialogs.h"
 #include "warehouse/shell/tarvo_main.h"
@@ -27,7 +28,7 @@ constexpr const char* kLoginShown = "dlgLogin shown";
 
 // Tarvo on `dbname` as the demo front desk.
 std::unique_ptr<testsupport::ProgramProcess> StartTarvo(const std::vector<std::string>& arguments,
-                                                        const std::string& user = "SYSDBA",
+                                                        const std::string& user = testsupport::kDemoLogin,
                                                         const std::string& password = "") {
   auto tarvo = std::make_unique<testsupport::ProgramProcess>("tarvo");
   tarvo->SetEnv("TORNEL_SUBSTIP", kFrontDesk);
@@ -68,7 +69,7 @@ TEST(TarvoProcessTest, BatchModeFailuresEndAtOnceWithTheMessageOnStderr) {
     SCOPED_TRACE(c.message);
     auto tarvo = std::make_unique<testsupport::ProgramProcess>("tarvo");
     tarvo->SetEnv("TORNEL_SUBSTIP", c.substip);
-    tarvo->SetEnv("TORNEL_DBUSER", "SYSDBA");
+    tarvo->SetEnv("TORNEL_DBUSER", testsupport::kDemoLogin);
     tarvo->Start({"dbname=" + c.database, "genconfig"});
     EXPECT_EQ(tarvo->WaitForExit(20s), 1) << tarvo->Stderr();
     EXPECT_NE(tarvo->Stderr().find("tarvo: " + c.message), std::string::npos) << tarvo->Stderr();
@@ -109,6 +110,7 @@ class TarvoOnServerTest : public ::testing::Test {
     ASSERT_TRUE(info) << "the fbserver fixture is not running (TORNEL_FBSERVER_DIR)";
     server_ = *info;
     shop_ = std::make_unique<testsupport::ServerShopDatabase>(server_);
+    login_ = std::make_unique<testsupport::ServerLogin>(*shop_, "TORNEL_BACKOFFICE");
     previous_prompter_ = gui::SetPrompter(prompter_);
   }
   void TearDown() override {
@@ -121,8 +123,8 @@ class TarvoOnServerTest : public ::testing::Test {
 
   // Tarvo in this process, logged in by the storekeeper's token; its exit requests are recorded.
   TfrmTarvoMain& StartHere() {
-    common::WriteDatabaseSettings(program_dir_.path() / common::kSettingsFileName, shop_->address(), "SYSDBA",
-                                  server_.sysdba_password);
+    common::WriteDatabaseSettings(program_dir_.path() / common::kSettingsFileName, shop_->address(),
+                                  login_->user(), login_->password());
     setenv("TORNEL_SUBSTIP", kFrontDesk, 1);
     setenv("TORNEL_TOKEN", "sklad-token-demo", 1);
     main_ = std::make_unique<TfrmTarvoMain>(
@@ -136,6 +138,8 @@ class TarvoOnServerTest : public ::testing::Test {
 
   testsupport::ServerInfo server_;
   std::unique_ptr<testsupport::ServerShopDatabase> shop_;
+  // The back office's own login, as a shop sets it up.
+  std::unique_ptr<testsupport::ServerLogin> login_;
   testsupport::TempDir program_dir_;
   std::unique_ptr<TfrmTarvoMain> main_;
   std::unique_ptr<TTarvoDialogs> dialogs_;
@@ -145,7 +149,7 @@ class TarvoOnServerTest : public ::testing::Test {
 };
 
 TEST_F(TarvoOnServerTest, LogsInAndShowsItsWindows) {
-  const auto tarvo = StartTarvo({"dbname=" + shop_->address()}, "SYSDBA", server_.sysdba_password);
+  const auto tarvo = StartTarvo({"dbname=" + shop_->address()}, login_->user(), login_->password());
   ASSERT_TRUE(tarvo->WaitForLog(kLoginShown, 30s)) << tarvo->LogText() << tarvo->Stderr();
   EXPECT_NE(tarvo->LogText().find("Database " + shop_->address() + " is now active."), std::string::npos);
   tarvo->Signal(SIGTERM);
@@ -163,7 +167,7 @@ TEST_F(TarvoOnServerTest, LogsInAndShowsItsWindows) {
 }
 
 TEST_F(TarvoOnServerTest, AnEventPostedAtOneWorkstationReachesTheOther) {
-  const auto other = StartTarvo({"dbname=" + shop_->address()}, "SYSDBA", server_.sysdba_password);
+  const auto other = StartTarvo({"dbname=" + shop_->address()}, login_->user(), login_->password());
   ASSERT_TRUE(other->WaitForLog(kLoginShown, 30s)) << other->LogText() << other->Stderr();
   TfrmTarvoMain& here = StartHere();
 

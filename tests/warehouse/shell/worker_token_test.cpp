@@ -36,7 +36,7 @@ TEST_F(WorkerTokenTest, FindsCurrentWorkersByTheirTokenOnly) {
   }
   // The stored value is the hash; giving the stored value as a token does not log in.
   fb::Transaction read(db_, fb::TransactionParams::ReadCommitted());
-  fb::Statement stored(read, "SELECT AUTH_TOKEN FROM R_WORKERS WHERE ID = 3");
+  fb::Statement stored(read, "SELECT TOKEN_HASH FROM R_WORKER_SECRETS WHERE WORKER_ID = 3");
   stored.Execute();
   ASSERT_TRUE(stored.Fetch());
   const std::string hash = stored.Get(0).AsString();

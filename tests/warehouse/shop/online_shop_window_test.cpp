@@ -33,7 +33,9 @@ class OnlineShopWindowTest : public testing::DemoTarvoTest {
     const common::TSettingsNode shop = main_->CurrentSettings()->BehaviourNode().Node("magento");
     shop.SetValue("url", shop_.DescriptionUrl());
     shop.SetValue("user", "tornel");
-    shop.SetValue("apikey", "api-key-7");
+    // The key is a secret: among the tokens of outside services, not in the settings.
+    Execute("insert into s_tokens (user_id, service_name, service_url, token) values (-1, 'magento', '" +
+            shop_.DescriptionUrl() + "', 'api-key-7')");
     Execute("delete from s_exportecommerce");
     window_ = &OpenFromMenu<TfrmEcommMagento>("mniExtMagento");
   }
@@ -153,13 +155,24 @@ TEST_F(OnlineShopWindowTest, AFailedProductIsLoggedAndAnAbortLeavesTheRestChosen
 
 TEST_F(OnlineShopWindowTest, ARefusedLoginExportsNothing) {
   window_->AddTovar(2, QString::fromLatin1(kBread));
-  main_->CurrentSettings()->BehaviourNode().Node("magento").SetValue("apikey", "wrong");
+  Execute("update s_tokens set token = 'wrong' where service_name = 'magento'");
   prompter_->Queue(gui::Answer::kOk);
   window_->btnDoExportClick();
   EXPECT_EQ(shop_.Calls(), std::vector<std::string>{"login"});
   EXPECT_NE(Log().indexOf(QStringLiteral("Access denied.")), -1) << Log().toStdString();
   EXPECT_TRUE(Products().empty());
   EXPECT_FALSE(window_->Exporting());
+}
+
+// A key an older configuration keeps in the settings still logs in while there is no token for it.
+TEST_F(OnlineShopWindowTest, AKeyLeftInTheSettingsServesWithoutAToken) {
+  Execute("delete from s_tokens where service_name = 'magento'");
+  main_->CurrentSettings()->BehaviourNode().Node("magento").SetValue("apikey", "api-key-7");
+  window_->AddTovar(2, QString::fromLatin1(kBread));
+  window_->btnDoExportClick();
+  ASSERT_FALSE(shop_.Calls().empty());
+  EXPECT_EQ(shop_.Calls().front(), "login");
+  EXPECT_EQ(Products().size(), 1u) << Log().toStdString();
 }
 
 // The goods card's tree parameter takes the shop's categories below its top level, chosen through

@@ -1,7 +1,11 @@
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include "documents/stock_doc_fixture.h"
 #include "gui/app/status_bar.h"
+#include "gui/grid/data_grid.h"
+#include "warehouse/documents/incoming_delivery.h"
 #include "warehouse/documents/stock_count_window.h"
 
 namespace warehouse {
@@ -165,6 +169,74 @@ TEST_F(DocumentMoneyTest, TheOutgoingStatusLineShowsTheStockAndPriceOfTheLine) {
   EXPECT_EQ(status(), line(stock));
   Commit(window);
   EXPECT_EQ(status(), line(stock - 2));
+}
+
+// "3408" beside "3046,84" in one column reads as another kind of figure: every money column of a
+// document list and its lines shows two decimals, quantities keep their own form.
+TEST_F(DocumentMoneyTest, MoneyColumnsShowTheirKopecksAndQuantitiesKeepTheirForm) {
+  struct Grids {
+    const char* window;
+    std::vector<const char*> head_money;
+    std::vector<const char*> line_money;
+  };
+  const Grids kinds[] = {
+      {"TfrmDIDelivery", {"PRICE", "S_SUMM"}, {"PRICE", "SELL_PRICE", "SUMM", "SPRC"}},
+      {"TfrmDODelivery", {"INC_SUMM", "SLL_SUMM"}, {"INC_PRICE", "SLL_PRICE", "INC_SUMM", "SLL_SUMM"}},
+      {"TfrmDIMove", {"INC_SUMM", "OUT_SUMM"}, {"INC_PRICE", "OUT_PRICE", "INC_SUMM", "OUT_SUMM"}},
+      {"TfrmDIOff", {"INC_SUMM", "OUT_SUMM"}, {"INC_PRICE", "OUT_SUMM"}},
+      {"TfrmDIRevision", {"LACK_SUMM", "DIFF_SUMM"}, {"INC_PRICE", "PRICE"}},
+  };
+  const QRegularExpression kopecks(QStringLiteral("^-?\\d+,\\d\\d$"));
+  const auto shown = [](gui::DataGrid& grid, const char* field) {
+    const int column = grid.ColumnIndex(QString::fromLatin1(field));
+    return column < 0 ? QStringLiteral("<no column>") : grid.CellText(0, column);
+  };
+  for (const Grids& kind : kinds) {
+    SCOPED_TRACE(kind.window);
+    common::TfrmParentDoc* window = nullptr;
+    if (std::string_view(kind.window) == "TfrmDIDelivery") {
+      auto* delivery = new TfrmDIDelivery;
+      main_->MdiArea()->AddChild(delivery);
+      delivery->fdsHeaders().SetWaitEndMasterScroll(false);
+      delivery->SetStartDate(QDate::currentDate().addDays(-1));
+      delivery->SetStopDate(QDate::currentDate().addDays(1));
+      delivery->fdsHeaders().Insert();  // stored at once
+      window = delivery;
+    } else {
+      window = &NewDocument(kind.window);
+    }
+    // A round sum is where the kopecks went missing: 100 x 40,29 showed "4029".
+    data::SqlDataSet& lines = window->fdsContents();
+    lines.Append();
+    lines.FieldByName("TOVAR_ID").SetAsInteger(kKefirId);
+    if (!lines.IsEditing()) {
+      lines.Edit();
+    }
+    lines.FieldByName("AMOUNT").SetAsFloat(100);
+    if (lines.IsEditing()) {
+      lines.Post();
+    }
+    if (std::string_view(kind.window) == "TfrmDIDelivery") {  // a delivery's prices are the supplier's
+      for (const auto& [field, price] : {std::pair{"PRICE", 142.0}, std::pair{"SELL_PRICE", 189.0}}) {
+        lines.Edit();
+        lines.FieldByName(field).SetAsFloat(price);  // stored at once
+        if (lines.IsEditing()) {
+          lines.Post();
+        }
+      }
+    }
+    window->fdsHeaders().Refresh();
+    for (const char* money : kind.head_money) {
+      EXPECT_TRUE(kopecks.match(shown(*window->edbHeaders(), money)).hasMatch())
+          << money << " shows " << shown(*window->edbHeaders(), money).toStdString();
+    }
+    for (const char* money : kind.line_money) {
+      EXPECT_TRUE(kopecks.match(shown(*window->edbContents(), money)).hasMatch())
+          << money << " shows " << shown(*window->edbContents(), money).toStdString();
+    }
+    EXPECT_EQ(shown(*window->edbContents(), "AMOUNT").toStdString(), "100") << "a quantity is no money";
+    window->parentWidget()->close();
+  }
 }
 
 }  // namespace

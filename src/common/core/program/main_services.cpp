@@ -99,9 +99,8 @@ std::string TTokenCache::GetUserToken(fb::Transaction& transaction, int user_id,
   if (const auto found = tokens_.find(key); found != tokens_.end()) {
     return found->second;
   }
-  fb::Statement statement(
-      transaction,
-      "select token from s_tokens where user_id = :P1 and service_name = :P2 and service_url = :P3");
+  // The database hands out a worker's own token only under that worker's login.
+  fb::Statement statement(transaction, "select token from user_token(:P1, :P2, :P3)");
   statement.SetParam("P1", user_id);
   statement.SetParam("P2", service_name);
   statement.SetParam("P3", service_url);

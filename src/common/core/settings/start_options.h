@@ -28,14 +28,14 @@ struct TStartOptions {
   int syslog_port = 514;
 };
 
-// The file beside the programs that holds the default database name and the stored forms of the
-// default credentials, so that no program carries a password.
+// The file beside the programs that holds the default database name. It holds no login: every
+// workstation has its own, in settings.ini or the environment, and no program carries a password.
 inline constexpr const char* kDefaultsFileName = "tornel-defaults.ini";
 inline constexpr const char* kSettingsFileName = "settings.ini";
 inline constexpr const char* kDefaultDatabaseName = "localhost:tornel";
 
-// Options with the defaults of `defaults_file` (section "database": name, username, password); a
-// missing file leaves the credentials empty.
+// Options with the defaults of `defaults_file` (section "database": name, and the credentials an
+// older installation may still keep there); a missing file leaves the credentials empty.
 TStartOptions DefaultStartOptions(const std::filesystem::path& defaults_file);
 
 // Section "database" (name, username, password) and "syslog" (host, port) of settings.ini.

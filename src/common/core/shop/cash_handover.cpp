@@ -175,24 +175,14 @@ void WriteHandover(fb::Attachment& db, const THandover& handover, int storage_id
 }
 
 THandoverLogin CheckLogin(fb::Attachment& db, const std::string& login, const std::string& password) {
-  fb::Transaction tx(db, fb::TransactionParams::WriteReadCommitted());
+  // The database counts every attempt in a write of its own; another attempt at the same name at
+  // that moment is waited for, not taken for an error.
+  fb::Transaction tx(
+      db, fb::TransactionParams{"write", "read_committed", "rec_version", "wait", "lock_timeout=10"});
   tx.Start();
   fb::Statement check(tx, "execute procedure login_user(:u, :p)");
   check.SetParam("u", login);
   check.SetParam("p", password);
-  check.Execute();
-  THandoverLogin result;
-  result.user_id = check.IsNull(0) ? -1 : static_cast<int>(check.Get(0).AsInt64());
-  result.rights = check.IsNull(1) ? -1 : static_cast<int>(check.Get(1).AsInt64());
-  tx.Commit();
-  return result;
-}
-
-THandoverLogin CheckStaffCard(fb::Attachment& db, int worker_id) {
-  fb::Transaction tx(db, fb::TransactionParams::WriteReadCommitted());
-  tx.Start();
-  fb::Statement check(tx, "execute procedure login_card(:w)");
-  check.SetParam("w", worker_id);
   check.Execute();
   THandoverLogin result;
   result.user_id = check.IsNull(0) ? -1 : static_cast<int>(check.Get(0).AsInt64());

@@ -53,14 +53,14 @@ int HandoverHourDeviation(fb::Attachment& db);
 // Writes the hand-over; a second one of the same day, storage and desk replaces the first.
 void WriteHandover(fb::Attachment& db, const THandover& handover, int storage_id, int cashdesk_id);
 
-// The worker of a login, with the rights it gives (below 1: refused).
+// The worker of a login, with the rights it gives (below 1: refused). A login is checked in a write
+// transaction of its own: the database counts failed attempts. The database's refusal (a name locked
+// after repeated failures) is raised as fb::Error.
 struct THandoverLogin {
   int user_id = -1;
   int rights = -1;
 };
 THandoverLogin CheckLogin(fb::Attachment& db, const std::string& login, const std::string& password);
-// A scanned staff card counts as its worker's login; the stored password never leaves the database.
-THandoverLogin CheckStaffCard(fb::Attachment& db, int worker_id);
 
 // The body of the day's cash report mailed after a hand-over: the first column of each row of the
 // shop's active "CASHREPORT_MAIL" statement for that day, each followed by CR LF. None when the shop

@@ -83,7 +83,7 @@ void TDocCellInput::CodeEntered(const std::string& text) {
     return;
   }
   const std::string code = static_cast<int>(text.size()) <= kShortCodeLength ? PadInternalCode(text) : text;
-  window_.ScanInput(Q(code));
+  window_.ScanInput(Q(code), TCodeSource::kTyped);
 }
 
 std::optional<QString> TDocCellInput::QueryCodeOf(const std::string& sql, const fb::Value& key) {

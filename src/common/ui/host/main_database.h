@@ -34,6 +34,7 @@ class TMainDatabase {
   int AccountingMethod() const { return accounting_method_; }
   int DoctypesCount() const { return doctypes_count_; }
   bool EventsRegistered() const { return fea_main_ != nullptr; }
+  bool DatabaseOpen() const { return fdb_main_ != nullptr; }
 
  protected:
   TMainDatabase() = default;
@@ -41,7 +42,6 @@ class TMainDatabase {
   TMainDatabase(const TMainDatabase&) = delete;
   TMainDatabase& operator=(const TMainDatabase&) = delete;
 
-  bool DatabaseOpen() const { return fdb_main_ != nullptr; }
   // Attaches and makes the transactions; the write transaction's statements go to the log. Raises
   // what the client raises.
   void AttachDatabase(const std::string& name, const fb::ConnectionParams& params,

@@ -1,5 +1,6 @@
 #include "common/ui/host/main_status_line.h"
 
+#include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
 
@@ -12,7 +13,17 @@ void TMainStatusLine::InstallStatusBar(QMainWindow& window) {
   auto* bar = new QStatusBar(&window);
   bar->setSizeGripEnabled(false);
   bar->addWidget(status_bar_, 1);
+  demo_password_ = new QLabel(
+      QStringLiteral("Увага: демонстраційний пароль. Змініть його в довіднику працівників."), &window);
+  demo_password_->setObjectName(QStringLiteral("lblDemoPassword"));
+  demo_password_->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+  demo_password_->hide();
+  bar->addPermanentWidget(demo_password_);
   window.setStatusBar(bar);
+}
+
+void TMainStatusLine::ShowDemoPasswordWarning(bool shown) {
+  demo_password_->setVisible(shown);
 }
 
 void TMainStatusLine::DrawStatusMessage(const QString& message) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QLabel;
 class QMainWindow;
 
 namespace gui {
@@ -11,14 +12,17 @@ class StatusBar;
 namespace common {
 
 // The main window's status bar: the message panel, the scanner's state, the progress percentage
-// and the hardware service's icon.
+// and the hardware service's icon, and a warning while a demo password is in use.
 class TMainStatusLine {
  public:
   void DrawStatusMessage(const QString& message);
   void DrawStatusScaner(const QString& status);
   void DrawStatusPercent(int percent);
   void LayoutStatusBar();
+  // Shown after a login with a password the demo publishes, hidden after any other.
+  void ShowDemoPasswordWarning(bool shown);
   gui::StatusBar* StatusBar() const { return status_bar_; }
+  QLabel* DemoPasswordWarning() const { return demo_password_; }
 
  protected:
   TMainStatusLine() = default;
@@ -31,6 +35,7 @@ class TMainStatusLine {
 
  private:
   gui::StatusBar* status_bar_ = nullptr;
+  QLabel* demo_password_ = nullptr;
 };
 
 }  // namespace common

@@ -195,7 +195,8 @@ void TdlgSendMail::FormShow() {
 }
 
 std::optional<TMailAccount> StoredMailAccount(fb::Transaction& read, int user_id) {
-  fb::Statement query(read, "select email, emailsmtp, emailpass from r_workers where id = :id");
+  // The database gives the account to its own worker's login only.
+  fb::Statement query(read, "select email, emailsmtp, emailpass from worker_mail_account(:id)");
   query.SetParam("id", user_id);
   query.Execute();
   const auto text = [&](std::size_t column) {
@@ -210,8 +211,7 @@ std::optional<TMailAccount> StoredMailAccount(fb::Transaction& read, int user_id
 }
 
 void StoreMailAccount(fb::Transaction& write, int user_id, const TMailAccount& account) {
-  fb::Statement update(
-      write, "update r_workers set email = :email, emailpass = :pass, emailsmtp = :smtp where id = :id");
+  fb::Statement update(write, "execute procedure worker_mail_save(:id, :email, :pass, :smtp)");
   update.SetParam("email", account.sender);
   update.SetParam("pass", EncodeMailPassword(account.password));
   update.SetParam("smtp", account.server);

@@ -4,6 +4,7 @@
 
 #include "common/core/program/abort.h"
 #include "common/core/shop/ean_codes.h"
+#include "common/core/shop/money_fields.h"
 #include "common/core/text/calculator.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
@@ -58,6 +59,8 @@ void TfrmHeadLines::SetHeadersModel(std::unique_ptr<gui::DataSetModel> model) {
 
 void TfrmHeadLines::AttachModels() {
   if (edb_headers_->source_model() == nullptr) {
+    ShowMoneyWithKopecks(fds_headers_);
+    ShowMoneyWithKopecks(fds_contents_);
     edb_headers_->SetModel(headers_model_.get());
     edb_contents_->SetModel(contents_model_.get());
     // Where the grids give the generated configuration its columns, they start as the labels say.
@@ -198,7 +201,7 @@ std::optional<double> TfrmHeadLines::TypedLineNumber(const char* field, const QS
 void TfrmHeadLines::ScanTypedCodes() {
   OnTypedLineText("TOVAR_CODE", [this](const QString& text) {
     const std::string code = text.toStdString();
-    ScanInput(QString::fromStdString(code.size() == 13 ? code : PadInternalCode(code)));
+    ScanInput(QString::fromStdString(code.size() == 13 ? code : PadInternalCode(code)), TCodeSource::kTyped);
   });
 }
 

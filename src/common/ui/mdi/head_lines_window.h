@@ -71,7 +71,8 @@ class TfrmHeadLines : public TfrmParentChild {
   void SetDefaultTitle(const QString& title);
   // A model of its own for the heads (one that shows some values otherwise); before AttachModels.
   void SetHeadersModel(std::unique_ptr<gui::DataSetModel> model);
-  // Gives the grids their models, once: a model's columns are the fields of its open dataset.
+  // Gives the grids their models, once: a model's columns are the fields of its open dataset, and
+  // its money fields without a format show their kopecks.
   void AttachModels();
   // From now on HeadsScrolled follows every move of the heads' cursor.
   void ListenToHeads();

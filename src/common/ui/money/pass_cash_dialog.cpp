@@ -116,14 +116,14 @@ bool TdlgPassCash::PrintReport() const {
 }
 
 void TdlgPassCash::UpdateOk() {
-  btnOK()->setEnabled(card_worker_ > 0 ||
+  btnOK()->setEnabled(card_.has_value() ||
                       (!edt_login_->text().isEmpty() && !edt_password_->text().isEmpty()));
 }
 
 void TdlgPassCash::FormShow() {
   TfrmParentDlg::FormShow();
   user_rights_ = -1;
-  card_worker_ = 0;
+  card_.reset();
   const TAppSettings* settings = ParentMainForm()->CurrentSettings();
   const TSettingsNode node =
       settings != nullptr ? settings->BehaviourNode().Node("passcash") : TSettingsNode();
@@ -182,10 +182,9 @@ void TdlgPassCash::btnOKClick() {
   TfrmParentDlg::btnOKClick();
   auto_values_ = true;
   TfrmParentMain* main = ParentMainForm();
-  const THandoverLogin login = card_worker_ > 0
-                                   ? CheckStaffCard(main->fdbMain(), card_worker_)
-                                   : CheckLogin(main->fdbMain(), edt_login_->text().toStdString(),
-                                                edt_password_->text().toStdString());
+  const THandoverLogin login = card_ ? THandoverLogin{card_->worker_id, card_->rights}
+                                     : CheckLogin(main->fdbMain(), edt_login_->text().toStdString(),
+                                                  edt_password_->text().toStdString());
   Hand(login);
 }
 
@@ -290,7 +289,10 @@ void TdlgPassCash::OpenScannedDocument(int doc_type, int doc_id) {
     TfrmParentDlg::OpenScannedDocument(doc_type, doc_id);
     return;
   }
-  card_worker_ = doc_id;
+  if (!StaffCard()) {
+    return;
+  }
+  card_ = StaffCard();
   edt_login_->clear();
   edt_password_->clear();
   UpdateOk();

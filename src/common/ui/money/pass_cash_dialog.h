@@ -82,7 +82,7 @@ class TdlgPassCash : public TfrmParentDlg {
   bool auto_values_ = true;
   int user_rights_ = -1;
   base::Currency today_summ_;
-  int card_worker_ = 0;
+  std::optional<TStaffCard> card_;
   std::function<base::Currency()> other_takings_;
   std::function<QString()> notice_;
   std::function<int()> fiscal_ahead_;

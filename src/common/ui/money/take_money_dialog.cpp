@@ -135,7 +135,7 @@ void TdlgTakeMoney::FormShow() {
   contragent_id_ = -1;
   contragent_type_ = -1;
   operator_id_ = 0;
-  card_worker_ = 0;
+  card_.reset();
   edt_summ_->setText(MoneyText(base::Currency()));
   ede_reason_->setText(QString::fromUtf8(kCashReasonPrompt));
   // The user name stays for the next operation; the password never does.
@@ -144,7 +144,8 @@ void TdlgTakeMoney::FormShow() {
 }
 
 void TdlgTakeMoney::UpdateOk() {
-  btnOK()->setEnabled(card_worker_ > 0 || (!edt_user_->text().isEmpty() && !edt_password_->text().isEmpty()));
+  btnOK()->setEnabled(card_.has_value() ||
+                      (!edt_user_->text().isEmpty() && !edt_password_->text().isEmpty()));
 }
 
 void TdlgTakeMoney::ChooseReason() {
@@ -195,7 +196,7 @@ void TdlgTakeMoney::FillForCounterparty(int id, int type, const QString& alias) 
   edt_summ_->setFocus();
 }
 
-bool TdlgTakeMoney::Confirm(int card_worker) {
+bool TdlgTakeMoney::Confirm(const std::optional<TStaffCard>& card) {
   const QString reason = ede_reason_->text();
   if (reason.isEmpty() || reason == QString::fromUtf8(kCashReasonPrompt)) {
     gui::CurrentPrompter().ShowError(QStringLiteral("Не вказано причину проведення операції."));
@@ -209,8 +210,8 @@ bool TdlgTakeMoney::Confirm(int card_worker) {
   }
   fb::Attachment& db = ParentMainForm()->fdbMain();
   const THandoverLogin login =
-      card_worker > 0 ? CheckStaffCard(db, card_worker)
-                      : CheckLogin(db, edt_user_->text().toStdString(), edt_password_->text().toStdString());
+      card ? THandoverLogin{card->worker_id, card->rights}
+           : CheckLogin(db, edt_user_->text().toStdString(), edt_password_->text().toStdString());
   if (login.rights < 1) {
     gui::CurrentPrompter().ShowError(
         QStringLiteral("Неправильно введені ім'я користувача або пароль доступу."));
@@ -223,7 +224,7 @@ bool TdlgTakeMoney::Confirm(int card_worker) {
 
 void TdlgTakeMoney::btnOKClick() {
   TfrmParentDlg::btnOKClick();
-  if (!Confirm(card_worker_)) {
+  if (!Confirm(card_)) {
     // Keeps the dialog open with what was entered.
     throw AbortError();
   }
@@ -234,10 +235,13 @@ void TdlgTakeMoney::OpenScannedDocument(int doc_type, int doc_id) {
   if (doc_type != CodeOf(DocType::kWorker)) {
     return;
   }
-  // The card logs its worker in; the stored password never reaches the dialog.
-  card_worker_ = doc_id;
+  // The card the database took logs its worker in.
+  if (!StaffCard()) {
+    return;
+  }
+  card_ = StaffCard();
   UpdateOk();
-  if (!edt_summ_->text().isEmpty() && !ede_reason_->text().isEmpty() && Confirm(card_worker_)) {
+  if (!edt_summ_->text().isEmpty() && !ede_reason_->text().isEmpty() && Confirm(card_)) {
     TfrmParentDlg::btnOKClick();
     accept();
   }

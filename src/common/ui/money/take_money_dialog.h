@@ -69,7 +69,7 @@ class TdlgTakeMoney : public TfrmParentDlg {
  private:
   void UpdateOk();
   // Checks the reason and the login; false (the user was told) when the dialog stays open.
-  bool Confirm(int card_worker);
+  bool Confirm(const std::optional<TStaffCard>& card);
 
   QRadioButton* rbn_in_;
   QRadioButton* rbn_out_;
@@ -85,7 +85,7 @@ class TdlgTakeMoney : public TfrmParentDlg {
   int contragent_id_ = -1;
   int contragent_type_ = -1;
   int operator_id_ = 0;
-  int card_worker_ = 0;
+  std::optional<TStaffCard> card_;
 };
 
 }  // namespace common

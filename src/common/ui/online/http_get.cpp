@@ -14,6 +14,7 @@ namespace common {
 namespace {
 
 constexpr int kTransferTimeoutMs = 30000;
+constexpr qint64 kReadAheadBytes = 1024 * 1024;
 constexpr std::size_t kMiB = 1024 * 1024;
 
 std::string TooLargeError(const std::string& url, std::size_t max_reply_bytes) {
@@ -36,6 +37,9 @@ THttpReply HttpGetAtMost(const std::string& url, std::size_t max_reply_bytes) {
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   request.setTransferTimeout(kTransferTimeoutMs);
   const std::unique_ptr<QNetworkReply> reply(manager.get(request));
+  // The network thread reads ahead of this loop only this far, so a sender faster than the loop
+  // fills the socket's buffers rather than this process's memory.
+  reply->setReadBufferSize(kReadAheadBytes);
 
   // The body is taken as it comes so that a reply past the limit is never held whole.
   std::string body;

@@ -25,7 +25,7 @@ QString Q(const std::string& text) {
 
 }  // namespace
 
-TShopConnection ShopConnectionOf(const TAppSettings* settings) {
+TShopConnection ShopConnectionOf(const TAppSettings* settings, const TShopTokenLookup& token) {
   TShopConnection connection;
   if (settings == nullptr) {
     return connection;
@@ -33,7 +33,10 @@ TShopConnection ShopConnectionOf(const TAppSettings* settings) {
   const TSettingsNode shop = settings->BehaviourNode().Node("magento");
   connection.url = shop.GetStr("url");
   connection.user = shop.GetStr("user");
-  connection.api_key = shop.GetStr("apikey");
+  connection.api_key = token ? token(connection.url) : std::string();
+  if (connection.api_key.empty()) {
+    connection.api_key = shop.GetStr("apikey");
+  }
   connection.default_image = shop.GetStr("defaultimage");
   return connection;
 }

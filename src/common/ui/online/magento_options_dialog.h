@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,14 +18,18 @@ class TAppSettings;
 class TdtmExportECommerce;
 
 // Where the online shop is and how to log in to it, as the configuration gives them (Behaviour,
-// "magento"); the API key is read from there and never written anywhere else.
+// "magento"). The API key is a secret: it comes from the tokens of outside services (service
+// "magento", the shop's URL), which the database gives the back office alone; a key an older
+// configuration still holds in the settings, which every workstation reads, is used when there is no
+// such token. The key is never written anywhere.
 struct TShopConnection {
   std::string url;
   std::string user;
   std::string api_key;
   std::string default_image;
 };
-TShopConnection ShopConnectionOf(const TAppSettings* settings);
+using TShopTokenLookup = std::function<std::string(const std::string& url)>;
+TShopConnection ShopConnectionOf(const TAppSettings* settings, const TShopTokenLookup& token);
 
 // "Параметри роботи з інтернет-магазином": the connection for this use and the default category,
 // chosen from the shop's category tree.

@@ -23,8 +23,11 @@
 #include "common/core/program/platform_info.h"
 #include "common/core/program/self_update.h"
 #include "common/core/program/start_failure.h"
+#include "common/core/program/workstation_login.h"
+#include "common/core/shop/first_administrator.h"
 #include "common/core/text/string_utils.h"
 #include "common/ui/host/kelvarn_event_sockets.h"
+#include "common/ui/windows/first_start_dialog.h"
 #include "common/ui/windows/window_base.h"
 #include "common/ui/windows/window_defaults.h"
 #include "fb/connection_params.h"
@@ -35,6 +38,7 @@
 #include "gui/app/prompter.h"
 #include "gui/app/screens.h"
 #include "gui/app/status_bar.h"
+#include "gui/app/termination_signals.h"
 #include "gui/keys/key_hints.h"
 #include "gui/keys/keypad_remap.h"
 #include "gui/keys/menu_mnemonics.h"
@@ -43,6 +47,17 @@
 
 namespace common {
 namespace {
+
+// Before the window makes its first widget: Qt starts threads for widgets (the accessibility
+// bridge's D-Bus connection) that inherit this thread's mask. A thread that let a termination signal
+// in would take it from the main loop, and the Firebird client's own handler there shuts every
+// connection down under the open windows.
+QWidget* BlockTerminationSignalsFirst(QWidget* parent) {
+  if (gui::Application::Instance() != nullptr) {
+    gui::TerminationSignals::BlockInThisThread();
+  }
+  return parent;
+}
 
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
@@ -118,7 +133,7 @@ int RunMainWindow(TfrmParentMain& main, const std::function<void()>& create_dial
 }
 
 TfrmParentMain::TfrmParentMain(TStartPlace place, QWidget* parent)
-    : QMainWindow(parent),
+    : QMainWindow(BlockTerminationSignalsFirst(parent)),
       TMainHost(std::move(place), SocketHooks(*this)),
       interface_(
           *this, [this](const QAction& action) { return ActionAvailable(action); },
@@ -242,11 +257,8 @@ void TfrmParentMain::FormCreate() {
 void TfrmParentMain::OpenDatabase() {
   const std::string& name = options().database_name;
   try {
-    fb::ConnectionParams params;
-    params.SetUserName(DatabaseUserName(options()));
-    params.SetPassword(DatabasePassword(options()));
-    params.SetCharset("WIN1251");
-    params.SetSqlDialect(3);
+    const fb::ConnectionParams params =
+        WorkstationConnectionParams(DatabaseUserName(options()), DatabasePassword(options()), AppCodeName);
     WriteToLog("Opening database " + name, LogLevel::kNormal);
     AttachDatabase(name, params, BundledClientLibrary(), *AppGlobalLog());
     fdbMain().SetCallWatch(busy_sign_);
@@ -278,6 +290,20 @@ void TfrmParentMain::DoStuffAfterLoad() {
   }
   messages_.SkipExisting(ftrRead());
   LayoutStatusBar();
+  OfferFirstStart();
+}
+
+void TfrmParentMain::OfferFirstStart() {
+  if (AnyWorkerLogsIn(ftrRead())) {
+    return;
+  }
+  WriteToLog("Nobody can log in to the database yet: the first administrator is asked for",
+             LogLevel::kNormal);
+  TdlgFirstStart dialog(this);
+  const bool created = first_start_runner_ ? first_start_runner_(dialog) : dialog.exec() == QDialog::Accepted;
+  if (created) {
+    DrawStatusMessage(QStringLiteral("Адміністратора створено. Увійдіть під його логіном."));
+  }
 }
 
 void TfrmParentMain::FormClose() {

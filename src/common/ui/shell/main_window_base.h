@@ -145,6 +145,9 @@ class TfrmParentMain : public QMainWindow, public TMainHost {
   QWidget* OpenFormFromButton(const FormFactory& create, const QAction* button);
   QWidget* OpenFormFromMenu(const FormFactory& create, const QAction* menu_item);
   void SetLoginHandler(LoginHandler handler) override { interface_.SetLoginHandler(std::move(handler)); }
+  // How the first-start dialog is shown (tests answer it); true for OK.
+  using DialogRunner = std::function<bool(QDialog&)>;
+  void SetFirstStartRunner(DialogRunner runner) { first_start_runner_ = std::move(runner); }
   std::optional<int> AskLogin(const std::string& info) const { return interface_.AskLogin(info); }
 
   // Stock and price of goods in the status bar's message panel; database messages, SMS log, tokens.
@@ -207,6 +210,8 @@ class TfrmParentMain : public QMainWindow, public TMainHost {
   [[noreturn]] void AbortStart(const std::vector<std::string>& log_lines, const std::string& shown);
   std::string ReadHostBlock();
   void LoadSettingsLayers(const std::string& user_block);
+  // On a database where nobody can log in yet: the first administrator, before the program's login.
+  void OfferFirstStart();
 
   std::unique_ptr<TSettingsBlocks> blocks_;
   std::unique_ptr<TSettingsManager> settings_manager_;
@@ -221,6 +226,7 @@ class TfrmParentMain : public QMainWindow, public TMainHost {
   std::unique_ptr<TReportPrinting> report_printing_;
   std::unique_ptr<TMailSender> mail_sender_;
   gui::MdiArea* mdi_area_ = nullptr;
+  DialogRunner first_start_runner_;
   std::shared_ptr<gui::BusySign> busy_sign_;
 };
 

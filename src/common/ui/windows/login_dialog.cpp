@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "common/core/shop/cash_handover.h"
+#include "common/core/shop/demo_password.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/host/main_host.h"
 #include "common/ui/windows/window_classes.h"
@@ -49,10 +51,6 @@ TdlgLogin::TdlgLogin(QString class_name, const QString& form_name, QWidget* pare
   connect(edt_username_, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
   connect(edt_password_, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
 
-  fsp_login_.SetSql("EXECUTE PROCEDURE LOGIN_USER (?USERNAME, ?USERPASS)");
-  fsp_card_.SetSql("EXECUTE PROCEDURE LOGIN_CARD (?WORKER_ID)");
-  RegisterStoredProc(fsp_login_);
-  RegisterStoredProc(fsp_card_);
   resize(width(), kBaseHeight);
   FormCreate();
 }
@@ -93,24 +91,21 @@ void TdlgLogin::ClearLogin() {
   user_rights_ = -1;
 }
 
-void TdlgLogin::TakeResult(data::StoredProc& proc) {
-  proc.ExecProc();
-  const fb::Value& id = proc.Output("USERID");
-  const fb::Value& rights = proc.Output("RIGHTS");
-  user_id_ = id.IsNull() ? -1 : static_cast<int>(id.AsInt64());
-  user_rights_ = rights.IsNull() ? -1 : static_cast<int>(rights.AsInt64());
-}
-
 void TdlgLogin::btnOKClick() {
   TfrmParentDlg::btnOKClick();
   ClearLogin();
-  fsp_login_.SetParam("USERNAME", fb::Value(edt_username_->text().toStdString()));
-  fsp_login_.SetParam("USERPASS", fb::Value(edt_password_->text().toStdString()));
-  try {
-    TakeResult(fsp_login_);
-  } catch (...) {
-    ClearLogin();
-    throw;
+  TMainHost* main = Host();
+  if (main == nullptr) {
+    return;
+  }
+  // A transaction of its own that may write: the database counts the failed attempts, which a
+  // read-only transaction could not.
+  const THandoverLogin login =
+      CheckLogin(main->fdbMain(), edt_username_->text().toStdString(), edt_password_->text().toStdString());
+  user_id_ = login.user_id;
+  user_rights_ = login.rights;
+  if (user_id_ > 0) {
+    main->ShowDemoPasswordWarning(UsesDemoPassword(main->ftrRead(), user_id_));
   }
 }
 
@@ -121,23 +116,12 @@ void TdlgLogin::CtrlEnterPressed() {
 }
 
 void TdlgLogin::OpenScannedDocument(int doc_type, int doc_id) {
-  if (doc_type != kStaffCardType) {
+  // Only a card the database took (scanned, its secret right) logs its worker in.
+  if (doc_type != kStaffCardType || !StaffCard() || StaffCard()->worker_id != doc_id) {
     return;
   }
-  ClearLogin();
-  fsp_card_.SetParam("WORKER_ID", fb::Value(static_cast<std::int64_t>(doc_id)));
-  try {
-    TakeResult(fsp_card_);
-  } catch (...) {
-    ClearLogin();
-    throw;
-  }
-  if (user_id_ <= 0) {
-    // No such worker, a former one, or one without a login: the card logs nobody in.
-    WriteToLog("Staff card " + std::to_string(doc_id) + " refused", LogLevel::kNormal);
-    ClearLogin();
-    return;
-  }
+  user_id_ = StaffCard()->worker_id;
+  user_rights_ = StaffCard()->rights;
   SetMessageInfo(QString());
   accept();
 }

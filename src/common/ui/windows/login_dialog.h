@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "common/ui/windows/dialog_base.h"
-#include "data/stored_proc.h"
 
 class QLabel;
 class QLineEdit;
@@ -12,14 +11,12 @@ class QLineEdit;
 namespace common {
 
 // The login of the programs: a user name and password checked by LOGIN_USER, or a scanned staff card
-// (internal barcode of document type 13) checked by LOGIN_CARD. Callers set MessageInfo, show the
+// (internal barcode of document type 13) that the database took. Callers set MessageInfo, show the
 // dialog and after OK judge UserID and UserRights (-1 when no login succeeded in this showing).
 class TdlgLogin : public TfrmParentDlg {
   Q_OBJECT
 
  public:
-  static constexpr int kStaffCardType = 13;
-
   explicit TdlgLogin(QWidget* parent = nullptr);
   ~TdlgLogin() override;
 
@@ -50,13 +47,10 @@ class TdlgLogin : public TfrmParentDlg {
  private:
   void UpdateOk();
   void ClearLogin();
-  void TakeResult(data::StoredProc& proc);
 
   QLabel* lbl_info_;
   QLineEdit* edt_username_;
   QLineEdit* edt_password_;
-  data::StoredProc fsp_login_{"fspLogin"};
-  data::StoredProc fsp_card_{"fspLoginCard"};
   int user_id_ = -1;
   int user_rights_ = -1;
   QString message_info_;

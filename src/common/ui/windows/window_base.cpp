@@ -236,7 +236,7 @@ void TfrmParentBase::AddOwnDefaults(const TSettingsNode&) const {}
 
 // --- scanned codes ----------------------------------------------------------------------------
 
-void TfrmParentBase::ScanInput(const QString& scanned_code) {
+void TfrmParentBase::ScanInput(const QString& scanned_code, TCodeSource source) {
   TMainHost* main = Host();
   if (main != nullptr) {
     if (main->BeepOnScan()) {
@@ -248,7 +248,11 @@ void TfrmParentBase::ScanInput(const QString& scanned_code) {
   const TScanRoute route = RouteScannedCode(code, main != nullptr ? main->DatabaseUUID8() : std::string());
   switch (route.kind) {
     case TScanRoute::Kind::kDocument:
-      OpenScannedDocument(route.doc_type, route.doc_id);
+      if (route.doc_type == kStaffCardType) {
+        TakeScannedStaffCard(route, source);
+      } else {
+        OpenScannedDocument(route.doc_type, route.doc_id);
+      }
       break;
     case TScanRoute::Kind::kBarcode:
       ScanBarcode(scanned_code);
@@ -258,6 +262,35 @@ void TfrmParentBase::ScanInput(const QString& scanned_code) {
       break;
   }
   WriteToLog("Barcode processed", LogLevel::kNormal);
+}
+
+void TfrmParentBase::TakeScannedStaffCard(const TScanRoute& route, TCodeSource source) {
+  TMainHost* main = Host();
+  if (main == nullptr || !main->DatabaseOpen()) {
+    return;
+  }
+  // A card's code read off the card is no proof of holding the card.
+  if (source == TCodeSource::kTyped) {
+    WriteToLog("A staff card typed by hand is not taken", LogLevel::kNormal);
+    main->DrawStatusMessage(QStringLiteral("Картку працівника треба сканувати, а не вводити вручну."));
+    return;
+  }
+  const std::optional<TStaffCard> card = CheckStaffCard(main->fdbMain(), route.doc_id, route.card_secret);
+  if (!card) {
+    WriteToLog("Staff card " + std::to_string(route.doc_id) + " refused", LogLevel::kNormal);
+    main->DrawStatusMessage(QStringLiteral("Картку працівника не прийнято."));
+    return;
+  }
+  PresentStaffCard(*card);
+}
+
+void TfrmParentBase::PresentStaffCard(const TStaffCard& card) {
+  struct Forget {
+    std::optional<TStaffCard>& card;
+    ~Forget() { card.reset(); }
+  } forget{staff_card_};
+  staff_card_ = card;
+  OpenScannedDocument(kStaffCardType, card.worker_id);
 }
 
 void TfrmParentBase::OpenScannedDocument(int doc_type, int doc_id) {
@@ -306,7 +339,7 @@ void TfrmParentBase::AskCode() {
   const std::optional<QString> code = gui::CurrentPrompter().Input(
       QStringLiteral("Ручний ввід"), QStringLiteral("Введіть код для обробки"), QString());
   if (code && !code->isEmpty()) {
-    ScanInput(*code);
+    ScanInput(*code, TCodeSource::kTyped);
   }
 }
 

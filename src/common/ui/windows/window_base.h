@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -9,7 +10,9 @@
 #include "common/core/settings/settings_node.h"
 #include "common/core/shop/field_labels.h"
 #include "common/core/shop/quick_filter.h"
+#include "common/core/shop/scan_route.h"
 #include "common/core/shop/shop_codes.h"
+#include "common/core/shop/staff_card.h"
 #include "common/ui/host/main_host.h"
 
 class QLineEdit;
@@ -27,6 +30,10 @@ namespace common {
 
 class TdlgMngColumns;
 class TfrmParentMain;
+
+// Where a code comes from: a scanner reads it off a card or label, a person types it (Ctrl+B, a code
+// typed into a grid line).
+enum class TCodeSource { kScanner, kTyped };
 
 // Base of every window and dialog of the programs except their main windows. Stored layouts are
 // keyed by the class name (`TdlgLogin`); the object name is the form's name (`dlgLogin`). A
@@ -66,8 +73,13 @@ class TfrmParentBase : public QDialog {
   virtual void ScanOtherCode(const QString& code);
   virtual void ShowHelp();
   // Routes a scanned or typed code: an internal barcode of this database opens its document, a
-  // goods barcode goes to ScanBarcode, anything else to ScanOtherCode.
-  virtual void ScanInput(const QString& scanned_code);
+  // goods barcode goes to ScanBarcode, anything else to ScanOtherCode. A staff card reaches
+  // OpenScannedDocument only when scanned and taken by the database: one typed by hand is no card.
+  virtual void ScanInput(const QString& scanned_code, TCodeSource source = TCodeSource::kScanner);
+  // A worker who proved himself otherwise (a login just made) goes on as if his card had been scanned.
+  void PresentStaffCard(const TStaffCard& card);
+  // While OpenScannedDocument handles a staff card: the card as the database took it.
+  const std::optional<TStaffCard>& StaffCard() const { return staff_card_; }
   // A dialog where a staff card logs its worker in (a login, or the confirmation of a cash
   // operation). The hardware service's socket is no scanner at the workstation: no card from it is
   // taken there.
@@ -111,6 +123,7 @@ class TfrmParentBase : public QDialog {
   void BindHotKeys();
   void AskCode();
   void AskMakeDefaultConfig();
+  void TakeScannedStaffCard(const TScanRoute& route, TCodeSource source);
 
   QString class_name_;
   std::vector<data::SqlDataSet*> datasets_;
@@ -119,6 +132,7 @@ class TfrmParentBase : public QDialog {
   TQuickFilter filter_;
   gui::HotKeys* hot_keys_;  // owned by the window
   TdlgMngColumns* own_chooser_ = nullptr;
+  std::optional<TStaffCard> staff_card_;
 };
 
 }  // namespace common

@@ -13,6 +13,7 @@ inline constexpr char kTdlgCorPeriod[] = "TdlgCorPeriod";
 inline constexpr char kTdlgCorrectClosedDoc[] = "TdlgCorrectClosedDoc";
 inline constexpr char kTdlgDocHistory[] = "TdlgDocHistory";
 inline constexpr char kTdlgDocsList[] = "TdlgDocsList";
+inline constexpr char kTdlgFirstStart[] = "TdlgFirstStart";
 inline constexpr char kTdlgGroupList[] = "TdlgGroupList";
 inline constexpr char kTdlgGuaranty[] = "TdlgGuaranty";
 inline constexpr char kTdlgImportSettings[] = "TdlgImportSettings";

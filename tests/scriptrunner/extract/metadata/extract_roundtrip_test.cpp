@@ -456,9 +456,9 @@ TEST(ExtractByBlock, TheShopDatabaseWithItsRowsComesBackTheSame) {
   const std::string output = RunProgram(std::string("'") + QVSSCRIPT_PROGRAM + "' '" + block + "'", status);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
   EXPECT_EQ(ReadText(script).find("/*****"), std::string::npos);  // no banners
-  // The callback block heard of every object, the shop's role last.
+  // The callback block heard of every object, the shop's roles last.
   const std::string reported = ReadText(progress);
-  EXPECT_NE(reported.find(";Extracting roles: TORNEL_ADMIN"), std::string::npos) << reported;
+  EXPECT_NE(reported.find(";Extracting roles: TORNEL_REPAIR"), std::string::npos) << reported;
   EXPECT_GT(std::atoi(reported.c_str()), 50) << reported;
 
   testsupport::TempDatabase copy("UTF8");
