@@ -258,7 +258,7 @@ void TfrmParentMain::OpenDatabase() {
   const std::string& name = options().database_name;
   try {
     const fb::ConnectionParams params =
-        WorkstationConnectionParams(DatabaseUserName(options()), DatabasePassword(options()), AppCodeName);
+        WorkstationConnectionParams(DatabaseUserName(options()), DatabasePassword(options()), AppCodeName());
     WriteToLog("Opening database " + name, LogLevel::kNormal);
     AttachDatabase(name, params, BundledClientLibrary(), *AppGlobalLog());
     fdbMain().SetCallWatch(busy_sign_);
