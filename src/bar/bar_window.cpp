@@ -16,7 +16,7 @@
 #include "base/format_float.h"
 #include "base/format_settings.h"
 #include "base/string_convert.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
@@ -43,7 +43,7 @@ TfrmBar::TfrmBar(TBarServices services, QWidget* parent)
     : common::TfrmHeadLines(QLatin1String(window_class::kTfrmBar), QStringLiteral("frmBar"), parent),
       services_(std::move(services)),
       lines_select_(OrderLinesSelect({})) {
-  if (const common::TfrmParentMain* main = MainForm()) {
+  if (const common::TMainHost* main = Host()) {
     // Printer files live in the program's data folder.
     print_client_ = TdtmPrintClient(main->DataDir());
   }
@@ -154,7 +154,7 @@ void TfrmBar::InitChild() {
   DocumentType = kDocumentType;
   TfrmHeadLines::InitChild();
   FilteredDS = &fds_divided_check_;
-  common::TfrmParentMain* main = MainForm();
+  common::TMainHost* main = Host();
   orders_ = std::make_unique<TBarOrders>(
       main->fdbMain(), TBarDesk{main->CachedeskID(), main->StorageID(), main->ContractorID()});
   action_log_ = std::make_unique<TUserActionLog>(main->ProgramDir() / "useraction.log");
@@ -195,10 +195,10 @@ void TfrmBar::AttachCellHandlers() {
 }
 
 void TfrmBar::ReloadUserSettings() {
-  const common::TAppSettings* settings = MainForm()->CurrentSettings();
+  const common::TAppSettings* settings = Host()->CurrentSettings();
   rules_ = ReadBarRules(settings != nullptr ? settings->BehaviourNode() : common::TSettingsNode());
   fdsHeaders().Close();
-  fdsHeaders().SetParam("WAITER_ID", rules_.self_orders ? fb::Value(MainForm()->UserID()) : fb::Value());
+  fdsHeaders().SetParam("WAITER_ID", rules_.self_orders ? fb::Value(Host()->UserID()) : fb::Value());
   fdsHeaders().SetParam("SHOWCLOSED", rules_.show_closed_orders ? 1 : 0);
   fdsHeaders().Open();
   // The extra line of the lines query: added once, after the others.
@@ -226,7 +226,7 @@ void TfrmBar::NewOrder() {
   if (rules_.readonly) {
     return;
   }
-  const int order = orders_->NewOrder(MainForm()->UserID());
+  const int order = orders_->NewOrder(Host()->UserID());
   LogUserAction("На барі створено нове замовлення");
   Reread();
   fdsHeaders().Locate("ID", order);
@@ -276,7 +276,7 @@ void TfrmBar::SaveDocToHistory() {
 void TfrmBar::ScanBarcode(const QString& code) {
   int order = OrderID();
   if (order == 0 || OrderState() == static_cast<int>(TOrderState::kPaid)) {
-    order = orders_->NewOrder(MainForm()->UserID());
+    order = orders_->NewOrder(Host()->UserID());
     LogUserAction("На барі створено нове замовлення");
   }
   const int line = orders_->AddLine(order, code.toStdString());
@@ -376,7 +376,7 @@ void TfrmBar::TickLine(int line_id, bool ticked) {
 // --- state buttons ---------------------------------------------------------------------------
 
 bool TfrmBar::LoggedIn() const {
-  return MainForm()->UserID() >= 1;
+  return Host()->UserID() >= 1;
 }
 
 void TfrmBar::SendToKitchen() {

@@ -9,7 +9,7 @@
 #include "bar/serial_scale.h"
 #include "base/format_float.h"
 #include "base/format_settings.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "gui/app/prompter.h"
 
 namespace bar {
@@ -20,7 +20,7 @@ constexpr int kWeighed = 2;
 }  // namespace
 
 void TfrmBar::OpenScale() {
-  const common::TAppSettings* settings = MainForm()->CurrentSettings();
+  const common::TAppSettings* settings = Host()->CurrentSettings();
   const TBarRules rules =
       ReadBarRules(settings != nullptr ? settings->BehaviourNode() : common::TSettingsNode());
   if (rules.scale_port.empty()) {
@@ -85,7 +85,7 @@ void TfrmBar::PrintKitchenTickets() {
     return;
   }
   const TOrderTickets::TOutcome outcome =
-      TOrderTickets(MainForm()->fdbMain(), print_client_).SendToKitchen(order, rules_);
+      TOrderTickets(Host()->fdbMain(), print_client_).SendToKitchen(order, rules_);
   for (const std::string& error : outcome.errors) {
     WriteToLog("A ticket did not print: " + error, common::LogLevel::kError);
   }

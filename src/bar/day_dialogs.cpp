@@ -6,7 +6,7 @@
 
 #include "bar/window_classes.h"
 #include "common/core/shop/field_labels.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "data/field.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
@@ -89,7 +89,7 @@ void TdlgBarDailyReport::FormShow() {
   TfrmParentDlg::FormShow();
   fds_report_.Close();
   fds_report_.SetParam("REPORT_DATE", fb::Value());
-  fds_report_.SetParam("CAFFEE_ID", MainForm()->StorageID());
+  fds_report_.SetParam("CAFFEE_ID", Host()->StorageID());
   fds_report_.Open();
   common::ApplyFieldLabels(fds_report_, kReportLabels);
   // Counts are whole; a weight sold keeps its grams.

@@ -17,7 +17,7 @@
 #include "bar/window_classes.h"
 #include "base/format_float.h"
 #include "base/format_settings.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/plural.h"
 #include "fb/statement.h"
 
@@ -169,7 +169,7 @@ void TdlgSelTovarTouch::BuildMenu() {
   auto* groups = new QVBoxLayout(pnl_main_);
   groups->setContentsMargins(1, 2, 1, 2);
   groups->setSpacing(2);
-  common::TfrmParentMain* main = MainForm();
+  common::TMainHost* main = Host();
   fb::Statement menu_groups(main->ftrRead(),
                             "select g.oid, g.oname from generate_groupstree(0) g join s_settings s "
                             "on s.key_value = g.oid and s.key_name = 'CBR_MENU_GROUP' order by g.oname");

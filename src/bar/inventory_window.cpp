@@ -11,7 +11,7 @@
 #include "bar/stock_count.h"
 #include "bar/window_classes.h"
 #include "common/core/shop/field_labels.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "gui/app/icons.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
@@ -111,7 +111,7 @@ TfrmInventory::~TfrmInventory() = default;
 void TfrmInventory::InitChild() {
   DocumentType = kDocumentType;
   TfrmParentChild::InitChild();
-  common::TfrmParentMain* main = MainForm();
+  common::TMainHost* main = Host();
   if (main->GenDefaultConfig()) {
     return;
   }
@@ -149,7 +149,7 @@ void TfrmInventory::showEvent(QShowEvent* event) {
 }
 
 void TfrmInventory::OpenScale() {
-  const common::TAppSettings* settings = MainForm()->CurrentSettings();
+  const common::TAppSettings* settings = Host()->CurrentSettings();
   const TBarRules rules =
       ReadBarRules(settings != nullptr ? settings->BehaviourNode() : common::TSettingsNode());
   if (rules.scale_port.empty()) {
@@ -172,10 +172,10 @@ void TfrmInventory::btnRefreshClick() {
   }
   if (!scale_) {
     // Counted by hand: there is no scale to ask.
-    MainForm()->DrawStatusMessage(QStringLiteral("Вагу не підключено"));
+    Host()->DrawStatusMessage(QStringLiteral("Вагу не підключено"));
     return;
   }
-  fb::Statement measure(MainForm()->ftrRead(), "select measure_id from r_tovar where id = :p");
+  fb::Statement measure(Host()->ftrRead(), "select measure_id from r_tovar where id = :p");
   measure.SetParam("p", goods->Value());
   measure.Execute();
   if (measure.Fetch() && !measure.IsNull(0) && measure.Get(0).AsInt64() == kWeighed) {
@@ -243,7 +243,7 @@ void TfrmInventory::btnOKClick() {
   }
   scale_.reset();
   if (gui::CurrentPrompter().ConfirmYesNo(QStringLiteral("Ви закінчили проведення інвентаризації?"))) {
-    TStockCount(MainForm()->fdbMain(), MainForm()->StorageID()).Post(inv_id_);
+    TStockCount(Host()->fdbMain(), Host()->StorageID()).Post(inv_id_);
   }
   close();
 }

@@ -12,7 +12,7 @@
 #include "bar/order_tickets.h"
 #include "bar/touch_plan.h"
 #include "bar/window_classes.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/grid_view.h"
@@ -116,7 +116,7 @@ TfrmTouchBar::TfrmTouchBar(TTouchServices services, QWidget* parent)
     : common::TfrmHeadLines(QLatin1String(window_class::kTfrmTouchBar), QStringLiteral("frmTouchBar"),
                             parent),
       services_(std::move(services)) {
-  if (const common::TfrmParentMain* main = MainForm()) {
+  if (const common::TMainHost* main = Host()) {
     // Printer files live in the program's data folder.
     print_client_ = TdtmPrintClient(main->DataDir());
   }
@@ -252,7 +252,7 @@ void TfrmTouchBar::InitChild() {
   DocumentName = "Чек-замовлення";
   DocumentType = kDocumentType;
   TfrmHeadLines::InitChild();
-  common::TfrmParentMain* main = MainForm();
+  common::TMainHost* main = Host();
   const TBarDesk desk{main->CachedeskID(), main->StorageID(), main->ContractorID()};
   orders_ = std::make_unique<TTouchOrders>(main->fdbMain(), desk);
   bar_orders_ = std::make_unique<TBarOrders>(main->fdbMain(), desk);
@@ -322,7 +322,7 @@ void TfrmTouchBar::SaveSettings() {
 
 void TfrmTouchBar::SavePlan() {
   SaveSettings();
-  MainForm()->SaveUserSettings();
+  Host()->SaveUserSettings();
 }
 
 void TfrmTouchBar::RefreshTableCaptions() {
@@ -486,7 +486,7 @@ std::optional<TBarLogin> TfrmTouchBar::Login(int least_rights) {
 }
 
 TBarRules TfrmTouchBar::Rules() const {
-  const common::TAppSettings* settings = MainForm()->CurrentSettings();
+  const common::TAppSettings* settings = Host()->CurrentSettings();
   return ReadBarRules(settings != nullptr ? settings->BehaviourNode() : common::TSettingsNode());
 }
 
@@ -669,7 +669,7 @@ void TfrmTouchBar::MakeDiscount() {
     prompter.Inform(QStringLiteral("Ви не можете робити ручну знижку."));
     return;
   }
-  common::TfrmParentMain* main = MainForm();
+  common::TMainHost* main = Host();
   try {
     TBarDay(main->fdbMain(), {main->CachedeskID(), main->StorageID(), main->ContractorID()})
         .SetDiscount(check, discount->sum);
@@ -692,7 +692,7 @@ void TfrmTouchBar::ToggleClosedChecks() {
 }
 
 void TfrmTouchBar::ShowStatistics() {
-  common::TfrmParentMain* main = MainForm();
+  common::TMainHost* main = Host();
   QString text;
   for (const auto& [name, value] :
        TBarDay(main->fdbMain(), {main->CachedeskID(), main->StorageID(), main->ContractorID()})
@@ -714,7 +714,7 @@ void TfrmTouchBar::PrintOrder() {
     return;
   }
   const TOrderTickets::TOutcome outcome =
-      TOrderTickets(MainForm()->fdbMain(), print_client_).SendToKitchen(check, rules);
+      TOrderTickets(Host()->fdbMain(), print_client_).SendToKitchen(check, rules);
   for (const std::string& error : outcome.errors) {
     WriteToLog("A ticket did not print: " + error, common::LogLevel::kError);
   }

@@ -19,7 +19,7 @@
 
 #include "common/core/shop/field_labels.h"
 #include "common/core/shop/shop_codes.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/input_error.h"
 #include "gui/app/icons.h"
 #include "gui/app/prompter.h"
@@ -104,7 +104,7 @@ TdlgIncRepair::TdlgIncRepair(TAcceptServices services, QWidget* parent)
   });
   LoadComplectBoxes();
   // Without a Behaviour the Cancel button shows; with one, as `increpair.showcancel` says.
-  if (const common::TAppSettings* settings = MainForm()->CurrentSettings();
+  if (const common::TAppSettings* settings = Host()->CurrentSettings();
       settings != nullptr && !settings->BehaviourNode().IsNil() && settings->BehaviourNode().Count() > 0) {
     btnCancel()->setVisible(settings->BehaviourNode().GetBoolByPath("increpair.showcancel", true));
   }
@@ -153,7 +153,7 @@ QWidget* TdlgIncRepair::BuildGoodsPanel() {
   connect(bookmarks_.get(), &TRepairBookmarks::RemoveAsked, this, [this](int tovar_id, const QString& name) {
     if (gui::CurrentPrompter().ConfirmYesNo(QStringLiteral("Ви дійсно хочете видалити закладку\r\n") + name +
                                             QLatin1Char('?')) &&
-        TAcceptStore(MainForm()->fdbMain(), MainForm()->CachedeskID()).RemoveBookmark(tovar_id)) {
+        TAcceptStore(Host()->fdbMain(), Host()->CachedeskID()).RemoveBookmark(tovar_id)) {
       QCoreApplication::processEvents();
       bookmarks_->Remove(tovar_id);
     }
@@ -253,7 +253,7 @@ void TdlgIncRepair::FormShow() {
 
 void TdlgIncRepair::LoadComplectBoxes() {
   const std::vector<TComplectItem> items =
-      TAcceptStore(MainForm()->fdbMain(), MainForm()->CachedeskID()).ComplectItems();
+      TAcceptStore(Host()->fdbMain(), Host()->CachedeskID()).ComplectItems();
   int n = 0;
   int bottom = 0;
   for (const TComplectItem& item : items) {
@@ -338,7 +338,7 @@ void TdlgIncRepair::ReadGoods(int select_tovar) {
 }
 
 void TdlgIncRepair::SelectGroups() {
-  TAcceptStore store(MainForm()->fdbMain(), MainForm()->CachedeskID());
+  TAcceptStore store(Host()->fdbMain(), Host()->CachedeskID());
   const std::optional<std::vector<int>> groups =
       services_.choose_groups ? services_.choose_groups(store.RepairGroups()) : std::nullopt;
   if (!groups) {
@@ -355,7 +355,7 @@ void TdlgIncRepair::SelectGroups() {
 void TdlgIncRepair::AddTovar() {
   const int current = TovarID();
   const int group =
-      current > 0 ? TAcceptStore(MainForm()->fdbMain(), MainForm()->CachedeskID()).FirstGroup(current) : 0;
+      current > 0 ? TAcceptStore(Host()->fdbMain(), Host()->CachedeskID()).FirstGroup(current) : 0;
   const std::optional<int> goods =
       services_.goods_card ? services_.goods_card(0, group, current > 0 ? lbl_tovar_name_->text() : QString())
                            : std::nullopt;
@@ -369,7 +369,7 @@ void TdlgIncRepair::EditTovar() {
   if (current <= 0 || !services_.goods_card) {
     return;
   }
-  const int group = TAcceptStore(MainForm()->fdbMain(), MainForm()->CachedeskID()).FirstGroup(current);
+  const int group = TAcceptStore(Host()->fdbMain(), Host()->CachedeskID()).FirstGroup(current);
   if (services_.goods_card(current, group, lbl_tovar_name_->text())) {
     ReadGoods(current);
   }
@@ -378,7 +378,7 @@ void TdlgIncRepair::EditTovar() {
 void TdlgIncRepair::DeleteTovar() {
   const int current = TovarID();
   if (current > 0) {
-    TAcceptStore(MainForm()->fdbMain(), MainForm()->CachedeskID()).ArchiveGoods(current);
+    TAcceptStore(Host()->fdbMain(), Host()->CachedeskID()).ArchiveGoods(current);
     ReadGoods(0);
   }
 }
@@ -386,7 +386,7 @@ void TdlgIncRepair::DeleteTovar() {
 // --- bookmarks -------------------------------------------------------------------------------
 
 void TdlgIncRepair::BookmarksRestore() {
-  bookmarks_->Restore(TAcceptStore(MainForm()->fdbMain(), MainForm()->CachedeskID()).Bookmarks());
+  bookmarks_->Restore(TAcceptStore(Host()->fdbMain(), Host()->CachedeskID()).Bookmarks());
 }
 
 void TdlgIncRepair::AddBookmark() {
@@ -399,7 +399,7 @@ void TdlgIncRepair::AddBookmark() {
                                            name + QStringLiteral("'?"))) {
     return;
   }
-  if (TAcceptStore(MainForm()->fdbMain(), MainForm()->CachedeskID()).AddBookmark(current)) {
+  if (TAcceptStore(Host()->fdbMain(), Host()->CachedeskID()).AddBookmark(current)) {
     bookmarks_->Add({current, name.toStdString()});
   }
 }
@@ -455,8 +455,8 @@ void TdlgIncRepair::RepeatClicked() {
   for (const char* name : {"edtDefect", "edtOwner", "edtAddress"}) {
     Edit(QString::fromLatin1(name))->clear();
   }
-  const std::optional<TSerialHistory> latest = TAcceptStore(MainForm()->fdbMain(), MainForm()->CachedeskID())
-                                                   .LatestOfSerial(serial->text().toStdString());
+  const std::optional<TSerialHistory> latest =
+      TAcceptStore(Host()->fdbMain(), Host()->CachedeskID()).LatestOfSerial(serial->text().toStdString());
   if (!latest) {
     return;
   }
@@ -468,7 +468,7 @@ void TdlgIncRepair::RepeatClicked() {
 
 void TdlgIncRepair::SerialChanged() {
   QLineEdit* serial = Edit(QStringLiteral("edtSerial"));
-  const common::TAppSettings* settings = MainForm()->CurrentSettings();
+  const common::TAppSettings* settings = Host()->CurrentSettings();
   const int wanted =
       settings != nullptr ? settings->BehaviourNode().GetIntByPath("increpair.lengthserial", 0) : 0;
   QPalette palette = serial->palette();

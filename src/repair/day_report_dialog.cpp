@@ -8,7 +8,7 @@
 #include "common/core/shop/field_labels.h"
 #include "common/core/sql/bound_sql.h"
 #include "common/core/sql/own_transaction.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "data/field.h"
 #include "fb/statement.h"
 #include "gui/grid/data_grid.h"
@@ -86,7 +86,7 @@ void TdlgReport::FormShow() {
   TfrmParentDlg::FormShow();
   LoadSettings();
   fds_report_.Close();
-  common::TfrmParentMain* main = MainForm();
+  common::TMainHost* main = Host();
   fds_report_.SetParam("CACHEDESK", main->CachedeskID());
   fds_report_.SetParam("STORAGE", main->StorageID());
   fds_report_.SetParam("REPORT_DATE", fb::Value());

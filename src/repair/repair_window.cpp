@@ -17,7 +17,7 @@
 #include "base/format_float.h"
 #include "base/format_settings.h"
 #include "base/string_convert.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
@@ -147,7 +147,7 @@ void TfrmRepair::InitChild() {
   DocumentName = "Ремонт виробу";
   DocumentType = kDocumentType;
   TfrmHeadLines::InitChild();
-  common::TfrmParentMain* main = MainForm();
+  common::TMainHost* main = Host();
   orders_ = std::make_unique<TRepairOrders>(
       main->fdbMain(), TRepairDesk{main->StorageID(), main->CachedeskID(), main->ContractorID()});
   IntCAgentDS = &fdsIntCagent();
@@ -181,7 +181,7 @@ void TfrmRepair::AttachCellHandlers() {
 }
 
 common::TSettingsNode TfrmRepair::Behaviour() const {
-  const common::TAppSettings* settings = MainForm()->CurrentSettings();
+  const common::TAppSettings* settings = Host()->CurrentSettings();
   return settings != nullptr ? settings->BehaviourNode() : common::TSettingsNode();
 }
 
@@ -225,7 +225,7 @@ void TfrmRepair::NewRepair() {
   if (!accepted) {
     return;
   }
-  const int id = orders_->Accept(*accepted, MainForm()->UserID());
+  const int id = orders_->Accept(*accepted, Host()->UserID());
   Reread();
   fdsHeaders().Locate("ID", id);
 }
@@ -243,7 +243,7 @@ void TfrmRepair::NewCloneRepair(const std::vector<fb::Value>& repair) {
   accepted.client_cloud_id.clear();
   accepted.preorder_status = 0;
   accepted.repeat = true;
-  const int id = orders_->Accept(accepted, MainForm()->UserID());
+  const int id = orders_->Accept(accepted, Host()->UserID());
   Reread();
   fdsHeaders().Locate("ID", id);
 }
@@ -254,7 +254,7 @@ void TfrmRepair::EditRepair() {
     return;
   }
   if (const std::optional<TRepairItem> edited = services_.edit_item(TAcceptMode::kEdit, CurrentItem())) {
-    orders_->Edit(id, *edited, MainForm()->UserID());
+    orders_->Edit(id, *edited, Host()->UserID());
     Reread();
   }
 }
@@ -279,7 +279,7 @@ void TfrmRepair::ReturnToClient(int worker_id) {
   if (id == 0 || !orders_->ReturnToClient(id, worker_id)) {
     return;
   }
-  MainForm()->SetUser(worker_id, MainForm()->UserRights());
+  Host()->SetUser(worker_id, Host()->UserRights());
   Reread();
   edt_payed_->setFocus();
   edt_payed_->selectAll();
@@ -327,7 +327,7 @@ bool TfrmRepair::QueueSms(bool success) {
     gui::CurrentPrompter().Warn(Q(*refusal));
     return false;
   }
-  MainForm()->LogSMS(2, RepairID(), ResultSmsText(Behaviour(), success, AmountToPay()), phone);
+  Host()->LogSMS(2, RepairID(), ResultSmsText(Behaviour(), success, AmountToPay()), phone);
   return true;
 }
 

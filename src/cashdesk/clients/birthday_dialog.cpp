@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "cashdesk/sale/window_classes.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 
 namespace cashdesk {
 namespace {
@@ -66,11 +66,11 @@ TdlgBirthdays::TdlgBirthdays(QWidget* parent)
   });
   connect(chb_send_all_, &QCheckBox::toggled, this, [this](bool on) {
     if (on) {
-      total_customers_ = static_cast<int>(ReachableClientPhones(common::ParentMainForm()->fdbMain()).size());
+      total_customers_ = static_cast<int>(ReachableClientPhones(common::MainHost().fdbMain()).size());
     }
     UpdateSMSInfo();
   });
-  if (const common::TAppSettings* settings = common::ParentMainForm()->CurrentSettings()) {
+  if (const common::TAppSettings* settings = common::MainHost().CurrentSettings()) {
     mem_sms_text_->setPlainText(Q(settings->BehaviourNode().GetStrByPath("birthday.greeting")));
   }
 }
@@ -82,7 +82,7 @@ void TdlgBirthdays::FormShow() {
   }
   LoadClients();
   lbl_info_->clear();
-  budget_ = SmsBudget(common::ParentMainForm()->fdbMain());
+  budget_ = SmsBudget(common::MainHost().fdbMain());
   btn_send_sms_->setEnabled(budget_.available > 0);
   lbl_info_->setText(
       budget_.available > 0
@@ -92,7 +92,7 @@ void TdlgBirthdays::FormShow() {
 
 void TdlgBirthdays::LoadClients() {
   const QDate tomorrow = QDate::currentDate().addDays(1);
-  clients_ = ClientsWithMemorableDate(common::ParentMainForm()->fdbMain(), tomorrow.month(), tomorrow.day());
+  clients_ = ClientsWithMemorableDate(common::MainHost().fdbMain(), tomorrow.month(), tomorrow.day());
   const QSignalBlocker quiet(grid_);
   grid_->setRowCount(0);
   for (const TBirthdayClient& client : clients_) {
@@ -148,7 +148,7 @@ void TdlgBirthdays::btnSendSMSClick() {
   if (greeting.empty()) {
     return;
   }
-  fb::Attachment& db = common::ParentMainForm()->fdbMain();
+  fb::Attachment& db = common::MainHost().fdbMain();
   int sent = 0;
   if (chb_send_all_->isChecked()) {
     for (const std::string& phone : ReachableClientPhones(db)) {

@@ -12,7 +12,7 @@
 #include "cashdesk/sale/check_store.h"
 #include "cashdesk/sale/window_classes.h"
 #include "common/core/shop/shop_codes.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "gui/app/prompter.h"
 
 namespace cashdesk {
@@ -93,7 +93,7 @@ void TdlgChecksHistory::FormShow() {
 }
 
 void TdlgChecksHistory::SetClientID(int client_id) {
-  history_ = ReadClientHistory(common::ParentMainForm()->fdbMain(), client_id);
+  history_ = ReadClientHistory(common::MainHost().fdbMain(), client_id);
   checks_->setRowCount(0);
   rules_->setRowCount(0);
   lines_->setRowCount(0);
@@ -126,7 +126,7 @@ void TdlgChecksHistory::ShowLinesOf(int row) {
   if (check <= 0) {
     return;  // a bonus entry has no lines
   }
-  common::TfrmParentMain* main = common::ParentMainForm();
+  common::TMainHost* main = &common::MainHost();
   TCheckStore store(main->fdbMain(), main->ftrWrite());
   for (const std::vector<std::string>& line : store.LineTexts(check, kLineFields)) {
     QStringList cells;
@@ -161,7 +161,7 @@ void TdlgChecksHistory::OpenScannedDocument(int doc_type, int doc_id) {
 
 void TdlgChecksHistory::ScanBarcode(const QString& code) {
   const std::optional<int> check =
-      NewestCheckWithCode(common::ParentMainForm()->fdbMain(), history_.client_id, code.toStdString());
+      NewestCheckWithCode(common::MainHost().fdbMain(), history_.client_id, code.toStdString());
   if (!check || !Locate(*check)) {
     gui::CurrentPrompter().ShowError(QStringLiteral("Клієнт не купував даний товар."));
   }

@@ -20,7 +20,7 @@
 #include "common/core/shop/field_labels.h"
 #include "common/core/shop/money_fields.h"
 #include "common/core/shop/shop_codes.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "gui/app/icons.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
@@ -273,7 +273,7 @@ void TfrmTimeAcc::btnMakeCheckClick() {
   if (!fds_active_clients_.Active() || fds_active_clients_.IsEmpty() || fds_active_clients_.IsEditing()) {
     return;
   }
-  common::TfrmParentMain* main = MainForm();
+  common::TMainHost* main = Host();
   const int session = static_cast<int>(fds_active_clients_.FieldByName("ID").AsInteger());
   const int check = TimeToCheck(main->fdbMain(), session, TimeCheckUser(main->UserID()), main->StorageID(),
                                 main->CachedeskID());
@@ -304,7 +304,7 @@ void TfrmTimeAcc::ShowPhoto() {
   if (client <= 0) {
     return;
   }
-  const std::string bytes = ClientPhoto(MainForm()->fdbMain(), client);
+  const std::string bytes = ClientPhoto(Host()->fdbMain(), client);
   if (bytes.size() < 2) {
     img_cagent_->setText(QStringLiteral("Фото немає.\nДвічі клацніть, щоб задати фото клієнта."));
     return;
@@ -337,7 +337,7 @@ void TfrmTimeAcc::imgCagentDblClick() {
     return;
   }
   const QByteArray bytes = photo.readAll();
-  StoreClientPhoto(MainForm()->fdbMain(), client, bytes.toStdString());
+  StoreClientPhoto(Host()->fdbMain(), client, bytes.toStdString());
   photo_client_ = -1;
   ShowPhoto();
 }

@@ -7,7 +7,7 @@
 #include "cashdesk/sale/window_classes.h"
 #include "common/core/program/abort.h"
 #include "common/core/shop/shop_codes.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/app/prompter.h"
@@ -23,7 +23,7 @@ namespace {
 
 // The login of a staff card, to show in the administrator's field; the password stays in the database.
 QString LoginOfWorker(int worker_id) {
-  common::TfrmParentMain* main = common::ParentMainForm();
+  common::TMainHost* main = &common::MainHost();
   fb::Transaction tx(main->fdbMain(), fb::TransactionParams::ReadCommitted());
   tx.Start();
   fb::Statement login(tx, "select login from r_workers where id = :ID");
@@ -81,8 +81,7 @@ void TdlgAddTimeBonus::Reset() {
 }
 
 void TdlgAddTimeBonus::SetClientCode(const QString& code) {
-  const std::optional<TTimeClient> found =
-      FindTimeClient(common::ParentMainForm()->fdbMain(), code.toStdString());
+  const std::optional<TTimeClient> found = FindTimeClient(common::MainHost().fdbMain(), code.toStdString());
   if (!found) {
     return;
   }
@@ -116,7 +115,7 @@ QString TdlgAddTimeBonus::AdminName() const {
 
 void TdlgAddTimeBonus::btnOKClick() {
   TfrmParentDlg::btnOKClick();
-  fb::Attachment& db = common::ParentMainForm()->fdbMain();
+  fb::Attachment& db = common::MainHost().fdbMain();
   const common::THandoverLogin admin = card_ ? common::THandoverLogin{card_->worker_id, card_->rights}
                                              : common::CheckLogin(db, edt_admin_name_->text().toStdString(),
                                                                   edt_admin_pass_->text().toStdString());

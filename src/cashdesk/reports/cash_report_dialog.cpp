@@ -11,7 +11,7 @@
 #include "base/date_serial.h"
 #include "base/format_float.h"
 #include "cashdesk/sale/window_classes.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
 
@@ -79,7 +79,7 @@ void TdlgCashReport::FormShow() {
 }
 
 void TdlgCashReport::btnRefreshClick() {
-  common::TfrmParentMain* main = common::ParentMainForm();
+  common::TMainHost* main = &common::MainHost();
   report_ = ReadCashReport(main->fdbMain(), main->StorageID(), main->CachedeskID(), base::Now());
   ShowReport();
 }
@@ -138,7 +138,7 @@ void TdlgCashReport::ScanBarcode(const QString& code) {
 void TdlgCashReport::ScanOtherCode(const QString& code) {
   std::string goods_code;
   try {
-    common::TfrmParentMain* main = common::ParentMainForm();
+    common::TMainHost* main = &common::MainHost();
     fb::Statement query(main->ftrRead(),
                         "select first 1 ean13 from c_eansn where ser_numb = :S order by id desc");
     query.SetParam("S", code.toStdString());

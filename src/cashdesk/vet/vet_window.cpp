@@ -15,7 +15,7 @@
 #include "cashdesk/sale/side_grids.h"
 #include "cashdesk/sale/window_classes.h"
 #include "cashdesk/vet/vet_client_panel.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
@@ -95,11 +95,11 @@ TfrmVetService::~TfrmVetService() {
 }
 
 TVetDesk TfrmVetService::Desk() const {
-  return TVetDesk(MainForm()->fdbMain(), MainForm()->ftrWrite());
+  return TVetDesk(Host()->fdbMain(), Host()->ftrWrite());
 }
 
 TCheckStore TfrmVetService::Checks() const {
-  return TCheckStore(MainForm()->fdbMain(), MainForm()->ftrWrite());
+  return TCheckStore(Host()->fdbMain(), Host()->ftrWrite());
 }
 
 void TfrmVetService::ConfigureDatasets() {
@@ -113,7 +113,7 @@ void TfrmVetService::ConfigureDatasets() {
       heads.FieldByName("DELETED").SetAsInteger(0);
     };
     checks->before_post = [](data::DataSet& heads) {
-      common::TfrmParentMain* main = common::ParentMainForm();
+      common::TMainHost* main = &common::MainHost();
       heads.FieldByName("STORAGE").SetAsInteger(main->StorageID());
       heads.FieldByName("CACHEDESK").SetAsInteger(main->CachedeskID());
     };
@@ -210,8 +210,8 @@ void TfrmVetService::InitChild() {
   const QDate today = QDate::currentDate();
   fdsHeaders().SetParam("START_DATE", DateValue(today));
   fdsHeaders().SetParam("STOP_DATE", DateValue(today.addDays(1)));
-  fdsHeaders().SetParam("STORAGE", MainForm()->StorageID());
-  fdsHeaders().SetParam("CACHEDESK", MainForm()->CachedeskID());
+  fdsHeaders().SetParam("STORAGE", Host()->StorageID());
+  fdsHeaders().SetParam("CACHEDESK", Host()->CachedeskID());
   fdsHeaders().SetParam("SHOWDEL", 0);
   fdsHeaders().Open();
   fdsHeaders().Last();
@@ -272,7 +272,7 @@ void TfrmVetService::FillPickLists() {
   };
   TVetDesk desk = Desk();
   SetPickList(*edbHeaders(), "CHECK_TYPE", pick(desk.CheckTypes()));
-  TSaleLookups lookups(MainForm()->fdbMain(), MainForm()->ftrRead(), MainForm()->ftrWrite());
+  TSaleLookups lookups(Host()->fdbMain(), Host()->ftrRead(), Host()->ftrWrite());
   for (gui::DataGrid* grid : {edbHeaders(), egr_history_.get()}) {
     SetPickList(*grid, "CURRENCY", lookups.Currencies());
     SetPickList(*grid, "PAY_FORM", lookups.PaymentForms());
@@ -321,7 +321,7 @@ void TfrmVetService::SetClientID(int client_id) {
 }
 
 bool TfrmVetService::ConfirmCheckMove(int owner, int client_id) {
-  TSaleLookups lookups(MainForm()->fdbMain(), MainForm()->ftrRead(), MainForm()->ftrWrite());
+  TSaleLookups lookups(Host()->fdbMain(), Host()->ftrRead(), Host()->ftrWrite());
   return gui::CurrentPrompter().ConfirmYesNo(
       QStringLiteral("Відкритий чек належить клієнту ") + QString::fromStdString(lookups.NameOf(owner)) +
           QStringLiteral(". Перенести його на клієнта ") + QString::fromStdString(lookups.NameOf(client_id)) +
@@ -445,8 +445,8 @@ void TfrmVetService::CreateNewCheck() {
     if (IsVetClient(client)) {
       fdsHeaders().FieldByName("EXT_CONTRAGENT").SetAsInteger(client);
     }
-    if (MainForm()->ContractorID() > 0) {
-      fdsHeaders().FieldByName("INT_CONTRAGENT").SetAsInteger(MainForm()->ContractorID());
+    if (Host()->ContractorID() > 0) {
+      fdsHeaders().FieldByName("INT_CONTRAGENT").SetAsInteger(Host()->ContractorID());
     }
     fdsHeaders().Post();
   } catch (...) {
@@ -535,7 +535,7 @@ void TfrmVetService::DeleteCheck() {
   if (!login || login->rights <= 0) {
     return;
   }
-  MainForm()->SetUser(login->user_id, login->rights);
+  Host()->SetUser(login->user_id, login->rights);
   if (const std::optional<std::string> refusal = Checks().ChangeRefusal(check)) {
     Refuse(QString::fromStdString(*refusal));
   }

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "common/core/sql/own_transaction.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
@@ -108,7 +108,7 @@ void TfrmExtWisdoms::LoadFile(const QString& path) {
   fds_wisdoms_.DisableControls();
   QString failure;
   {
-    fb::Transaction transaction(MainForm()->fdbMain(), fb::TransactionParams::WriteReadCommitted());
+    fb::Transaction transaction(Host()->fdbMain(), fb::TransactionParams::WriteReadCommitted());
     transaction.Start();
     try {
       fb::Statement insert(transaction, "insert into s_wisdoms (wisdom_text) values (:TEXT)");

@@ -13,7 +13,7 @@
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/goods/goods_picker.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "gui/grid/data_grid.h"
 #include "gui/widgets/align_container.h"
@@ -190,7 +190,7 @@ void TfrmCodeChange::ScanBarcode(const QString& code) {
 }
 
 void TfrmCodeChange::SetSkipTriggers(bool skip) {
-  fb::Statement context(MainForm()->ftrWrite(),
+  fb::Statement context(Host()->ftrWrite(),
                         "select rdb$set_context('USER_SESSION', 'SKIP_TRIGGERS', :VALUE) from rdb$database");
   context.SetParam("VALUE", std::string(skip ? "1" : "0"));
   context.Execute();
@@ -213,9 +213,9 @@ void TfrmCodeChange::ReplaceCode() {
                          QStringLiteral(" міняється штрих-код."));
     btn_replace_->setEnabled(false);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    common::InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+    common::InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
       fb::Statement replace(transaction, "execute procedure replace_code(:USERID, :TOVARID, :TOVARCODE)");
-      replace.SetParam("USERID", MainForm()->UserID());
+      replace.SetParam("USERID", Host()->UserID());
       replace.SetParam("TOVARID", ok ? fb::Value(tovar_id) : fb::Value());
       replace.SetParam("TOVARCODE", new_code);
       replace.Execute();

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
@@ -347,8 +347,8 @@ void TfrmRCagent::AddOwnDefaults(const common::TSettingsNode& form_node) const {
 }
 
 void TfrmRCagent::MarkSessionUser() {
-  const common::TfrmParentMain* main = MainForm();
-  fb::Statement mark(MainForm()->ftrWrite(),
+  const common::TMainHost* main = Host();
+  fb::Statement mark(Host()->ftrWrite(),
                      "select rdb$set_context('USER_SESSION', 'TORNEL_USER_ID', :USER_ID) from rdb$database");
   mark.SetParam("USER_ID", main->UserID() > 0 ? fb::Value(std::to_string(main->UserID())) : fb::Value());
   mark.Execute();
@@ -420,7 +420,7 @@ void TfrmRCagent::RestoreCagent() {
   }
   fds_cagents_.CheckBrowseMode();
   MarkSessionUser();
-  fb::Transaction& write = MainForm()->ftrWrite();
+  fb::Transaction& write = Host()->ftrWrite();
   try {
     fb::Statement restore(write, "update r_contragents set deleted = 0 where id = :ID");
     restore.SetParam("ID", fds_cagents_.FieldByName("ID").AsInteger());
@@ -449,7 +449,7 @@ void TfrmRCagent::AddBonus() {
     Refuse(QStringLiteral("Сума бонусу вказана невірно"));
     return;
   }
-  fb::Transaction& write = MainForm()->ftrWrite();
+  fb::Transaction& write = Host()->ftrWrite();
   try {
     fb::Statement bonus(
         write,

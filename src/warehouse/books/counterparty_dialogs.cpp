@@ -7,7 +7,7 @@
 
 #include "base/format_float.h"
 #include "common/core/shop/field_labels.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "gui/app/screens.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
@@ -135,7 +135,7 @@ void TdlgCagentHistory::AddOwnDefaults(const common::TSettingsNode& form_node) c
 
 void TdlgCagentHistory::FormShow() {
   TfrmParentDlg::FormShow();
-  if (const common::TfrmParentMain* main = MainForm()) {
+  if (const common::TMainHost* main = Host()) {
     gui::SizeToScreen(this, main->MonitorNumber(), kScreenPercent);
   }
 }

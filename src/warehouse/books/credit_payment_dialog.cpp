@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "common/core/sql/own_transaction.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "warehouse/widgets/window_classes.h"
@@ -79,8 +79,8 @@ void TdlgPayCredyt::FillDocs() {
   cmb_docs_->clear();
   cmb_docs_->addItem(QStringLiteral("Новий документ"), 0);
   const int index = std::max(0, cmb_doc_type_->currentIndex());
-  if (ext_contragent_ > 0 && MainForm() != nullptr) {
-    fb::Transaction read(MainForm()->fdbMain(), fb::TransactionParams::ReadCommitted());
+  if (ext_contragent_ > 0 && Host() != nullptr) {
+    fb::Transaction read(Host()->fdbMain(), fb::TransactionParams::ReadCommitted());
     fb::Statement docs(read, kDocKinds[index].open_docs);
     docs.SetParam("CAGENT", ext_contragent_);
     docs.Execute();
@@ -96,8 +96,8 @@ void TdlgPayCredyt::FillDocs() {
 
 void TdlgPayCredyt::btnOKClick() {
   TfrmParentDlg::btnOKClick();
-  const common::TfrmParentMain& main = *MainForm();
-  common::InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+  const common::TMainHost& main = *Host();
+  common::InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
     fb::Statement convert(
         transaction,
         "select doc_newid from convert_tovcredyt(:CAGENT, :USER_ID, :DOC_TYPE, :DOC_ID, :STORAGE, "

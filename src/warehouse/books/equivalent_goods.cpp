@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "common/ui/goods/goods_picker.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "gui/grid/data_grid.h"
 #include "gui/widgets/align_container.h"
@@ -147,14 +147,14 @@ void TfrmEquivalentGoods::AddGroup() {
   fds_groups_.FieldByName("EQUI_NAME").SetAsString(dlg_goods_->TovarName().toStdString());
   fds_groups_.Post();
   const int group_id = static_cast<int>(fds_groups_.FieldByName("ID").AsInteger());
-  fb::Statement fill(MainForm()->ftrWrite(), "execute procedure fill_equivalents(:GROUP_ID, :GROUP_NAME)");
+  fb::Statement fill(Host()->ftrWrite(), "execute procedure fill_equivalents(:GROUP_ID, :GROUP_NAME)");
   fill.SetParam("GROUP_ID", group_id);
   fill.SetParam("GROUP_NAME", dlg_goods_->TovarName().toStdString());
   try {
     fill.Execute();
-    MainForm()->ftrWrite().CommitRetaining();
+    Host()->ftrWrite().CommitRetaining();
   } catch (...) {
-    MainForm()->ftrWrite().RollbackRetaining();
+    Host()->ftrWrite().RollbackRetaining();
     throw;
   }
   fds_groups_.Refresh();

@@ -15,7 +15,7 @@
 #include "common/ui/goods/goods_card.h"
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/form_layout.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
@@ -277,7 +277,7 @@ void TfrmRTovar::ShowHistory() {
 void TfrmRTovar::ScanBarcode(const QString& code) {
   TfrmParentChild::ScanBarcode(code);
   try {
-    fb::Statement line(common::TfrmParentBase::MainForm()->ftrRead(),
+    fb::Statement line(common::TfrmParentBase::Host()->ftrRead(),
                        "select first 1 tovar_id from inc_deliverybody where int_ean13 = :CODE");
     line.SetParam("CODE", code.toStdString());
     line.Execute();
@@ -288,7 +288,7 @@ void TfrmRTovar::ScanBarcode(const QString& code) {
       throw std::runtime_error("the goods item is not in the list");
     }
   } catch (const std::exception&) {
-    if (common::TfrmParentMain* main = MainForm(); main != nullptr && main->StatusBar() != nullptr) {
+    if (common::TMainHost* main = Host(); main != nullptr && main->StatusBar() != nullptr) {
       main->StatusBar()->DrawStatusMessage(QStringLiteral("Помилка при обробці коду ") + Quoted(code));
     }
   }
@@ -308,7 +308,7 @@ void TfrmRTovar::LoadDocument(const QString& file_name) {
     const std::vector<int> posted = std::move(*imported_);
     imported_.reset();
     if (!posted.empty()) {
-      common::InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+      common::InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
         for (const int id : posted) {
           fb::Statement statement(transaction,
                                   "insert into c_grouptovar (group_id, tovar_id) values (:g, :t)");
@@ -345,7 +345,7 @@ void TfrmRTovar::SwitchMoveMode() {
   }
   const int id = picker.GroupID();
   if (id != 0) {
-    fb::Statement group(MainForm()->ftrRead(), "select name from r_groups where id = :ID");
+    fb::Statement group(Host()->ftrRead(), "select name from r_groups where id = :ID");
     group.SetParam("ID", id);
     group.Execute();
     SetGroupToMove(id, group.Fetch() ? QString::fromStdString(group.Get(0).AsString()) : picker.GroupName());
@@ -357,7 +357,7 @@ void TfrmRTovar::SwitchMoveMode() {
 }
 
 void TfrmRTovar::MoveOne(int tovar_id) {
-  common::MoveGoodsToGroup(MainForm()->fdbMain(), tovar_id, group_to_move_id_);
+  common::MoveGoodsToGroup(Host()->fdbMain(), tovar_id, group_to_move_id_);
 }
 
 void TfrmRTovar::MoveGoods() {
@@ -427,7 +427,7 @@ std::filesystem::path TfrmRTovar::UndoFolder() const {
     return undo_folder_;
   }
   // The program's folder is not writable for the user on Linux; the data folder is.
-  const common::TfrmParentMain* main = MainForm();
+  const common::TMainHost* main = Host();
   return main != nullptr ? main->DataDir() : std::filesystem::current_path();
 }
 

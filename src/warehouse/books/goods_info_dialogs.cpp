@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "common/core/shop/field_labels.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "gui/app/screens.h"
 #include "gui/grid/data_grid.h"
@@ -91,7 +91,7 @@ void TdlgPosPriceInfo::SetTovarName(const QString& name) {
 
 void TdlgPosPriceInfo::FormShow() {
   common::TfrmParentDlg::FormShow();
-  if (const common::TfrmParentMain* main = MainForm()) {
+  if (const common::TMainHost* main = Host()) {
     gui::SizeToScreen(this, main->MonitorNumber(), kScreenPercent);
   }
 }
@@ -175,13 +175,13 @@ void TdlgTovarArticles::SetTovarID(int id) {
 // The supplier is chosen by name in its id column.
 void TdlgTovarArticles::FillSuppliers() {
   const int column = grid_->ColumnIndex(QStringLiteral("CAGENT_ID"));
-  if (column < 0 || MainForm() == nullptr) {
+  if (column < 0 || Host() == nullptr) {
     return;
   }
   QStringList keys;
   QStringList names;
   fb::Statement suppliers(
-      MainForm()->ftrRead(),
+      Host()->ftrRead(),
       "select id, alias from r_contragents where ctype in (2, 5) and deleted = 0 order by alias");
   suppliers.Execute();
   while (suppliers.Fetch()) {

@@ -5,7 +5,7 @@
 #include "common/core/shop/field_labels.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
@@ -56,7 +56,7 @@ TdlgCompareGroups::TdlgCompareGroups(QWidget* parent)
 TdlgCompareGroups::~TdlgCompareGroups() = default;
 
 void TdlgCompareGroups::SetUnknownGroupsList(const QStringList& articles) {
-  common::InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+  common::InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
     fb::Statement insert(transaction,
                          "insert into cr_group_articles (article, cagent_id) values (:ARTICLE, :CAGENT)");
     for (const QString& article : articles) {

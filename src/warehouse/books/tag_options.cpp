@@ -6,7 +6,7 @@
 
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "gui/grid/data_grid.h"
 #include "gui/widgets/align_container.h"
@@ -54,8 +54,7 @@ TdlgSubstTags::TdlgSubstTags(QWidget* parent)
 void TdlgSubstTags::FillLists() {
   cmb_tag1_->clear();
   cmb_tag2_->clear();
-  fb::Statement names(common::ParentMainForm()->ftrRead(),
-                      "select id, name from tag_names order by name, id");
+  fb::Statement names(common::MainHost().ftrRead(), "select id, name from tag_names order by name, id");
   names.Execute();
   while (names.Fetch()) {
     const QString name = QString::fromStdString(names.Get(1).AsString());
@@ -134,7 +133,7 @@ void TfrmTagOptions::AddPair() {
   if (!run_modal_(*dialogs_.pair) || dialogs_.pair->Tag1() < 0 || dialogs_.pair->Tag2() < 0) {
     return;
   }
-  common::InOwnTransaction(MainForm()->fdbMain(), [this](fb::Transaction& transaction) {
+  common::InOwnTransaction(Host()->fdbMain(), [this](fb::Transaction& transaction) {
     fb::Statement pair(transaction,
                        "update or insert into tag_substitutes (tag1_id, tag2_id) values (:TAG1, :TAG2) "
                        "matching (tag1_id, tag2_id)");

@@ -12,8 +12,8 @@
 #include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/goods/goods_picker.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/money/payment_dialog.h"
-#include "common/ui/shell/main_window_base.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
@@ -336,7 +336,7 @@ void TfrmRWorkers::InitChild() {
   const QDate today = QDate::currentDate();
   SetStartDate(QDate(today.year(), today.month(), 1));
   SetStopDate(today);
-  const common::TfrmParentMain* main = MainForm();
+  const common::TMainHost* main = Host();
   const int rights = main != nullptr ? main->UserRights() : -1;
   fds_workers_.Open();
   ReopenCredits();
@@ -389,7 +389,7 @@ int TfrmRWorkers::WorkerCagent() const {
   if (!fds_workers_.Active() || fds_workers_.IsEmpty()) {
     return -1;
   }
-  fb::Statement lookup(MainForm()->ftrRead(), "execute procedure worker_contragent(:WORKER_ID)");
+  fb::Statement lookup(Host()->ftrRead(), "execute procedure worker_contragent(:WORKER_ID)");
   lookup.SetParam("WORKER_ID", fds_workers_.FieldByName("ID").AsInteger());
   lookup.Execute();
   return lookup.IsNull(0) ? -1 : static_cast<int>(lookup.Get(0).AsInt64());
@@ -419,7 +419,7 @@ void TfrmRWorkers::PayAdvance() {
   payment.SetReason(QStringLiteral("Аванс"));
   payment.SetCource(fb::Numeric{1, 0});
   payment.SetCurrency(kNationalCurrency);
-  payment.SetUserID(MainForm()->UserID());
+  payment.SetUserID(Host()->UserID());
   if (run_modal_(payment)) {
     ReopenCredits();
   }
@@ -431,7 +431,7 @@ void TfrmRWorkers::SettleCredit() {
     return;
   }
   // Rows already queued stay queued whatever the answer: only the rows queued here go back.
-  fb::Attachment& attachment = MainForm()->fdbMain();
+  fb::Attachment& attachment = Host()->fdbMain();
   std::vector<long long> queued;
   common::InOwnTransaction(attachment, [&](fb::Transaction& transaction) {
     fb::Statement rows(transaction, "select id from s_tovarcredyt where cagent_id = :CAGENT and moveout = 0");
@@ -468,14 +468,14 @@ void TfrmRWorkers::GiveGoodsOnCredit() {
   if (!run_modal_(*dialogs_.goods) || dialogs_.goods->TovarID() <= 0) {
     return;
   }
-  common::InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+  common::InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
     fb::Statement give(transaction,
                        "insert into s_tovarcredyt (cagent_id, tovar_id, tovar_code, tovar_amount, operator) "
                        "values (:CAGENT, :TOVAR_ID, :TOVAR_CODE, 1, :OPERATOR)");
     give.SetParam("CAGENT", cagent);
     give.SetParam("TOVAR_ID", dialogs_.goods->TovarID());
     give.SetParam("TOVAR_CODE", dialogs_.goods->TovarCode().toStdString());
-    give.SetParam("OPERATOR", MainForm()->UserID());
+    give.SetParam("OPERATOR", Host()->UserID());
     give.Execute();
   });
   ReopenCredits();
@@ -484,7 +484,7 @@ void TfrmRWorkers::GiveGoodsOnCredit() {
 void TfrmRWorkers::ShowGoodsCredit() {
   const int cagent = WorkerCagent();
   if (HasCagent(cagent)) {
-    MainForm()->ShowDocument(cagent, kGoodsCreditType, 0, 0, 0);
+    Host()->ShowDocument(cagent, kGoodsCreditType, 0, 0, 0);
   }
 }
 
@@ -513,7 +513,7 @@ void TfrmRWorkers::ShowWorker() {
 }
 
 void TfrmRWorkers::ApplyRightsRules() {
-  const common::TfrmParentMain* main = MainForm();
+  const common::TMainHost* main = Host();
   const int rights = main != nullptr ? main->UserRights() : -1;
   const bool manages = rights == 3 || rights == 4;
   const bool own = !new_worker_ && fds_workers_.Active() && !fds_workers_.IsEmpty() && main != nullptr &&
@@ -538,7 +538,7 @@ void TfrmRWorkers::NewStaffCard() {
   }
   std::string code;
   try {
-    code = IssueStaffCard(MainForm()->fdbMain(), MainForm()->DatabaseUUID8(),
+    code = IssueStaffCard(Host()->fdbMain(), Host()->DatabaseUUID8(),
                           static_cast<int>(fds_workers_.FieldByName("ID").AsInteger()));
   } catch (const fb::Error& refused) {
     Refuse(QString::fromStdString(refused.what()));
@@ -557,7 +557,7 @@ void TfrmRWorkers::NewStaffCard() {
   // The code is nowhere else: the database keeps only its hash.
   if (gui::CurrentPrompter().ConfirmYesNo(QStringLiteral("Нову картку працівника ") + name +
                                           QStringLiteral(" видано. Надрукувати її зараз?"))) {
-    MainForm()->PrintDocument(kDocumentType);
+    Host()->PrintDocument(kDocumentType);
   }
 }
 
@@ -612,7 +612,7 @@ void TfrmRWorkers::PostChanges() {
   const int id = new_worker_ ? -1 : static_cast<int>(fds_workers_.FieldByName("ID").AsInteger());
   int stored = id;
   try {
-    stored = common::InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+    stored = common::InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
       fb::Statement save(
           transaction,
           "select worker_id from worker_save(:ID, :NAME, :SURNAME, :PARENT, :OFFNAME, :POST, :BIRTHDAY, "

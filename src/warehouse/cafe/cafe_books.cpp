@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "common/core/shop/field_labels.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "gui/widgets/align_container.h"
@@ -375,7 +375,7 @@ void TfrmCabareMenus::AddItem() {
   if (!goods) {
     return;
   }
-  TCafeStore(MainForm()->fdbMain()).AddToMenu(goods->id, goods->code.toStdString());
+  TCafeStore(Host()->fdbMain()).AddToMenu(goods->id, goods->code.toStdString());
   Reread();
 }
 
@@ -383,14 +383,14 @@ void TfrmCabareMenus::RemoveItem() {
   if (!fds_menu_.Active() || fds_menu_.IsEmpty()) {
     return;
   }
-  TCafeStore(MainForm()->fdbMain())
+  TCafeStore(Host()->fdbMain())
       .RemoveFromMenu(IntOf(fds_menu_, "OUT_TID"), fds_menu_.FieldByName("OUT_GID").Value(),
                       fds_menu_.FieldByName("OUT_TCODE").AsString());
   Reread();
 }
 
 void TfrmCabareMenus::NewMenu(bool in_stock_only) {
-  TCafeStore store(MainForm()->fdbMain());
+  TCafeStore store(Host()->fdbMain());
   // The group list as it was left.
   const std::optional<std::vector<int>> groups =
       services_.choose_groups ? services_.choose_groups(std::nullopt) : std::nullopt;
@@ -403,7 +403,7 @@ void TfrmCabareMenus::NewMenu(bool in_stock_only) {
 }
 
 void TfrmCabareMenus::SelectGroups() {
-  TCafeStore store(MainForm()->fdbMain());
+  TCafeStore store(Host()->fdbMain());
   const std::optional<std::vector<int>> groups =
       services_.choose_groups ? services_.choose_groups(store.MenuGroups()) : std::nullopt;
   if (!groups) {
@@ -461,7 +461,7 @@ void TfrmCabareContainers::LoadSettings() {
   ApplyDefaultColumns(*containers_.grid, kContainerLabels);
   QStringList ids;
   QStringList names;
-  fb::Statement storages(MainForm()->ftrRead(), "select id, alias from r_storages order by id");
+  fb::Statement storages(Host()->ftrRead(), "select id, alias from r_storages order by id");
   storages.Execute();
   while (storages.Fetch()) {
     ids << QString::number(storages.Get(0).AsInt64());

@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "data/field.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
@@ -323,7 +323,7 @@ void TfrmDIProduce::AddProduce() {
   if (!goods) {
     return;
   }
-  if (TCafeStore(MainForm()->fdbMain()).RecipeCount(goods->id) != 1) {
+  if (TCafeStore(Host()->fdbMain()).RecipeCount(goods->id) != 1) {
     gui::CurrentPrompter().Inform(QString::fromStdString(NotARecipeText(goods->name.toStdString())));
     return;
   }
@@ -360,8 +360,8 @@ void TfrmDIProduce::SetAmount(double amount) {
 
 void TfrmDIProduce::MakeList() {
   if (fdsHeaders().Active() && !fdsHeaders().IsEmpty() && !fdsHeaders().FieldByName("PROD_TOVAR").IsNull()) {
-    MainForm()->ShowDocument(static_cast<int>(fdsHeaders().FieldByName("PROD_TOVAR").AsInteger()),
-                             kRecipeBookType, 0, 0, -1);
+    Host()->ShowDocument(static_cast<int>(fdsHeaders().FieldByName("PROD_TOVAR").AsInteger()),
+                         kRecipeBookType, 0, 0, -1);
   }
 }
 

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QToolButton>
 
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "data/mem_tree.h"
 #include "gui/grid/data_grid.h"
 #include "warehouse/cafe/cafe_store.h"
@@ -170,7 +170,7 @@ void TfrmRpCaffeeDay::BeforeFirstRead() {
 
 void TfrmRpCaffeeDay::SetParams() {
   fdsReport().SetParam("REPORT_DATE", DateOf(StartDate()));
-  fdsReport().SetParam("CAFFEE_ID", MainForm()->StorageID());
+  fdsReport().SetParam("CAFFEE_ID", Host()->StorageID());
 }
 
 void TfrmRpCaffeeDay::AfterRead() {
@@ -181,7 +181,7 @@ void TfrmRpCaffeeDay::AfterRead() {
     day_summ_ = first.IsNull() ? 0.0 : first.AsDouble();
   }
   ShowShiftStatus();
-  btn_warn_checks_->setEnabled(TCafeStore(MainForm()->fdbMain()).UnderpricedOrders(DateOf(StartDate())) > 0);
+  btn_warn_checks_->setEnabled(TCafeStore(Host()->fdbMain()).UnderpricedOrders(DateOf(StartDate())) > 0);
 }
 
 void TfrmRpCaffeeDay::PeriodChanged() {
@@ -195,8 +195,7 @@ void TfrmRpCaffeeDay::ReloadForm() {
 }
 
 void TfrmRpCaffeeDay::ShowShiftStatus() {
-  const bool closed =
-      TCafeStore(MainForm()->fdbMain()).DayHandedOver(MainForm()->StorageID(), DateOf(StartDate()));
+  const bool closed = TCafeStore(Host()->fdbMain()).DayHandedOver(Host()->StorageID(), DateOf(StartDate()));
   lbl_status_->setText(closed ? QStringLiteral("Зміну закрито") : QStringLiteral("Зміна не закрита"));
   lbl_status_->setStyleSheet(closed ? QStringLiteral("color: black") : QStringLiteral("color: red"));
 }
@@ -209,7 +208,7 @@ void TfrmRpCaffeeDay::CloseShift() {
   if (!rights || *rights <= 0) {
     return;
   }
-  TCafeStore(MainForm()->fdbMain()).CloseDay(fb::Date(DateOf(StartDate())), MainForm()->StorageID());
+  TCafeStore(Host()->fdbMain()).CloseDay(fb::Date(DateOf(StartDate())), Host()->StorageID());
   ShowShiftStatus();
 }
 

@@ -10,7 +10,7 @@
 #include "base/format_settings.h"
 #include "common/core/shop/field_labels.h"
 #include "common/core/text/calculator.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
@@ -289,7 +289,7 @@ void TfrmRefReceipts::LoadSettings() {
   pick(*edb_receipts_, "RECEIPT_TYPE", {"1", "2"}, kReceiptTypes);
   QStringList storage_ids;
   QStringList storage_names;
-  fb::Statement storages(MainForm()->ftrRead(), "select id, alias from r_storages order by id");
+  fb::Statement storages(Host()->ftrRead(), "select id, alias from r_storages order by id");
   storages.Execute();
   while (storages.Fetch()) {
     storage_ids << QString::number(storages.Get(0).AsInt64());
@@ -355,7 +355,7 @@ void TfrmRefReceipts::CloneReceipt() {
   if (recipe == 0) {
     return;
   }
-  TCafeStore(MainForm()->fdbMain()).CloneRecipe(recipe);
+  TCafeStore(Host()->fdbMain()).CloneRecipe(recipe);
   fds_receipts_.FullRefresh();
 }
 
@@ -467,7 +467,7 @@ void TfrmRefReceipts::ShowCost() {
   }
   const int product = DocumentID();
   const std::optional<TRecipePrices> current =
-      product == 0 ? std::nullopt : TCafeStore(MainForm()->fdbMain()).CurrentPrices(product);
+      product == 0 ? std::nullopt : TCafeStore(Host()->fdbMain()).CurrentPrices(product);
   double cost = 0;
   double price = 0;
   if (fds_components_.Active()) {

@@ -20,7 +20,7 @@
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/goods/group_list_dialog.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/input_error.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
@@ -432,7 +432,7 @@ void TfrmReduceSystem::ChangeAndShow(data::SqlDataSet& dataset,
       list->Post();
     }
   }
-  const int id = common::InOwnTransaction(MainForm()->fdbMain(), change);
+  const int id = common::InOwnTransaction(Host()->fdbMain(), change);
   dataset.FullRefresh();
   dataset.Locate(&dataset == &fds_all_ ? "RD_ID" : "ID", id);
 }
@@ -511,8 +511,7 @@ void TfrmReduceSystem::ShowRule() {
   cmb_for_what_->setCurrentIndex(0);
   cmb_for_whom_->setCurrentIndex(0);
   if (has_id) {
-    const TDiscountRuleEdit stored =
-        ReadRuleTargets(MainForm()->ftrRead(), IntOf(fds_all_.FieldByName("RD_ID")));
+    const TDiscountRuleEdit stored = ReadRuleTargets(Host()->ftrRead(), IntOf(fds_all_.FieldByName("RD_ID")));
     cmb_for_what_->setCurrentIndex(static_cast<int>(stored.target));
     cmb_for_whom_->setCurrentIndex(static_cast<int>(stored.receiver));
     kept_ = {stored.tovar_id, stored.group_id, stored.cagent_id, stored.cagent_group, stored.cagent_type};
@@ -586,7 +585,7 @@ void TfrmReduceSystem::btnSelTovarClick() {
       if (groups.exec() == QDialog::Accepted && !groups.GroupList().empty()) {
         const int group_id = groups.GroupList().front();
         const fb::Value name = common::QueryBound(
-            MainForm()->ftrRead(), "select name from r_groups where id = :ID", {{"ID", group_id}});
+            Host()->ftrRead(), "select name from r_groups where id = :ID", {{"ID", group_id}});
         ChooseGroup(group_id, QString::fromStdString(name.IsNull() ? std::string() : name.AsString()));
       }
       break;
@@ -675,7 +674,7 @@ void TfrmReduceSystem::btnDeleteRuleClick() {
     return;
   }
   const int rule_id = IntOf(fds_all_.FieldByName("RD_ID"));
-  common::InOwnTransaction(MainForm()->fdbMain(), [rule_id](fb::Transaction& t) { DeleteRule(t, rule_id); });
+  common::InOwnTransaction(Host()->fdbMain(), [rule_id](fb::Transaction& t) { DeleteRule(t, rule_id); });
   fds_all_.FullRefresh();
 }
 

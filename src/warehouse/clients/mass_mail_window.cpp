@@ -16,9 +16,9 @@
 #include "common/core/shop/field_labels.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/mail/mail_dialog.h"
 #include "common/ui/mail/send_mail.h"
-#include "common/ui/shell/main_window_base.h"
 #include "gui/app/icons.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
@@ -161,7 +161,7 @@ void TfrmMassSendMail::AddOwnDefaults(const common::TSettingsNode& form_node) co
 }
 
 void TfrmMassSendMail::LoadSenderSettings() {
-  common::TfrmParentMain* main = MainForm();
+  common::TMainHost* main = Host();
   if (main == nullptr) {
     return;
   }
@@ -174,7 +174,7 @@ void TfrmMassSendMail::LoadSenderSettings() {
 }
 
 void TfrmMassSendMail::SaveSenderSettings() {
-  common::TfrmParentMain& main = *MainForm();
+  common::TMainHost& main = *Host();
   common::StoreMailAccount(main.ftrWrite(), main.UserID(),
                            {edt_sender_->text().toStdString(), edt_server_->text().toStdString(),
                             edt_sender_pass_->text().toStdString()});
@@ -221,7 +221,7 @@ void TfrmMassSendMail::btnAddNodeClick() {
   if (chb_change_settings_->isChecked()) {
     SaveSenderSettings();
   }
-  common::TfrmParentMain* main = MainForm();
+  common::TMainHost* main = Host();
   if (main == nullptr || !main->AskLogin(std::string())) {
     return;
   }
@@ -232,7 +232,7 @@ void TfrmMassSendMail::DoMassSendMail() {
   if (fds_client_list_.IsEditing()) {
     fds_client_list_.Post();
   }
-  common::TfrmParentMain& main = *MainForm();
+  common::TMainHost& main = *Host();
   common::TSendMailArgs args;
   args.Host = edt_server_->text().toStdString();
   args.Subject = edt_subject_->text().toStdString();
@@ -266,12 +266,13 @@ void TfrmMassSendMail::DoMassSendMail() {
   btn_do_send_mail_->setEnabled(false);
   main.DrawStatusMessage(QStringLiteral("Розсилка: %1 листів у черзі...").arg(recipients.size()));
   // Each letter sent is stored at once on the main thread, even when this window is closed by then.
-  const auto store_sent = [main_form = QPointer<common::TfrmParentMain>(&main), letter_key](std::int64_t id) {
+  const auto store_sent = [main_window = QPointer<QWidget>(main.Widget()), host = &main,
+                           letter_key](std::int64_t id) {
     QMetaObject::invokeMethod(
         qApp,
-        [main_form, letter_key, id] {
-          if (main_form) {
-            common::InOwnTransaction(main_form->fdbMain(),
+        [main_window, host, letter_key, id] {
+          if (main_window) {
+            common::InOwnTransaction(host->fdbMain(),
                                      [&](fb::Transaction& write) { StoreLetterSent(write, id, letter_key); });
           }
         },
@@ -320,7 +321,7 @@ void TfrmMassSendMail::FinishRun(const TMassMailResult& result) {
     }
   }
   last_report_ = Q(MassMailReport(result));
-  if (common::TfrmParentMain* main = MainForm()) {
+  if (common::TMainHost* main = Host()) {
     main->DrawStatusMessage(Q(LettersSentText(static_cast<int>(result.sent.size()))));
   }
   if (result.failed.empty()) {

@@ -10,7 +10,7 @@
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/counterparties/counterparty_picker.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
@@ -155,7 +155,7 @@ void TfrmMassSendSms::btnAddCustomerClick() {
 }
 
 void TfrmMassSendSms::AddBySelection(const TSmsSelection& selection) {
-  common::InOwnTransaction(MainForm()->fdbMain(),
+  common::InOwnTransaction(Host()->fdbMain(),
                            [&](fb::Transaction& write) { QueueClientsBySelection(write, selection); });
   fds_sms_queue_.Close();
   fds_sms_queue_.Open();
@@ -181,7 +181,7 @@ void TfrmMassSendSms::btnCleanClick() {
   if (!gui::CurrentPrompter().ConfirmYesNo(QStringLiteral("Ви справді хочете очистити чергу СМС?"))) {
     return;
   }
-  common::InOwnTransaction(MainForm()->fdbMain(),
+  common::InOwnTransaction(Host()->fdbMain(),
                            [](fb::Transaction& write) { write.ExecuteImmediate("delete from S_SMSQUEUE"); });
   fds_sms_queue_.Close();
   fds_sms_queue_.Open();
@@ -193,9 +193,8 @@ void TfrmMassSendSms::btnDoExportClick() {
   if (message.isEmpty()) {
     return;
   }
-  const int written = common::InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& write) {
-    return SendSmsQueue(write, message.toStdString());
-  });
+  const int written = common::InOwnTransaction(
+      Host()->fdbMain(), [&](fb::Transaction& write) { return SendSmsQueue(write, message.toStdString()); });
   lbl_sms_count_->setText(QString::fromStdString(SmsSentText(written)));
 }
 

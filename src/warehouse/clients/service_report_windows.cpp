@@ -8,7 +8,7 @@
 
 #include "common/core/shop/field_labels.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "gui/widgets/align_container.h"
@@ -207,7 +207,7 @@ void TfrmServGuaranties::OpenCurrentDocument() {
   if (!guaranties.Active() || guaranties.IsEmpty()) {
     return;
   }
-  if (common::TfrmParentMain* main = MainForm()) {
+  if (common::TMainHost* main = Host()) {
     main->ShowDocument(static_cast<int>(guaranties.FieldByName("DOC_ID").AsInteger()),
                        static_cast<int>(guaranties.FieldByName("DOC_TYPE_ID").AsInteger()), 0, 0, 0);
   }

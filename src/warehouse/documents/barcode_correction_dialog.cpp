@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "common/core/shop/ean_codes.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "warehouse/widgets/window_classes.h"
 
@@ -54,7 +54,7 @@ QString TdlgCorBarcode::IntCode() const {
 }
 
 QString TdlgCorBarcode::ReadText(const char* sql) const {
-  fb::Statement statement(MainForm()->ftrRead(), sql);
+  fb::Statement statement(Host()->ftrRead(), sql);
   if (statement.FindParam("DEL")) {
     statement.SetParam("DEL", del_id_);
   }
@@ -65,7 +65,7 @@ QString TdlgCorBarcode::ReadText(const char* sql) const {
 }
 
 bool TdlgCorBarcode::SettingIsOn(const char* key) const {
-  fb::Statement setting(MainForm()->ftrRead(),
+  fb::Statement setting(Host()->ftrRead(),
                         "select first 1 coalesce(key_value, '0') from s_settings where key_name = :KEY");
   setting.SetParam("KEY", std::string(key));
   setting.Execute();
@@ -104,7 +104,7 @@ void TdlgCorBarcode::SetTovarID(int id) {
 
 void TdlgCorBarcode::ScanBarcode(const QString& code) {
   common::TfrmParentDlg::ScanBarcode(code);
-  switch (MainForm()->AccountingMethod()) {
+  switch (Host()->AccountingMethod()) {
     case kBothCodes:
       edt_extcode_->setText(code);
       edt_intcode_->setText(code);

@@ -12,7 +12,7 @@
 #include "common/core/sql/unchanged_guard.h"
 #include "common/ui/documents/closed_doc_correction_dialog.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/login_dialog.h"
 #include "common/ui/windows/option_choice_dialog.h"
 #include "data/macro.h"
@@ -189,7 +189,7 @@ TfrmDIDelivery::TfrmDIDelivery(QWidget* parent)
     base(dataset);
     data::Field* outside = dataset.IsEditing() ? dataset.FindField("EXT_CONTRAGENT") : nullptr;
     if (outside != nullptr && (outside->Value().IsNull() || outside->AsInteger() == -1)) {
-      fb::Statement first(common::ParentMainForm()->ftrRead(),
+      fb::Statement first(common::MainHost().ftrRead(),
                           "select first 1 id from r_contragents where ctype = 0 order by id");
       first.Execute();
       if (first.Fetch()) {
@@ -201,7 +201,7 @@ TfrmDIDelivery::TfrmDIDelivery(QWidget* parent)
   // At the cash desk every new delivery names the worker who takes the goods in.
   headers.on_new_record = [this, base = headers.on_new_record](data::DataSet& dataset) {
     base(dataset);
-    if (MainForm() == nullptr || MainForm()->AppCodeName() != "app_vesk") {
+    if (Host() == nullptr || Host()->AppCodeName() != "app_vesk") {
       return;
     }
     const std::optional<int> worker = common::SharedDialog<common::TdlgLogin>(this).Login(QString());
@@ -249,7 +249,7 @@ TfrmDIDelivery::TfrmDIDelivery(QWidget* parent)
     }
   };
   lines.after_post = [this](data::DataSet&) {
-    MainForm()->DrawStatusRest(LineText("EXT_EAN13").toStdString(), LineText("NAME").toStdString());
+    Host()->DrawStatusRest(LineText("EXT_EAN13").toStdString(), LineText("NAME").toStdString());
   };
   HotKeys().Bind(Qt::CTRL | Qt::Key_M, [this] { CorrectPostedLine(); });
   BuildOwnButtons();
@@ -333,7 +333,7 @@ void TfrmDIDelivery::HookHeaderChanges() {
 
 void TfrmDIDelivery::FillPickLists() {
   common::TfrmParentDoc::FillPickLists();
-  const common::TAppSettings* settings = MainForm() != nullptr ? MainForm()->CurrentSettings() : nullptr;
+  const common::TAppSettings* settings = Host() != nullptr ? Host()->CurrentSettings() : nullptr;
   const int column = edbContents()->ColumnIndex(QStringLiteral("TOVAR_STATE"));
   if (settings == nullptr || column < 0) {
     return;
@@ -370,7 +370,7 @@ void TfrmDIDelivery::ApplyMarkup(int percent) {
   if (!chosen) {
     return;
   }
-  common::InOwnTransaction(common::ParentMainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+  common::InOwnTransaction(common::MainHost().fdbMain(), [&](fb::Transaction& transaction) {
     fb::Statement markup(
         transaction, "update vw_inc_delivery set avgaddon = :AVGADDON, fld_service = :SCOPE where id = :ID");
     markup.SetParam("AVGADDON", percent);
@@ -404,7 +404,7 @@ void TfrmDIDelivery::CorrectPostedLine() {
   }
   const int line = static_cast<int>(lines.FieldByName("ID").AsInteger());
   const std::string note = lines.FieldByName("NOTE").AsString();
-  common::InOwnTransaction(common::ParentMainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+  common::InOwnTransaction(common::MainHost().fdbMain(), [&](fb::Transaction& transaction) {
     fb::Statement worker(transaction,
                          "select trim(name || ' ' || coalesce(surname, '')) from r_workers where id = :ID");
     worker.SetParam("ID", correction.UserID());
@@ -429,7 +429,7 @@ void TfrmDIDelivery::CorrectPostedLine() {
 
 void TfrmDIDelivery::InsertSerial(const std::string& serial) {
   data::SqlDataSet& lines = fdsContents();
-  common::InOwnTransaction(common::ParentMainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+  common::InOwnTransaction(common::MainHost().fdbMain(), [&](fb::Transaction& transaction) {
     fb::Statement insert(transaction,
                          "insert into c_eanserial (ean13, serial, doc_id, doc_type, pos_id, code) "
                          "values (:EAN13, :SERIAL, :DOC_ID, 1, :POS_ID, :CODE)");
@@ -467,7 +467,7 @@ void TfrmDIDelivery::StoreSerial(const QString& serial) {
   } catch (const std::exception& error) {
     WriteToLog(std::string("Error processing insert into c_eanserial: ") + error.what(),
                common::LogLevel::kError);
-    common::ParentMainForm()->DrawStatusMessage(QStringLiteral("Не вдалось додати серійний номер ") + serial);
+    common::MainHost().DrawStatusMessage(QStringLiteral("Не вдалось додати серійний номер ") + serial);
     return;
   }
   fdsContents().Refresh();

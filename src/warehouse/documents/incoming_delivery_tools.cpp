@@ -7,7 +7,7 @@
 
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/option_choice_dialog.h"
 #include "fb/statement.h"
 #include "gui/app/icons.h"
@@ -35,7 +35,7 @@ class TWaitCursor {
 };
 
 void Execute(const std::string& sql, const std::function<void(fb::Statement&)>& bind) {
-  common::InOwnTransaction(common::ParentMainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+  common::InOwnTransaction(common::MainHost().fdbMain(), [&](fb::Transaction& transaction) {
     fb::Statement statement(transaction, sql);
     bind(statement);
     statement.Execute();
@@ -66,7 +66,7 @@ void TfrmDIDelivery::BuildOwnButtons() {
   })->hide();
   QPushButton* ok = add("btnSelectTovar", "btnOK", "Застосувати", "Застосувати", "dialog-ok",
                         [this] { parentWidget() != nullptr ? parentWidget()->close() : close(); });
-  const common::TfrmParentMain* main = MainForm();
+  const common::TMainHost* main = Host();
   ok->setVisible(main != nullptr && main->AppCodeName() == "app_vesk");
   add("btnCommitDoc", "btnEmptyAll",
       "Сформувати накладну з усіх товарів, котрі привозить обраний постачальник", "Усі товари постачальника",
@@ -86,8 +86,7 @@ void TfrmDIDelivery::BuildOwnButtons() {
     if (tovar == nullptr || tovar->Value().IsNull()) {
       return;
     }
-    fb::Statement moves(common::ParentMainForm()->ftrRead(),
-                        "select count(*) from m_tovar where tovar_id = :ID");
+    fb::Statement moves(common::MainHost().ftrRead(), "select count(*) from m_tovar where tovar_id = :ID");
     moves.SetParam("ID", tovar->Value());
     moves.Execute();
     if (moves.Fetch() && moves.Get(0).AsInt64() == 0) {
@@ -137,7 +136,7 @@ int TfrmDIDelivery::GenerateDelivery(int int_ca, int ext_ca, double course, int 
   }
   headers.FieldByName("CURRENCY").SetAsInteger(currency);
   headers.FieldByName("COURCE").SetValue(fb::Value(fb::Numeric{std::llround(course * 10000), -4}));
-  headers.FieldByName("STORAGE").SetAsInteger(MainForm()->StorageID());
+  headers.FieldByName("STORAGE").SetAsInteger(Host()->StorageID());
   headers.Post();
   return DocumentID();
 }
@@ -232,7 +231,7 @@ void TfrmDIDelivery::RecountLabels() {
   }
   lines.CheckBrowseMode();
   // A posted delivery has written its own price already: compare with the one before it.
-  fb::Statement price(MainForm()->ftrRead(),
+  fb::Statement price(Host()->ftrRead(),
                       "select first 1 skip (:SKIP) sell_price from r_prices where tovar_code = :CODE "
                       "order by date_change desc, id desc");
   price.SetParam("SKIP", HeaderPosted() ? 1 : 0);

@@ -6,7 +6,7 @@
 #include "common/core/settings/app_settings.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/option_choice_dialog.h"
 #include "common/ui/windows/window_classes.h"
 #include "data/field.h"
@@ -17,8 +17,8 @@
 namespace warehouse {
 namespace {
 
-common::TfrmParentMain& Main() {
-  return *common::ParentMainForm();
+common::TMainHost& Main() {
+  return common::MainHost();
 }
 
 QString Money(double value) {

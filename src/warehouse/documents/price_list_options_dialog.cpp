@@ -10,7 +10,7 @@
 
 #include "common/core/program/abort.h"
 #include "common/core/sql/own_transaction.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
 #include "warehouse/widgets/window_classes.h"
@@ -78,7 +78,7 @@ TdlgGenPrice::TdlgGenPrice(QWidget* parent)
 }
 
 void TdlgGenPrice::LoadProviders() {
-  common::TfrmParentMain* main = MainForm();
+  common::TMainHost* main = Host();
   if (main == nullptr) {
     return;
   }
@@ -146,7 +146,7 @@ void TdlgGenPrice::btnOKClick() {
 }
 
 void TdlgGenPrice::StoreMarkups(const std::vector<int>& markups) {
-  common::InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+  common::InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
     fb::Statement(transaction, "delete from s_settings where key_name = 'PRICEADDIT'").Execute();
     fb::Statement insert(transaction,
                          "insert into s_settings (key_name, key_value, key_comment) "
@@ -160,7 +160,7 @@ void TdlgGenPrice::StoreMarkups(const std::vector<int>& markups) {
 }
 
 void TdlgGenPrice::StoreProviders() {
-  common::InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+  common::InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
     fb::Statement(transaction, "delete from s_settings where key_name = 'PRICEPROVIDER'").Execute();
     fb::Statement insert(transaction,
                          "insert into s_settings (key_name, key_value, key_comment) "

@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "common/core/sql/own_transaction.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/window_classes.h"
 #include "data/field.h"
 #include "fb/statement.h"
@@ -17,8 +17,8 @@
 namespace warehouse {
 namespace {
 
-common::TfrmParentMain& Main() {
-  return *common::ParentMainForm();
+common::TMainHost& Main() {
+  return common::MainHost();
 }
 
 }  // namespace

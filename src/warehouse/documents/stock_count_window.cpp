@@ -7,7 +7,7 @@
 #include <QToolButton>
 
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/codes_list_dialog.h"
 #include "common/ui/windows/window_classes.h"
 #include "data/macro.h"
@@ -21,8 +21,8 @@
 namespace warehouse {
 namespace {
 
-common::TfrmParentMain& Main() {
-  return *common::ParentMainForm();
+common::TMainHost& Main() {
+  return common::MainHost();
 }
 
 const QColor kCountedRed(255, 0, 0);

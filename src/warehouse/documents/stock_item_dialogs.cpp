@@ -16,8 +16,8 @@
 #include "common/core/shop/field_labels.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/mdi/mdi_child_base.h"
-#include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
 #include "gui/app/mdi_area.h"
 #include "gui/app/prompter.h"
@@ -28,8 +28,8 @@
 namespace warehouse {
 namespace {
 
-common::TfrmParentMain& Main() {
-  return *common::ParentMainForm();
+common::TMainHost& Main() {
+  return common::MainHost();
 }
 
 QComboBox* Choice(QWidget* parent, const char* name) {
@@ -423,7 +423,7 @@ TdlgPriceHistory::TdlgPriceHistory(QWidget* parent)
   connect(edt_out_price_, &QDoubleSpinBox::valueChanged, this, [this] { FollowReason(); });
   FormCreate();
   grid_->SetReadOnly(true);
-  if (QWidget* owner = common::ParentMainForm(); owner != nullptr && owner->screen() != nullptr) {
+  if (QWidget* owner = common::MainHost().Widget(); owner != nullptr && owner->screen() != nullptr) {
     const QSize screen = owner->screen()->availableSize();
     resize(static_cast<int>(screen.width() * kScreenShare), static_cast<int>(screen.height() * kScreenShare));
   }

@@ -1,6 +1,6 @@
 #include "warehouse/documents/transfer_window.h"
 
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/window_classes.h"
 #include "data/field.h"
 #include "fb/statement.h"
@@ -15,7 +15,7 @@ TfrmDIMove::TfrmDIMove(QWidget* parent)
   // A new act sends from the workplace's storage, within the chosen internal counterparty.
   fdsHeaders().on_new_record = [this, base = fdsHeaders().on_new_record](data::DataSet& dataset) {
     base(dataset);
-    dataset.FieldByName("SND_STORAGE").SetAsInteger(common::ParentMainForm()->StorageID());
+    dataset.FieldByName("SND_STORAGE").SetAsInteger(common::MainHost().StorageID());
     dataset.FieldByName("SND_CAGENT").SetAsInteger(IntCagent());
     dataset.FieldByName("RCV_CAGENT").SetAsInteger(IntCagent());
   };

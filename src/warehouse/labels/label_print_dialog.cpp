@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "common/core/sql/own_transaction.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "warehouse/widgets/window_classes.h"
 
@@ -85,7 +85,7 @@ void TdlgPrintLabels::FormShow() {
 
 void TdlgPrintLabels::ScanBarcode(const QString& code) {
   common::TfrmParentDlg::ScanBarcode(code);
-  common::TfrmParentMain* main = MainForm();
+  common::TMainHost* main = Host();
   fb::Statement newest(
       main->ftrRead(),
       "select first 1 int_ean13 from inc_deliverybody where ext_ean13 = :CODE order by id desc");

@@ -15,7 +15,7 @@
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/goods/group_list_dialog.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
@@ -264,7 +264,7 @@ void TfrmBarcodes::ReloadForm() {
 }
 
 void TfrmBarcodes::FillLabelFormats() {
-  const common::TAppSettings* settings = MainForm()->CurrentSettings();
+  const common::TAppSettings* settings = Host()->CurrentSettings();
   if (settings == nullptr) {
     return;
   }
@@ -280,7 +280,7 @@ void TfrmBarcodes::FillLabelFormats() {
 
 void TfrmBarcodes::FillSavedQueues() {
   cmb_saved_queues_->clear();
-  for (const TSavedQueue& queue : SavedQueues(MainForm()->ftrRead())) {
+  for (const TSavedQueue& queue : SavedQueues(Host()->ftrRead())) {
     cmb_saved_queues_->addItem(Q(queue.name), queue.id);
   }
 }
@@ -322,17 +322,17 @@ void TfrmBarcodes::ReopenPrintData() {
 }
 
 void TfrmBarcodes::RefreshData() {
-  if (MainForm()->CurrentSettings() == nullptr) {
+  if (Host()->CurrentSettings() == nullptr) {
     return;
   }
   ReopenPrintData();
-  const TQueuedCopies copies = QueuedCopies(MainForm()->ftrRead());
+  const TQueuedCopies copies = QueuedCopies(Host()->ftrRead());
   lbl_total_->setText(Q(LabelsTotalText(copies.labels, LabelsPerSheet(), copies.price_tags)));
 }
 
 template <typename Change>
 void TfrmBarcodes::ChangeQueue(Change change) {
-  common::InOwnTransaction(MainForm()->fdbMain(), change);
+  common::InOwnTransaction(Host()->fdbMain(), change);
   fds_print_list_.FullRefresh();
   RefreshData();
 }
@@ -340,7 +340,7 @@ void TfrmBarcodes::ChangeQueue(Change change) {
 void TfrmBarcodes::ChoosePrintType(TPrintType type) {
   cmb_print_type_->setCurrentIndex(type == TPrintType::kPriceTag ? 1 : 0);
   if (!fds_print_list_.Active() || fds_print_list_.IsEmpty() ||
-      !AnyLineOfOtherType(MainForm()->ftrRead(), type)) {
+      !AnyLineOfOtherType(Host()->ftrRead(), type)) {
     return;
   }
   const QString question =
@@ -396,10 +396,10 @@ void TfrmBarcodes::ScanBarcode(const QString& scanned) {
   const std::string code = scanned.toStdString();
   const bool editing = fds_print_list_.IsEditing();
   if (!editing && fds_print_list_.Locate("TOVAR_CODE", fb::Value(code))) {
-    MainForm()->DrawStatusRest(code, fds_print_list_.FieldByName("NAME").AsString());
+    Host()->DrawStatusRest(code, fds_print_list_.FieldByName("NAME").AsString());
     return;
   }
-  const std::optional<TCodeInfo> goods = GoodsOfCode(MainForm()->ftrRead(), code);
+  const std::optional<TCodeInfo> goods = GoodsOfCode(Host()->ftrRead(), code);
   if (!goods) {
     // A label of a code no goods has would print neither a name nor a price.
     gui::CurrentPrompter().ShowError(QStringLiteral("Товар з кодом %1 не знайдено.").arg(scanned));
@@ -410,7 +410,7 @@ void TfrmBarcodes::ScanBarcode(const QString& scanned) {
   }
   AppendLine(goods->tovar_id, code, goods->sell_price);
   if (!editing) {
-    MainForm()->DrawStatusRest(code, goods->name);
+    Host()->DrawStatusRest(code, goods->name);
   }
 }
 
@@ -446,9 +446,9 @@ void TfrmBarcodes::AddTovar(const QString& code, double price) {
   const std::string line_code = fds_print_list_.FieldByName("TOVAR_CODE").AsString();
   const std::string line_name = fds_print_list_.FieldByName("NAME").AsString();
   try {
-    MainForm()->DrawStatusMessage(Q(StockLineText(MainForm()->ftrRead(), line_code, line_name)));
+    Host()->DrawStatusMessage(Q(StockLineText(Host()->ftrRead(), line_code, line_name)));
   } catch (const std::exception& error) {
-    MainForm()->DrawStatusMessage(QString::fromUtf8(error.what()));
+    Host()->DrawStatusMessage(QString::fromUtf8(error.what()));
   }
 }
 
@@ -468,7 +468,7 @@ void TfrmBarcodes::btnClearClick() {
           QStringLiteral("Ви справді хочете видалити ВСІ етикетки з черги?"))) {
     return;
   }
-  common::InOwnTransaction(MainForm()->fdbMain(), [](fb::Transaction& write) { ClearQueue(write); });
+  common::InOwnTransaction(Host()->fdbMain(), [](fb::Transaction& write) { ClearQueue(write); });
   ReloadForm();
 }
 
@@ -478,7 +478,7 @@ void TfrmBarcodes::btnSaveQueueClick() {
   if (!name || name->trimmed().isEmpty()) {
     return;
   }
-  common::TfrmParentMain& main = *MainForm();
+  common::TMainHost& main = *Host();
   try {
     common::InOwnTransaction(main.fdbMain(), [&](fb::Transaction& write) {
       return SaveCurrentQueue(write, name->trimmed().toStdString(), main.UserID(), main.StorageID(),
@@ -528,7 +528,7 @@ void TfrmBarcodes::btnHistoryClick() {
     return;
   }
   const std::optional<int> goods =
-      HistoryGoodsOfCode(MainForm()->ftrRead(), fds_print_list_.FieldByName("TOVAR_CODE").AsString());
+      HistoryGoodsOfCode(Host()->ftrRead(), fds_print_list_.FieldByName("TOVAR_CODE").AsString());
   if (!goods) {
     return;
   }

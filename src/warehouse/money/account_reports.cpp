@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QLocale>
 
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
@@ -174,7 +174,7 @@ void TfrmRepBalanceSheet::RegenerateEntries() {
   if (gui::CurrentPrompter().Ask(question) != gui::Answer::kYes) {
     return;
   }
-  fb::Transaction write(MainForm()->fdbMain(), fb::TransactionParams::WriteReadCommitted());
+  fb::Transaction write(Host()->fdbMain(), fb::TransactionParams::WriteReadCommitted());
   fb::Statement reset(write, "execute procedure reset_acc_entries(:DATE_START, :DATE_STOP)");
   reset.SetParam("DATE_START", DateParam(StartDate()));
   reset.SetParam("DATE_STOP", DateParam(StopDate()));
@@ -187,8 +187,8 @@ void TfrmRepBalanceSheet::DetailedAccInfo() {
   if (!fds_balance_sheet_.Active() || fds_balance_sheet_.IsEmpty()) {
     return;
   }
-  MainForm()->ShowDocument(static_cast<int>(fds_balance_sheet_.FieldByName("ACC_ID").AsInteger()),
-                           TfrmRpBuhAccState::kDocumentType, Serial(StartDate()), Serial(StopDate()), -1);
+  Host()->ShowDocument(static_cast<int>(fds_balance_sheet_.FieldByName("ACC_ID").AsInteger()),
+                       TfrmRpBuhAccState::kDocumentType, Serial(StartDate()), Serial(StopDate()), -1);
 }
 
 TfrmRpBuhAccState::TfrmRpBuhAccState(TdlgEditEntry* edit_entry, TModalRunner run_modal, QWidget* parent)
@@ -225,7 +225,7 @@ TfrmRpBuhAccState::~TfrmRpBuhAccState() = default;
 
 void TfrmRpBuhAccState::FillAccounts() {
   cmb_account_->clear();
-  fb::Transaction read(MainForm()->fdbMain(), fb::TransactionParams::ReadCommitted());
+  fb::Transaction read(Host()->fdbMain(), fb::TransactionParams::ReadCommitted());
   fb::Statement tree(read, "select id, code, name from select_account_tree");
   tree.Execute();
   while (tree.Fetch()) {
@@ -293,8 +293,8 @@ void TfrmRpBuhAccState::GotoDoc() {
   if (doc_type.IsNull()) {
     return;
   }
-  MainForm()->ShowDocument(static_cast<int>(fds_account_info_.FieldByName("DOC_ID").AsInteger()),
-                           static_cast<int>(doc_type.AsInteger()), 0, 0, -1);
+  Host()->ShowDocument(static_cast<int>(fds_account_info_.FieldByName("DOC_ID").AsInteger()),
+                       static_cast<int>(doc_type.AsInteger()), 0, 0, -1);
 }
 
 void TfrmRpBuhAccState::EditEntry() {
@@ -303,7 +303,7 @@ void TfrmRpBuhAccState::EditEntry() {
     return;
   }
   if (dlg_edit_entry_->cmbDt()->count() == 0) {
-    dlg_edit_entry_->FillAccounts(MainForm()->fdbMain());
+    dlg_edit_entry_->FillAccounts(Host()->fdbMain());
   }
   dlg_edit_entry_->SetDtID(static_cast<int>(fds_account_info_.FieldByName("DT_ID").AsInteger()));
   const data::Field& kt = fds_account_info_.FieldByName("KT_ID");

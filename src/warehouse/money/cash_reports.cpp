@@ -6,7 +6,7 @@
 
 #include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "gui/grid/data_grid.h"
 #include "gui/widgets/align_container.h"
@@ -18,8 +18,8 @@ namespace {
 constexpr int kCashReport = 17;
 constexpr int kRepairDocument = common::CodeOf(common::DocType::kRepair);
 
-common::TfrmParentMain& Main() {
-  return *common::ParentMainForm();
+common::TMainHost& Main() {
+  return common::MainHost();
 }
 
 QDate DayOf(const fb::Value& value) {

@@ -7,8 +7,8 @@
 #include <QLineEdit>
 
 #include "common/core/sql/own_transaction.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/money/payment_dialog.h"
-#include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/input_error.h"
 #include "fb/error.h"
 #include "fb/statement.h"
@@ -271,7 +271,7 @@ void TfrmRAccounts::AddUnder(int parent_id, const QString& parent_text) {
   const std::string note = dlg_edit_account_->AccNote().toStdString();
   const bool per_storage = dlg_edit_account_->MakeSubAccounts();
   // The account and its sub-accounts per storage are stored together.
-  const int id = common::InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+  const int id = common::InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
     fb::Statement insert(
         transaction,
         "insert into r_accounts (parent_id, code, name, note) values (:PARENT_ID, :CODE, :NAME, "

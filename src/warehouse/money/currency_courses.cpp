@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "common/core/sql/own_transaction.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/input_error.h"
 #include "fb/statement.h"
 #include "gui/grid/data_grid.h"
@@ -241,9 +241,9 @@ void TfrmCourses::NewCurrency() {
   const std::string name = dlg_new_currency_->CurrencyName().toStdString();
   fb::Numeric course;
   ParseCourse(dlg_new_currency_->CurrencyCourse().trimmed().toStdString(), course);
-  const int user = MainForm()->UserID();
+  const int user = Host()->UserID();
   // The currency and its first course are stored together.
-  const int id = common::InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+  const int id = common::InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
     fb::Statement insert(transaction, "insert into r_currencies (name) values (:NAME) returning id");
     insert.SetParam("NAME", name);
     insert.Execute();
@@ -278,11 +278,11 @@ void TfrmCourses::NewCourse() {
   const int rounding = dlg_new_course_->RoundUpType();
   const bool tags = dlg_new_course_->AddPricetags();
   const bool labels = dlg_new_course_->AddLables();
-  const int user = MainForm()->UserID();
+  const int user = Host()->UserID();
   const TSqlWaitCursor wait;
   // The course and the prices it gives change together: a failed repricing leaves the old course.
   try {
-    common::InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+    common::InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
       fb::Statement history(transaction,
                             "insert into r_currency_courses (currency_id, course_value, operator_id) "
                             "values (:ID, :COURSE, :USER_ID)");

@@ -13,7 +13,7 @@
 #include "common/ui/counterparties/counterparty_card.h"
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/goods/goods_picker.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "gui/grid/data_grid.h"
 #include "gui/widgets/align_container.h"
@@ -118,7 +118,7 @@ TfrmTovCredyt::TfrmTovCredyt(TGoodsCreditDialogs dialogs, TModalRunner run_modal
   fds_lines_.SetMaster(&fds_cagents_);
   fds_lines_.before_post = [this](data::DataSet& lines) {
     lines.FieldByName("CAGENT_ID").SetAsInteger(CurrentCagent());
-    lines.FieldByName("OPERATOR").SetAsInteger(MainForm()->UserID());
+    lines.FieldByName("OPERATOR").SetAsInteger(Host()->UserID());
   };
   fds_lines_.after_post = [this](data::DataSet&) { ShowSummary(); };
   // The summary follows the current counterparty.
@@ -244,7 +244,7 @@ QString TfrmTovCredyt::SummaryText() const {
   if (cagent <= 0) {
     return {};
   }
-  fb::Transaction read(MainForm()->fdbMain(), fb::TransactionParams::ReadCommitted());
+  fb::Transaction read(Host()->fdbMain(), fb::TransactionParams::ReadCommitted());
   fb::Statement sums(
       read,
       "select cast(coalesce(sum(iif(moveout = 1, tovar_amount * tovar_sll, 0)), 0) as numeric(18, 2)), "
@@ -317,7 +317,7 @@ void TfrmTovCredyt::SelectAll() {
   if (mark.IsNull()) {
     return;
   }
-  common::InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+  common::InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
     fb::Statement update(transaction,
                          "update s_tovarcredyt set moveout = :MOVEOUT where cagent_id = :CAGENT");
     update.SetParam("MOVEOUT", mark.AsInteger() == 1 ? 0 : 1);
@@ -341,7 +341,7 @@ void TfrmTovCredyt::MarkLine(bool moveout, bool same_note) {
   }
   const data::Field& note = fds_lines_.FieldByName("NOTE");
   const int cagent = CurrentCagent();
-  common::InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+  common::InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
     fb::Statement update(transaction,
                          "update s_tovarcredyt set moveout = :MOVEOUT where cagent_id = :CAGENT and "
                          "note is not distinct from :NOTE");

@@ -6,7 +6,7 @@
 
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/goods/goods_history_dialog.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "gui/grid/data_grid.h"
 #include "gui/widgets/align_container.h"
@@ -90,7 +90,7 @@ TfrmRpAccountState::~TfrmRpAccountState() = default;
 
 void TfrmRpAccountState::FillAccounts() {
   cmb_account_->clear();
-  fb::Transaction read(MainForm()->fdbMain(), fb::TransactionParams::ReadCommitted());
+  fb::Transaction read(Host()->fdbMain(), fb::TransactionParams::ReadCommitted());
   fb::Statement banks(
       read,
       "select b.id, c.alias, b.name, b.account from r_banks b join r_contragents c on c.id = b.cagent "
@@ -152,8 +152,8 @@ void TfrmRpAccountState::PeriodChanged() {
 
 void TfrmRpAccountState::GotoDoc() {
   if (fds_acc_info_.Active() && !fds_acc_info_.IsEmpty()) {
-    MainForm()->ShowDocument(static_cast<int>(fds_acc_info_.FieldByName("PAY_ID").AsInteger()), kPaymentDoc,
-                             0, 0, -1);
+    Host()->ShowDocument(static_cast<int>(fds_acc_info_.FieldByName("PAY_ID").AsInteger()), kPaymentDoc, 0, 0,
+                         -1);
   }
 }
 
@@ -193,7 +193,7 @@ TfrmRpCashdesk::~TfrmRpCashdesk() = default;
 void TfrmRpCashdesk::FillDepartments() {
   cmb_department_->clear();
   cmb_department_->addItem(QStringLiteral("Всі відділи"), QVariant::fromValue(QPair<int, int>(0, 0)));
-  fb::Transaction read(MainForm()->fdbMain(), fb::TransactionParams::ReadCommitted());
+  fb::Transaction read(Host()->fdbMain(), fb::TransactionParams::ReadCommitted());
   fb::Statement places(
       read,
       "select p.place_type, p.place_id, p.place_name, d.storage_id from get_places_tree(null) p "

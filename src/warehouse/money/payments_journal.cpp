@@ -7,7 +7,7 @@
 #include "common/ui/counterparties/account_choice_dialog.h"
 #include "common/ui/counterparties/counterparty_picker.h"
 #include "common/ui/documents/documents_list_dialog.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/values_list_dialog.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
@@ -108,7 +108,7 @@ TfrmDAPayments::TfrmDAPayments(TPaymentsDialogs dialogs, TModalRunner run_modal,
   fds_payments_.set_refresh_deleted_rows(true);
   fds_payments_.set_auto_commit(true);
   fds_payments_.on_new_record = [this](data::DataSet& payments) {
-    const common::TfrmParentMain& main = *MainForm();
+    const common::TMainHost& main = *Host();
     payments.FieldByName("INT_CONTRAGENT").SetAsInteger(IntCagent());
     payments.FieldByName("PAY_DATE")
         .SetAsDateTime(base::TDateTime(QDate(1899, 12, 30).daysTo(QDate::currentDate())));
@@ -235,7 +235,7 @@ void TfrmDAPayments::FillPickLists() {
   QStringList keys;
   QStringList items;
   fb::Statement banks(
-      MainForm()->ftrRead(),
+      Host()->ftrRead(),
       "select id, name, account from r_banks where cagent = :CAGENT order by is_default desc, id");
   banks.SetParam("CAGENT", IntCagent());
   banks.Execute();
@@ -300,7 +300,7 @@ void TfrmDAPayments::SetDocumentID(int id) {
     return;
   }
   // A payment outside the window's period or of another internal counterparty: the window follows it.
-  fb::Statement found(MainForm()->ftrRead(),
+  fb::Statement found(Host()->ftrRead(),
                       "select int_contragent, cast(pay_date as date) from m_money where id = :ID");
   found.SetParam("ID", id);
   found.Execute();
@@ -397,7 +397,7 @@ void TfrmDAPayments::ColumnButton(const QString& field) {
       fds_payments_.Post();
     }
     const int payment = static_cast<int>(fds_payments_.FieldByName("ID").AsInteger());
-    common::InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+    common::InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
       fb::Statement link(transaction,
                          "insert into c_docum (parent_id, parent_type, child_type, child_id) "
                          "values (:PARENT_ID, :PARENT_TYPE, 8, :CHILD_ID)");
@@ -430,7 +430,7 @@ void TfrmDAPayments::PaymentScrolled() {
     const data::Field& field = fds_payments_.FieldByName(name);
     return field.IsNull() ? 0 : static_cast<int>(field.AsInteger());
   };
-  kelvarn::TPaymentParams last = MainForm()->LastPaymentParams();
+  kelvarn::TPaymentParams last = Host()->LastPaymentParams();
   last.PaymentID = static_cast<int>(id.AsInteger());
   last.ContragentID = number("EXT_CONTRAGENT");
   last.StorageID = number("STORAGE");
@@ -443,7 +443,7 @@ void TfrmDAPayments::PaymentScrolled() {
   last.Incoming = number("INCOMING") == 1;
   last.PayReason = fds_payments_.FieldByName("DESTINATION").AsString();
   last.OperatorID = number("OPERATOR");
-  MainForm()->SetLastPaymentParams(last);
+  Host()->SetLastPaymentParams(last);
 }
 
 }  // namespace warehouse

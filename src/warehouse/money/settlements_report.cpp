@@ -8,8 +8,8 @@
 
 #include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/money/payment_dialog.h"
-#include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
 #include "gui/grid/data_grid.h"
 #include "gui/widgets/align_container.h"
@@ -271,7 +271,7 @@ void TfrmRpCCalcs::ZeroCalcs() {
   payment.SetReason(QStringLiteral("Вирівнювання взаєморозрахунків."));
   payment.SetCource(fb::Numeric{1, 0});
   payment.SetCurrency(kNationalCurrency);
-  payment.SetUserID(MainForm()->UserID());
+  payment.SetUserID(Host()->UserID());
   payment.SetZeroCalcs(true);
   if (run_modal_(payment)) {
     Reopen();
@@ -300,7 +300,7 @@ void TfrmRpCCalcs::PaySelected(bool incoming_side) {
                       QString::fromStdString(side.FieldByName("DOC_NUMBER").AsString()));
     payment.SetCource(fb::Numeric{1, 0});
     payment.SetCurrency(kNationalCurrency);
-    payment.SetUserID(MainForm()->UserID());
+    payment.SetUserID(Host()->UserID());
     payment.SetZeroCalcs(false);
   } else if (doc_type == kPaymentDoc) {
     payment.SetPaymentID(doc_id);
@@ -312,7 +312,7 @@ void TfrmRpCCalcs::PaySelected(bool incoming_side) {
     return;
   }
   if (doc_type == delivery) {
-    common::InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+    common::InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
       fb::Statement link(transaction,
                          "insert into c_docum (parent_id, parent_type, child_type, child_id) "
                          "values (:PARENT_ID, :PARENT_TYPE, 8, :CHILD_ID)");
@@ -333,7 +333,7 @@ void TfrmRpCCalcs::GotoSelected(bool incoming_side) {
   const int doc_type = static_cast<int>(side.FieldByName("DOC_TYPE").AsInteger());
   const int id =
       doc_type == kGoodsCredit ? CurrentCagent() : static_cast<int>(side.FieldByName("DOC_ID").AsInteger());
-  MainForm()->ShowDocument(id, doc_type, 0, 0, -1);
+  Host()->ShowDocument(id, doc_type, 0, 0, -1);
 }
 
 }  // namespace warehouse

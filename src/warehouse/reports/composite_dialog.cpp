@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "warehouse/widgets/window_classes.h"
 
@@ -55,7 +55,7 @@ void TdlgComposite::SetChecked(int row, bool checked) {
 
 void TdlgComposite::FormShow() {
   TfrmParentDlg::FormShow();
-  if (common::TfrmParentMain* main = MainForm()) {
+  if (common::TMainHost* main = Host()) {
     Fill(main->ftrRead());
   }
 }

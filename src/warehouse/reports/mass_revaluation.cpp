@@ -10,7 +10,7 @@
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/goods/group_list_dialog.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/option_choice_dialog.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
@@ -21,8 +21,8 @@
 namespace warehouse {
 namespace {
 
-common::TfrmParentMain& Main() {
-  return *common::ParentMainForm();
+common::TMainHost& Main() {
+  return common::MainHost();
 }
 
 constexpr common::TFieldLabel kQueueLabels[] = {

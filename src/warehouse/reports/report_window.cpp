@@ -9,12 +9,12 @@
 
 #include "base/date_serial.h"
 #include "common/core/program/abort.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/grid_view.h"
-#include "gui/app/prompter.h"
 
 namespace warehouse {
 namespace {
@@ -61,7 +61,7 @@ void FillStorageChoice(QComboBox& choice, const QString& all, bool short_names, 
   if (!all.isEmpty()) {
     choice.addItem(all, 0);
   }
-  fb::Transaction read(common::ParentMainForm()->fdbMain(), fb::TransactionParams::ReadCommitted());
+  fb::Transaction read(common::MainHost().fdbMain(), fb::TransactionParams::ReadCommitted());
   fb::Statement storages(read, std::string("select id, ") + (short_names ? "coalesce(alias, name)" : "name") +
                                    " from r_storages where deleted = 0 order by " + (by_name ? "2" : "1"));
   storages.Execute();
@@ -86,7 +86,7 @@ bool ChooseId(QComboBox& choice, int id) {
 void FillDepartmentChoice(QComboBox& choice) {
   choice.clear();
   choice.addItem(QStringLiteral("Всі відділи"), QVariant::fromValue(QPair<int, int>(0, 0)));
-  fb::Transaction read(common::ParentMainForm()->fdbMain(), fb::TransactionParams::ReadCommitted());
+  fb::Transaction read(common::MainHost().fdbMain(), fb::TransactionParams::ReadCommitted());
   fb::Statement places(
       read,
       "select p.place_type, p.place_id, p.place_name, d.storage_id from get_places_tree(null) p "

@@ -15,8 +15,8 @@
 #include <map>
 #include <set>
 
+#include "common/ui/host/main_host.h"
 #include "common/ui/reports/report_printing.h"
-#include "common/ui/shell/main_window_base.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/widgets/align_container.h"
@@ -25,8 +25,8 @@
 namespace warehouse {
 namespace {
 
-common::TfrmParentMain& Main() {
-  return *common::ParentMainForm();
+common::TMainHost& Main() {
+  return common::MainHost();
 }
 
 // Degrees between the hues of neighbouring groups: near the golden angle, so that no two are alike.

@@ -10,8 +10,8 @@
 #include "common/ui/counterparties/counterparty_picker.h"
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/goods/group_dialogs.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/money/payment_dialog.h"
-#include "common/ui/shell/main_window_base.h"
 #include "data/mem_tree.h"
 #include "fb/statement.h"
 #include "gui/grid/data_grid.h"
@@ -25,8 +25,8 @@ namespace {
 constexpr int kSupplierOrder = 6;
 constexpr int kRegularBuyers = 9;
 
-common::TfrmParentMain& Main() {
-  return *common::ParentMainForm();
+common::TMainHost& Main() {
+  return common::MainHost();
 }
 
 // The sum of a column over the rows of a dataset, as the footer of its grid adds it.

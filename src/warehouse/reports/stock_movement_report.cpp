@@ -17,7 +17,7 @@
 #include "common/ui/goods/goods_card.h"
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
@@ -35,8 +35,8 @@ constexpr int kSupplierOrder = 6;
 constexpr int kOrderButtonWidth = 100;
 constexpr int kOrderButtonHeight = 32;
 
-common::TfrmParentMain& Main() {
-  return *common::ParentMainForm();
+common::TMainHost& Main() {
+  return common::MainHost();
 }
 
 constexpr common::TFieldLabel kMoveLabels[] = {

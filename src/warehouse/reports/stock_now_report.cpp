@@ -19,7 +19,7 @@
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/goods/serial_rests_dialog.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "data/mem_tree.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
@@ -35,8 +35,8 @@ namespace {
 
 constexpr int kTagRowHeight = 25;
 
-common::TfrmParentMain& Main() {
-  return *common::ParentMainForm();
+common::TMainHost& Main() {
+  return common::MainHost();
 }
 
 constexpr common::TFieldLabel kRestLabels[] = {

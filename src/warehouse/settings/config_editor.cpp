@@ -14,7 +14,7 @@
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/documents/yaml_lexer.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
 #include "gui/widgets/align_container.h"
@@ -123,7 +123,7 @@ void TfrmConfEditor::BuildTree() {
   trv_config_->clear();
   auto* settings = new QTreeWidgetItem(trv_config_, {QStringLiteral("Параметри")});
   auto* blocks = new QTreeWidgetItem(trv_config_, {QStringLiteral("Процедурні блоки")});
-  fb::Transaction& read = MainForm()->ftrRead();
+  fb::Transaction& read = Host()->ftrRead();
   const auto leaves = [&read](QTreeWidgetItem* root, TItemSyntax syntax, const char* sql) {
     fb::Statement rows(read, sql);
     rows.Execute();
@@ -183,7 +183,7 @@ void TfrmConfEditor::SelectItem(QTreeWidgetItem* item) {
 
 void TfrmConfEditor::LoadSettingsBlock(int id) {
   fb::Statement block(
-      MainForm()->ftrRead(),
+      Host()->ftrRead(),
       "select block_type, block_name, block_param, block_content from s_blockyaml where id = :ID");
   block.SetParam("ID", id);
   block.Execute();
@@ -207,7 +207,7 @@ void TfrmConfEditor::LoadSettingsBlock(int id) {
 }
 
 void TfrmConfEditor::LoadSqlBlock(int id) {
-  fb::Statement block(MainForm()->ftrRead(), "select block_sql from s_blockexecs where id = :ID");
+  fb::Statement block(Host()->ftrRead(), "select block_sql from s_blockexecs where id = :ID");
   block.SetParam("ID", id);
   block.Execute();
   edt_config_->setReadOnly(false);
@@ -237,7 +237,7 @@ bool TfrmConfEditor::SaveSettingsBlock(int id) {
                                          .arg(QStringLiteral("YamlError"), Q(error.what())));
     return false;
   }
-  common::InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+  common::InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
     fb::Statement update(transaction, "update s_blockyaml set block_content = :BLOCK_YAML where id = :ID");
     update.SetParam("BLOCK_YAML", stored);
     update.SetParam("ID", id);
@@ -248,7 +248,7 @@ bool TfrmConfEditor::SaveSettingsBlock(int id) {
 }
 
 void TfrmConfEditor::SaveSqlBlock(int id) {
-  common::InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+  common::InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
     fb::Statement update(transaction, "update s_blockexecs set block_sql = :BLOCK_SQL where id = :ID");
     update.SetParam("BLOCK_SQL", Utf8(edt_config_->text()));
     update.SetParam("ID", id);
@@ -274,7 +274,7 @@ void TfrmConfEditor::DeleteItem() {
   }
   const bool settings =
       static_cast<TItemSyntax>(item->data(0, kSyntaxRole).toInt()) == TItemSyntax::kSettings;
-  common::InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+  common::InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
     fb::Statement remove(transaction, settings ? "delete from s_blockyaml where id = :ID"
                                                : "delete from s_blockexecs where id = :ID");
     remove.SetParam("ID", item->data(0, kIdRole).toInt());
@@ -289,7 +289,7 @@ void TfrmConfEditor::NewItem() {
     return;
   }
   const TdlgNewConfigItem& dialog = *dialogs_.new_item;
-  const int id = common::InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+  const int id = common::InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
     fb::Statement insert(transaction,
                          "insert into s_blockyaml (block_type, block_name, block_param, block_content) "
                          "values (:T, :N, :P, :C) returning id");

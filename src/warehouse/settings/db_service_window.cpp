@@ -5,7 +5,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "gui/grid/data_grid.h"
 #include "gui/widgets/align_container.h"
@@ -152,7 +152,7 @@ void TfrmService::RunSqlBlock() {
   if (text.empty()) {
     return;
   }
-  fb::Transaction& write = MainForm()->ftrWrite();
+  fb::Transaction& write = Host()->ftrWrite();
   TSqlWaitCursor wait;
   try {
     // The text runs as the user wrote it: a colon in it is not turned into a parameter.
@@ -175,7 +175,7 @@ void TfrmService::RunTask() {
   mmo_progress_->appendPlainText(Text(fds_commands_, "ITEM_NAME") + QStringLiteral("..."));
   TSqlWaitCursor wait;
   try {
-    RunServiceTask(MainForm()->fdbMain(), task, [this](const std::string& line) {
+    RunServiceTask(Host()->fdbMain(), task, [this](const std::string& line) {
       mmo_progress_->appendPlainText(QString::fromStdString(line));
       QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });

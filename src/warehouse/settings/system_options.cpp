@@ -12,7 +12,7 @@
 #include "common/core/program/abort.h"
 #include "common/core/settings/credential_codec.h"
 #include "common/core/settings/setting_types.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/error.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
@@ -153,7 +153,7 @@ QGroupBox* TfrmOptions::BuildCodingPanel() {
 void TfrmOptions::InitChild() {
   DocumentType = kDocumentType;
   TfrmParentChild::InitChild();
-  const common::TfrmParentMain* main = MainForm();
+  const common::TMainHost* main = Host();
   const bool developer = main != nullptr && main->UserRights() == kDeveloper;
   grp_coding_->setVisible(developer);
   settings_.grid->SetReadOnly(!developer);
@@ -182,7 +182,7 @@ void TfrmOptions::ApplyPeriod() {
   const QDate start = mnc_start_->selectedDate();
   const QDate stop = mnc_stop_->selectedDate();
   try {
-    StoreWorkPeriod(MainForm()->fdbMain(), DateOf(start), DateOf(stop));
+    StoreWorkPeriod(Host()->fdbMain(), DateOf(start), DateOf(stop));
   } catch (const fb::Error& refused) {
     lbl_result_->setText(QStringLiteral("Помилка при встановленні робочого періоду."));
     gui::CurrentPrompter().ShowError(QString::fromStdString(refused.what()));

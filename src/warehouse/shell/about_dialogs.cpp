@@ -11,7 +11,7 @@
 #include "base/date_serial.h"
 #include "base/format_datetime.h"
 #include "common/core/program/platform_info.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "warehouse/widgets/window_classes.h"
 
@@ -79,7 +79,7 @@ void TdlgWhatsNew::FormShow() {
   if (!mem_whats_new_->toPlainText().isEmpty()) {
     return;
   }
-  fb::Statement query(common::ParentMainForm()->ftrRead(),
+  fb::Statement query(common::MainHost().ftrRead(),
                       "select db_version, change_date, change_desc from s_updatehistory order by id");
   query.Execute();
   std::vector<TUpdateHistoryRow> rows;

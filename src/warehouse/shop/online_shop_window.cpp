@@ -18,8 +18,8 @@
 #include "common/ui/goods/goods_card.h"
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/goods/group_list_dialog.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/online/magento_options_dialog.h"
-#include "common/ui/shell/main_window_base.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
@@ -60,7 +60,7 @@ std::string TypeNameOf(const std::exception& error) {
 
 }  // namespace
 
-common::TShopTokenLookup ShopToken(common::TfrmParentMain& main) {
+common::TShopTokenLookup ShopToken(common::TMainHost& main) {
   return [&main](const std::string& url) { return main.GetUserToken(-1, "magento", url); };
 }
 
@@ -181,7 +181,7 @@ void TfrmEcommMagento::AddOwnDefaults(const common::TSettingsNode& form_node) co
 
 template <typename Change>
 void TfrmEcommMagento::ChangeQueue(Change change) {
-  common::InOwnTransaction(MainForm()->fdbMain(), change);
+  common::InOwnTransaction(Host()->fdbMain(), change);
   fds_export_tovar_list_.FullRefresh();
 }
 
@@ -194,8 +194,7 @@ void TfrmEcommMagento::btnOptionsClick() {
   if (dialogs_.options == nullptr) {
     return;
   }
-  dialogs_.options->SetConnection(
-      common::ShopConnectionOf(MainForm()->CurrentSettings(), ShopToken(*MainForm())));
+  dialogs_.options->SetConnection(common::ShopConnectionOf(Host()->CurrentSettings(), ShopToken(*Host())));
   if (run_modal_(*dialogs_.options) && dialogs_.options->DefaultGroupID() > 0) {
     default_group_id_ = dialogs_.options->DefaultGroupID();
   }
@@ -326,7 +325,7 @@ bool TfrmEcommMagento::StartSession() {
 }
 
 bool TfrmEcommMagento::ExportCurrentItem(const TShopQueueRow& row) {
-  common::TfrmParentMain& main = *MainForm();
+  common::TMainHost& main = *Host();
   common::TdtmExportECommerce& module = *dialogs_.export_module;
   try {
     AddLogLine(QStringLiteral("Експортується товар ") + Quoted(row.name));
@@ -364,7 +363,7 @@ void TfrmEcommMagento::btnDoExportClick() {
     return;
   }
   exporting_ = true;
-  common::TfrmParentMain& main = *MainForm();
+  common::TMainHost& main = *Host();
   // Options never shown this run: the export speaks to the configured shop.
   if (dialogs_.options->SOAPURL().isEmpty()) {
     dialogs_.options->SetConnection(common::ShopConnectionOf(main.CurrentSettings(), ShopToken(main)));

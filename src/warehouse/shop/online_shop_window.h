@@ -43,7 +43,7 @@ struct TOnlineShopDialogs {
 // product is logged and the export goes on; the abort button stops it before the next product.
 // The online shop's API key as the main window reads the tokens of outside services: the shared token
 // of service "magento" for the shop's URL.
-common::TShopTokenLookup ShopToken(common::TfrmParentMain& main);
+common::TShopTokenLookup ShopToken(common::TMainHost& main);
 
 class TfrmEcommMagento : public common::TfrmParentChild {
   Q_OBJECT

@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/form_layout.h"
 #include "data/dataset.h"
 #include "data/field.h"
@@ -75,7 +75,7 @@ QWidget* NewButtonRow(std::initializer_list<TButtonEntry> buttons, QWidget* pare
 namespace {
 
 gui::BusySign* MainBusySign() {
-  const common::TfrmParentMain* main = common::ParentMainForm();
+  const common::TMainHost* main = &common::MainHost();
   return main != nullptr ? main->BusySign() : nullptr;
 }
 

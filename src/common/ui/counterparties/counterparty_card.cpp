@@ -17,7 +17,7 @@
 #include "common/core/shop/counterparty_types.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
@@ -176,7 +176,7 @@ void TdlgAddCAgent::ShowNew() {
 void TdlgAddCAgent::ShowExisting() {
   new_cagent_ = false;
   lbl_info_->setText(QStringLiteral("Редагуються дані про існуючого покупця"));
-  fb::Statement row(MainForm()->ftrRead(),
+  fb::Statement row(Host()->ftrRead(),
                     "select name, alias, adress, phone, phax, email, ipn, edrpou, certificate, license, "
                     "pdv_percent, code_ean8, mem_date from r_contragents where id = :ID");
   row.SetParam("ID", NewID);
@@ -205,7 +205,7 @@ void TdlgAddCAgent::btnOKClick() {
     ShowErrorAndAbort(ShowError, "Необхідно задати як мінімум офіційну та робочу назву контрагента.");
   }
   // The counterparty and its opening debt are stored together or not at all.
-  NewID = InOwnTransaction(MainForm()->fdbMain(), [this](fb::Transaction& transaction) {
+  NewID = InOwnTransaction(Host()->fdbMain(), [this](fb::Transaction& transaction) {
     const int id = SaveCounterparty(transaction);
     BookOpeningDebt(transaction, id);
     return id;
@@ -255,7 +255,7 @@ void TdlgAddCAgent::BookOpeningDebt(fb::Transaction& transaction, int counterpar
   if (!amount) {
     return;
   }
-  const TfrmParentMain* main = MainForm();
+  const TMainHost* main = Host();
   fb::Statement insert(transaction,
                        "insert into m_money (pay_summ, pay_form, ext_contragent, destination, incoming, "
                        "operator, pay_type, storage) values (:SUMM, 2, :CAGENT, :DEST, 0, :OPERATOR, 4, "
@@ -325,7 +325,7 @@ void TdlgAddCAgent::SearchPicture() {
   }
   std::filesystem::path folder = pictures_folder_;
   if (folder.empty()) {
-    const TfrmParentMain* main = MainForm();
+    const TMainHost* main = Host();
     if (main == nullptr) {
       return;
     }

@@ -8,7 +8,7 @@
 #include "common/core/shop/field_labels.h"
 #include "common/ui/counterparties/counterparty_card.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/window_classes.h"
 #include "gui/app/screens.h"
 #include "gui/grid/data_grid.h"
@@ -104,7 +104,7 @@ void TdlgSelCAgent::AddOwnDefaults(const TSettingsNode& form_node) const {
 void TdlgSelCAgent::FormShow() {
   OpenList();
   TfrmParentDlg::FormShow();
-  if (const TfrmParentMain* main = MainForm()) {
+  if (const TMainHost* main = Host()) {
     gui::SizeToScreen(this, main->MonitorNumber(), 60);
     if (QScreen* screen = gui::ScreenByNumber(main->MonitorNumber())) {
       resize(width(), qRound(screen->availableGeometry().height() * 0.8));

@@ -4,7 +4,7 @@
 
 #include "common/ui/goods/goods_selection_dialog.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
 #include "gui/grid/data_grid.h"
@@ -12,8 +12,8 @@
 namespace common {
 namespace {
 
-TfrmParentMain& Main() {
-  return *ParentMainForm();
+TMainHost& Main() {
+  return MainHost();
 }
 
 bool Posted(const data::DataSet& headers) {

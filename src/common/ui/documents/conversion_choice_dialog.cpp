@@ -11,8 +11,8 @@
 #include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/goods/group_dialogs.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/money/payment_dialog.h"
-#include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
@@ -72,7 +72,7 @@ TdlgSelConvert::TdlgSelConvert(QWidget* parent)
   connect(lst_doctypes_, &QListWidget::itemClicked, this, [this] { lstDoctypesClick(); });
   connect(lst_doctypes_, &QListWidget::currentRowChanged, this, [this] { lstDoctypesClick(); });
   FormCreate();
-  if (TfrmParentMain* main = MainForm()) {
+  if (TMainHost* main = Host()) {
     chb_print_new_doc_->setEnabled(main->AppCodeName() == "app_vesk");
     fb::Statement types(main->ftrRead(), "select id, name from r_doctypes order by id");
     types.Execute();
@@ -104,7 +104,7 @@ void TdlgSelConvert::SetDocType(int type) {
   if (type <= 0 || doc_id_ <= 0 || table == nullptr) {
     return;
   }
-  fb::Statement source(MainForm()->ftrRead(), table->counterparty);
+  fb::Statement source(Host()->ftrRead(), table->counterparty);
   source.SetParam("ID", doc_id_);
   ext_contragent_ = ReadInt(source);
 }
@@ -131,8 +131,8 @@ void TdlgSelConvert::lstDoctypesClick() {
   cmb_doc_number_->clear();
   cmb_doc_number_->addItem(QStringLiteral("Новий документ"), 0);
   const TDocTable* table = FindDocTable(NewDocType());
-  if (table != nullptr && MainForm() != nullptr) {
-    fb::Statement open(MainForm()->ftrRead(), table->open_documents);
+  if (table != nullptr && Host() != nullptr) {
+    fb::Statement open(Host()->ftrRead(), table->open_documents);
     open.SetParam("CA", ext_contragent_);
     open.Execute();
     while (open.Fetch()) {
@@ -155,7 +155,7 @@ void TdlgSelConvert::btnOKClick() {
 }
 
 int TdlgSelConvert::PaymentOperator() const {
-  TfrmParentMain* main = MainForm();
+  TMainHost* main = Host();
   if (main->AppCodeName() == "app_vesk") {
     return main->UserID();
   }
@@ -182,7 +182,7 @@ void TdlgSelConvert::ConvertToPayment() {
   auto& payment = SharedDialog<TdlgPayment>(this);
   payment.SetPaymentID(-1);
   if (sql != nullptr) {
-    fb::Statement source(MainForm()->ftrRead(), sql);
+    fb::Statement source(Host()->ftrRead(), sql);
     source.SetParam("ID", doc_id_);
     source.Execute();
     if (source.Fetch()) {
@@ -209,7 +209,7 @@ void TdlgSelConvert::ConvertToPayment() {
 void TdlgSelConvert::ConvertInDatabase() {
   const int chosen = cmb_doc_number_->count() < 2 ? 0 : cmb_doc_number_->currentData().toInt();
   const QString note = edt_note_->text();
-  new_doc_id_ = InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+  new_doc_id_ = InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
     fb::Statement convert(transaction,
                           "select doc_newid from convert_document(:DOC_ID, :INC_TYPE, :OUT_TYPE, :USER_ID, "
                           ":OUT_ID, :OUT_NOTE)");
@@ -222,7 +222,7 @@ void TdlgSelConvert::ConvertInDatabase() {
     return ReadInt(convert);
   });
   const QString done = QStringLiteral("Перетворення документу завершено.");
-  MainForm()->DrawStatusMessage(done);
+  Host()->DrawStatusMessage(done);
   gui::CurrentPrompter().Inform(done);
 }
 

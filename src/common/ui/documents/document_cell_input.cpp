@@ -4,7 +4,7 @@
 #include "common/core/shop/ean_codes.h"
 #include "common/core/text/calculator.h"
 #include "common/ui/documents/document_window.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
 
@@ -87,7 +87,7 @@ void TDocCellInput::CodeEntered(const std::string& text) {
 }
 
 std::optional<QString> TDocCellInput::QueryCodeOf(const std::string& sql, const fb::Value& key) {
-  fb::Statement query(ParentMainForm()->ftrRead(), sql);
+  fb::Statement query(MainHost().ftrRead(), sql);
   query.SetParam(0, key);
   query.Execute();
   if (!query.Fetch() || query.IsNull(0)) {

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "common/core/shop/field_labels.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/window_classes.h"
 #include "gui/app/screens.h"
 #include "gui/grid/data_grid.h"
@@ -86,7 +86,7 @@ TdlgDocHistory::TdlgDocHistory(QWidget* parent)
   RegisterDataSet(fds_headers_history_);
   RegisterDataSet(fds_contents_history_);
   FormCreate();
-  if (const TfrmParentMain* main = MainForm()) {
+  if (const TMainHost* main = Host()) {
     gui::SizeToScreen(this, main->MonitorNumber(), 80);
   }
   grd_headers_->SetReadOnly(true);

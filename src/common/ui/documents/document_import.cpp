@@ -7,7 +7,7 @@
 #include "common/ui/documents/document_window.h"
 #include "common/ui/documents/import_settings_dialog.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 
@@ -25,8 +25,8 @@ class TDocumentImportWindow : public TImportWindow {
       : window_(window), editor_(editor) {}
 
   void ShowMessage(const std::string& text) override { gui::CurrentPrompter().Inform(Q(text)); }
-  void DrawStatusMessage(const std::string& text) override { ParentMainForm()->DrawStatusMessage(Q(text)); }
-  void DrawStatusPercent(int percent) override { ParentMainForm()->DrawStatusPercent(percent); }
+  void DrawStatusMessage(const std::string& text) override { MainHost().DrawStatusMessage(Q(text)); }
+  void DrawStatusPercent(int percent) override { MainHost().DrawStatusPercent(percent); }
   std::optional<std::filesystem::path> ChooseImportFile(const std::string& title,
                                                         const std::string& filter) override {
     gui::FileQuestion question;
@@ -65,7 +65,7 @@ void TfrmParentDoc::AddImportSettingsItem() {
 }
 
 void TfrmParentDoc::ImportDocument() {
-  TfrmParentMain* main = MainForm();
+  TMainHost* main = Host();
   const TAppSettings* host = main->HostSettings();
   if (host == nullptr) {
     return;
@@ -90,7 +90,7 @@ void TfrmParentDoc::EditImportSettings() {
     gui::CurrentPrompter().Inform(QStringLiteral("Потрібно вибрати контрагента для роботи з документом."));
     return;
   }
-  fb::Attachment& attachment = MainForm()->fdbMain();
+  fb::Attachment& attachment = Host()->fdbMain();
   const TImportSettings settings = LoadImportSettings(attachment, DocumentType, ExtCagent());
   auto& editor = SharedDialog<TdlgImportSettings>(this);
   editor.SetConfigString(Q(settings.raw));

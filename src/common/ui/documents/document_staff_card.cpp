@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/ui/documents/document_window.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 
 namespace common {
@@ -15,7 +15,7 @@ constexpr int kNoPostingWorker = 4;
 }  // namespace
 
 void TDocStaffCard::Post(int worker_id) {
-  TfrmParentMain* main = ParentMainForm();
+  TMainHost* main = &MainHost();
   fb::Statement worker(main->ftrRead(), "select ttype, rights from r_workers where id = :ID");
   worker.SetParam("ID", worker_id);
   worker.Execute();

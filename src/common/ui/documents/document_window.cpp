@@ -19,7 +19,7 @@
 #include "common/ui/goods/goods_card.h"
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/form_layout.h"
 #include "common/ui/windows/login_dialog.h"
 #include "fb/statement.h"
@@ -341,7 +341,7 @@ void TfrmParentDoc::InitChild() {
   IgnorePostChanges = false;
   IntCAgentDS = &fdsIntCagent();
   ExtCAgentDS = &fds_contragents_;
-  TfrmParentMain* main = MainForm();
+  TMainHost* main = Host();
   if (main->ContractorID() > 0) {
     SetIntCagent(main->ContractorID());
   }
@@ -542,7 +542,7 @@ void TfrmParentDoc::SetDocumentID(int id) {
 
 void TfrmParentDoc::SetStorage(int storage_id) {
   TfrmHeadLines::SetStorage(storage_id);
-  fb::Statement answerer(MainForm()->ftrRead(), "select answerer from r_storages where id = :ID");
+  fb::Statement answerer(Host()->ftrRead(), "select answerer from r_storages where id = :ID");
   answerer.SetParam("ID", storage_id);
   answerer.Execute();
   if (answerer.Fetch() && !answerer.IsNull(0)) {
@@ -559,7 +559,7 @@ void TfrmParentDoc::FillPickLists() {
     }
     QStringList keys;
     QStringList items;
-    fb::Statement rows(MainForm()->ftrRead(), sql);
+    fb::Statement rows(Host()->ftrRead(), sql);
     rows.Execute();
     while (rows.Fetch()) {
       keys << QString::number(rows.Get(0).AsInt64());
@@ -599,11 +599,11 @@ data::Field* TfrmParentDoc::AnyField(const data::DataSet& dataset, std::initiali
 }
 
 int TfrmParentDoc::CurrentRights() const {
-  return staff_card_.PostingRights().value_or(MainForm()->UserRights());
+  return staff_card_.PostingRights().value_or(Host()->UserRights());
 }
 
 void TfrmParentDoc::HeaderNewRecord() {
-  const TfrmParentMain* main = MainForm();
+  const TMainHost* main = Host();
   if (data::Field* field = fdsHeaders().FindField("OPERATOR")) {
     field->SetAsInteger(main->UserID());
   }
@@ -632,7 +632,7 @@ void TfrmParentDoc::HeaderBeforePost() {
   for (const char* name : {"STORAGE", "STORAGE_ID"}) {
     data::Field* field = fdsHeaders().FindField(name);
     if (field != nullptr && field->Value().IsNull()) {
-      field->SetAsInteger(MainForm()->StorageID());
+      field->SetAsInteger(Host()->StorageID());
     }
   }
   if (IsTrue(fdsHeaders().FindField("COMMITED")) && CurrentRights() == kNoPostRights) {
@@ -712,9 +712,9 @@ void TfrmParentDoc::KeepInPeriod(const QDate& day) {
     fdsHeaders().SetParam("STOP_DATE", date(StopDate()));
   }
   ShowPeriod();
-  MainForm()->DrawStatusMessage(QStringLiteral("Документ від ") + day.toString(QStringLiteral("dd.MM.yyyy")) +
-                                QStringLiteral(" поза періодом вікна: період розширено, ") + PeriodStr() +
-                                QStringLiteral("."));
+  Host()->DrawStatusMessage(QStringLiteral("Документ від ") + day.toString(QStringLiteral("dd.MM.yyyy")) +
+                            QStringLiteral(" поза періодом вікна: період розширено, ") + PeriodStr() +
+                            QStringLiteral("."));
 }
 
 void TfrmParentDoc::HeaderBeforeDelete() {
@@ -723,7 +723,7 @@ void TfrmParentDoc::HeaderBeforeDelete() {
     throw AbortError();
   }
   try {
-    InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+    InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
       fb::Statement log(transaction,
                         "insert into s_log (log_message, log_userid) values (:MESSAGE, :USERID)");
       log.SetParam("MESSAGE", DeletedDocumentText());
@@ -786,7 +786,7 @@ void TfrmParentDoc::CommitCurrentDocument() {
   const QString question = QStringLiteral("Ви дійсно хочете провести документ?");
   const std::string shortages =
       StockShortageLines(TakesFromStock(static_cast<DocType>(DocumentType))
-                             ? StockShortages(MainForm()->ftrRead(), DocumentType, DocumentID())
+                             ? StockShortages(Host()->ftrRead(), DocumentType, DocumentID())
                              : std::vector<TStockShortage>{});
   if (shortages.empty()) {
     if (!gui::CurrentPrompter().ConfirmYesNo(question)) {
@@ -869,7 +869,7 @@ void TfrmParentDoc::CopyDocument() {
   }
   fdsHeaders().Post();
   const int new_id = DocumentID();
-  InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+  InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
     const std::string columns = target->columns;
     fb::Statement copy(transaction, "insert into " + std::string(target->table) + " (" + target->key + ", " +
                                         columns + ") select :NEW_ID, " + columns + " from " + target->table +
@@ -954,7 +954,7 @@ void TfrmParentDoc::ChangeHeaderContragent() {
     return;
   }
   const int chosen = picker.CID();
-  fb::Statement type(MainForm()->ftrRead(), "select ctype from r_contragents where id = :ID");
+  fb::Statement type(Host()->ftrRead(), "select ctype from r_contragents where id = :ID");
   type.SetParam("ID", chosen);
   type.Execute();
   const int ctype = type.Fetch() && !type.IsNull(0) ? static_cast<int>(type.Get(0).AsInt64()) : 0;

@@ -8,11 +8,11 @@
 #include "base/date_parse.h"
 #include "base/format_datetime.h"
 #include "base/replacing_file.h"
-#include "common/core/shop/document_item.h"
 #include "common/core/program/platform_info.h"
+#include "common/core/shop/document_item.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/documents/document_window.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/error.h"
 #include "gui/app/prompter.h"
 
@@ -143,7 +143,7 @@ void TfrmParentDoc::LoadDocument(const QString& file_name) {
     bool& flag;
     ~Restore() { flag = false; }
   } restore{IgnorePostChanges};
-  TfrmParentMain* main = MainForm();
+  TMainHost* main = Host();
   std::string report;
   TDocumentItem item;
   const std::size_t count = items.size();

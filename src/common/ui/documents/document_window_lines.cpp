@@ -8,7 +8,7 @@
 #include "common/ui/documents/document_window.h"
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
@@ -100,7 +100,7 @@ bool TfrmParentDoc::TovarInGroup(int group_id, int tovar_id) {
   if (group_id <= 0) {
     return true;
   }
-  fb::Statement count(MainForm()->ftrRead(),
+  fb::Statement count(Host()->ftrRead(),
                       "select count(*) from c_grouptovar c join generate_groupstree(:GROUP_ID) g on g.oid = "
                       "c.group_id where c.tovar_id = :TOVAR_ID");
   count.SetParam("GROUP_ID", group_id);
@@ -300,7 +300,7 @@ void TfrmParentDoc::OpenScannedDocument(int doc_type, int doc_id) {
       staff_card_.Post(doc_id);
       break;
     case CodeOf(DocType::kMarketAgent):
-      InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+      InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
         fb::Statement link(
             transaction,
             "insert into c_netmarket (cagent_id, doc_id, doc_type) values (:CAGENT, :DOC, :TYPE)");

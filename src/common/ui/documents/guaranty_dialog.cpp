@@ -12,7 +12,7 @@
 #include "common/core/sql/bound_sql.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/goods/goods_picker.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/window_classes.h"
 
 namespace common {
@@ -118,7 +118,7 @@ void TdlgGuaranty::SetGuarantyID(int id) {
   if (id <= 0) {
     return;
   }
-  fb::Transaction& read = MainForm()->ftrRead();
+  fb::Transaction& read = Host()->ftrRead();
   fb::Statement card =
       RunBound(read,
                "select g.TOVAR_ID, t.NAME, g.CHECK_ID, g.TOVAR_SERIAL, g.CLIENT_NAME, g.CLIENT_ADDRESS, "
@@ -176,7 +176,7 @@ void TdlgGuaranty::btnSelTovarClick() {
 }
 
 int TdlgGuaranty::StoreCard() {
-  return InOwnTransaction(MainForm()->fdbMain(), [this](fb::Transaction& write) {
+  return InOwnTransaction(Host()->fdbMain(), [this](fb::Transaction& write) {
     // A card that was not found is saved as a new one: no other card is touched.
     int id = guaranty_id_;
     if (id <= 0 || QueryBound(write, "select ID from S_GUARANTIES where ID = :ID", {{"ID", id}}).IsNull()) {

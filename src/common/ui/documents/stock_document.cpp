@@ -8,7 +8,7 @@
 
 #include "common/core/sql/own_transaction.h"
 #include "common/core/sql/unchanged_guard.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "data/macro.h"
 #include "fb/statement.h"
 #include "gui/app/icons.h"
@@ -91,7 +91,7 @@ TfrmStockDoc::TfrmStockDoc(const TStockDocKind& kind, QWidget* parent, Creation 
     base(dataset);
     data::Field* outside = dataset.IsEditing() ? dataset.FindField("EXT_CONTRAGENT") : nullptr;
     if (outside != nullptr && (outside->Value().IsNull() || outside->AsInteger() == -1)) {
-      fb::Statement first(ParentMainForm()->ftrRead(),
+      fb::Statement first(MainHost().ftrRead(),
                           "select first 1 id from r_contragents where ctype = 0 order by id");
       first.Execute();
       if (first.Fetch()) {
@@ -174,7 +174,7 @@ void TfrmStockDoc::FillPickList(gui::DataGrid* grid, const char* field, const st
   }
   QStringList keys;
   QStringList items;
-  fb::Statement rows(ParentMainForm()->ftrRead(), sql);
+  fb::Statement rows(MainHost().ftrRead(), sql);
   rows.Execute();
   while (rows.Fetch()) {
     keys << QString::number(rows.Get(0).AsInt64());
@@ -228,7 +228,7 @@ void TfrmStockDoc::SetLineValues(std::initializer_list<std::pair<const char*, fb
 
 void TfrmStockDoc::ExecuteOwn(const std::string& sql,
                               const std::vector<std::pair<std::string, fb::Value>>& params) {
-  InOwnTransaction(ParentMainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+  InOwnTransaction(MainHost().fdbMain(), [&](fb::Transaction& transaction) {
     fb::Statement statement(transaction, sql);
     for (const auto& [name, value] : params) {
       statement.SetParam(name, value);

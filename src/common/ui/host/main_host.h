@@ -17,12 +17,14 @@
 class QWidget;
 
 namespace gui {
+class BusySign;
 class MdiArea;
 }  // namespace gui
 
 namespace common {
 
 class TAppSettings;
+class TReportPrinting;
 struct TSendMailArgs;
 
 // The main window as the window bases, the common dialogs and the report printing see it: its parts
@@ -48,6 +50,8 @@ class TMainHost : public TProgramIdentity,
   // The settings layers now in force.
   virtual TAppSettings* CurrentSettings() const = 0;
   virtual void MakeDefaultConfig() = 0;
+  // Saves the user layer of the settings.
+  virtual void SaveUserSettings() = 0;
   // Windows and dialogs register themselves when they are created; the live ones in that order.
   virtual void RegisterForm(QWidget* form) = 0;
   virtual std::vector<QWidget*> RegisteredForms() const = 0;
@@ -63,10 +67,22 @@ class TMainHost : public TProgramIdentity,
   virtual void SetConvertList(std::vector<int> list) = 0;
   // Prints through the templates of the document type (0: the active window's).
   virtual void PrintDocument(int doc_type) = 0;
+  virtual TReportPrinting& ReportPrinting() = 0;
   virtual void SendMail(const TSendMailArgs& args) = 0;
+  // Queues an SMS per number; one the queue refuses is logged and left out.
+  virtual void LogSMS(int sms_type, int sms_doc_id, const std::string& sms_text,
+                      const std::string& sms_number) = 0;
+  // The user's token for an outside service, asked of it once and then kept.
+  virtual std::string GetUserToken(int user_id, const std::string& service_name,
+                                   const std::string& service_url) = 0;
+  // Stock and price of the goods in the status bar's message panel.
+  virtual void DrawStatusRest(const std::string& tovar_code, const std::string& tovar_name) = 0;
+  // The wait cursor and status-bar message of a statement that keeps the window thread waiting.
+  virtual gui::BusySign* BusySign() const = 0;
   // The login dialog installs itself here; a window that must know who acts asks for a fresh login.
   using LoginHandler = std::function<std::optional<int>(const std::string& info)>;
   virtual void SetLoginHandler(LoginHandler handler) = 0;
+  virtual std::optional<int> AskLogin(const std::string& info) const = 0;
   // The exception policy of the application's event dispatch.
   virtual void HandleException(std::exception_ptr error) = 0;
 };

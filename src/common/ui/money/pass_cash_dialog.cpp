@@ -10,9 +10,9 @@
 #include "base/format.h"
 #include "base/format_float.h"
 #include "common/core/shop/shop_codes.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/mail/mail_dialog.h"
 #include "common/ui/mail/send_mail.h"
-#include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/window_classes.h"
 #include "gui/app/prompter.h"
 #include "gui/widgets/editors.h"
@@ -124,7 +124,7 @@ void TdlgPassCash::FormShow() {
   TfrmParentDlg::FormShow();
   user_rights_ = -1;
   card_.reset();
-  const TAppSettings* settings = ParentMainForm()->CurrentSettings();
+  const TAppSettings* settings = MainHost().CurrentSettings();
   const TSettingsNode node =
       settings != nullptr ? settings->BehaviourNode().Node("passcash") : TSettingsNode();
   edt_cash_->setReadOnly(node.GetBool("readonly", false));
@@ -139,7 +139,7 @@ void TdlgPassCash::FormShow() {
 }
 
 void TdlgPassCash::Propose() {
-  TfrmParentMain* main = ParentMainForm();
+  TMainHost* main = &MainHost();
   const TAppSettings* settings = main->CurrentSettings();
   const TSettingsNode node =
       settings != nullptr ? settings->BehaviourNode().Node("passcash") : TSettingsNode();
@@ -164,7 +164,7 @@ void TdlgPassCash::Propose() {
 }
 
 void TdlgPassCash::CashLeft() {
-  const TAppSettings* settings = ParentMainForm()->CurrentSettings();
+  const TAppSettings* settings = MainHost().CurrentSettings();
   if (settings == nullptr || !settings->BehaviourNode().Node("passcash").GetBool("autocalcrest", false) ||
       ReportDate() != QDate::currentDate()) {
     return;
@@ -181,7 +181,7 @@ void TdlgPassCash::CashLeft() {
 void TdlgPassCash::btnOKClick() {
   TfrmParentDlg::btnOKClick();
   auto_values_ = true;
-  TfrmParentMain* main = ParentMainForm();
+  TMainHost* main = &MainHost();
   const THandoverLogin login = card_ ? THandoverLogin{card_->worker_id, card_->rights}
                                      : CheckLogin(main->fdbMain(), edt_login_->text().toStdString(),
                                                   edt_password_->text().toStdString());
@@ -207,7 +207,7 @@ bool TdlgPassCash::AmountsRefused() {
 }
 
 bool TdlgPassCash::Hand(const THandoverLogin& login) {
-  TfrmParentMain* main = ParentMainForm();
+  TMainHost* main = &MainHost();
   if (AmountsRefused()) {
     return false;
   }
@@ -243,7 +243,7 @@ bool TdlgPassCash::Hand(const THandoverLogin& login) {
 }
 
 void TdlgPassCash::MailCashReport() {
-  TfrmParentMain* main = ParentMainForm();
+  TMainHost* main = &MainHost();
   const TAppSettings* settings = main->CurrentSettings();
   const TSettingsNode mail_info =
       settings != nullptr ? settings->BehaviourNode().Node("mailinfo") : TSettingsNode();

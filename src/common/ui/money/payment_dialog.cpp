@@ -15,7 +15,7 @@
 #include "common/ui/counterparties/account_choice_dialog.h"
 #include "common/ui/counterparties/counterparty_picker.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/window_classes.h"
 #include "fb/error.h"
 #include "fb/statement.h"
@@ -135,7 +135,7 @@ TdlgPayment::TdlgPayment(QWidget* parent)
 }
 
 void TdlgPayment::FillAccounts() {
-  TfrmParentMain* main = MainForm();
+  TMainHost* main = Host();
   if (main == nullptr) {
     return;
   }
@@ -156,7 +156,7 @@ void TdlgPayment::FillAccounts() {
 // --- properties -----------------------------------------------------------------------------------
 
 void TdlgPayment::SetPaymentID(int id) {
-  TfrmParentMain& main = *MainForm();
+  TMainHost& main = *Host();
   if (id < 0) {
     new_payment_ = true;
     // The id is taken now: a cancelled payment still uses it up.
@@ -204,14 +204,14 @@ void TdlgPayment::SetPaymentID(int id) {
 }
 
 QString TdlgPayment::Alias(int cagent) const {
-  fb::Statement alias(MainForm()->ftrRead(), "select alias from r_contragents where id = :P1");
+  fb::Statement alias(Host()->ftrRead(), "select alias from r_contragents where id = :P1");
   alias.SetParam("P1", cagent);
   alias.Execute();
   return alias.Fetch() ? QString::fromStdString(alias.Get(0).AsString()) : QString();
 }
 
 int TdlgPayment::DefaultBank(int cagent) const {
-  fb::Statement bank(MainForm()->ftrRead(),
+  fb::Statement bank(Host()->ftrRead(),
                      "select first 1 id from r_banks where cagent = :P1 order by is_default desc, id");
   bank.SetParam("P1", cagent);
   bank.Execute();
@@ -222,7 +222,7 @@ QString TdlgPayment::BankHint(int id) const {
   if (id < 0) {
     return QString::fromUtf8(kNoBank);
   }
-  fb::Statement bank(MainForm()->ftrRead(),
+  fb::Statement bank(Host()->ftrRead(),
                      "select name || ' (МФО ' || mfo || '), рах.' || account from r_banks where id = :P1");
   bank.SetParam("P1", id);
   bank.Execute();
@@ -376,7 +376,7 @@ void TdlgPayment::ChooseCounterparty(bool sender) {
 // --- storing --------------------------------------------------------------------------------------
 
 void TdlgPayment::BindPayment(fb::Statement& statement) const {
-  const TfrmParentMain& main = *MainForm();
+  const TMainHost& main = *Host();
   statement.SetParam("ID", payment_id_);
   statement.SetParam("SENDER", Optional(sender_id_));
   statement.SetParam("RECEIVER", Optional(receiver_id_));
@@ -434,7 +434,7 @@ void TdlgPayment::SavePayment(fb::Transaction& transaction) {
 }
 
 void TdlgPayment::ZeroSettlements(fb::Transaction& transaction) {
-  const TfrmParentMain& main = *MainForm();
+  const TMainHost& main = *Host();
   fb::Statement convert(transaction,
                         "select doc_newid from convert_tovcredyt(:CAGENT, :USER_ID, null, null, :STORAGE, "
                         ":CACHEDESK, 1)");
@@ -456,7 +456,7 @@ void TdlgPayment::btnOKClick() {
   // The payment is stored and posted together with the reconciliation it asks for, or, for a stored
   // one, stays as it was.
   try {
-    InOwnTransaction(MainForm()->fdbMain(), [this](fb::Transaction& transaction) {
+    InOwnTransaction(Host()->fdbMain(), [this](fb::Transaction& transaction) {
       SavePayment(transaction);
       if (ZeroCalcs()) {
         ZeroSettlements(transaction);

@@ -20,7 +20,7 @@
 #include "common/core/shop/cash_movement.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/counterparties/counterparty_picker.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/values_list_dialog.h"
 #include "common/ui/windows/window_classes.h"
 #include "gui/app/icons.h"
@@ -130,7 +130,7 @@ int TdlgTakeMoney::PayType() const {
 void TdlgTakeMoney::FormShow() {
   TfrmParentDlg::FormShow();
   btnOK()->setEnabled(false);
-  TfrmParentMain* main = ParentMainForm();
+  TMainHost* main = &MainHost();
   dtp_pay_date_->setDate(ToQDate(CashMovementDay(main->fdbMain(), clock_())));
   contragent_id_ = -1;
   contragent_type_ = -1;
@@ -163,7 +163,7 @@ void TdlgTakeMoney::ChooseCounterparty() {
   if (counterparties_ == nullptr) {
     return;
   }
-  const TAppSettings* settings = ParentMainForm()->CurrentSettings();
+  const TAppSettings* settings = MainHost().CurrentSettings();
   const std::string types =
       settings != nullptr ? settings->BehaviourNode().GetStrByPath("takemoney.ctype") : "";
   counterparties_->SetCType(QString::fromStdString(types));
@@ -177,7 +177,7 @@ void TdlgTakeMoney::ChooseCounterparty() {
 }
 
 void TdlgTakeMoney::FillForCounterparty(int id, int type, const QString& alias) {
-  fb::Attachment& db = ParentMainForm()->fdbMain();
+  fb::Attachment& db = MainHost().fdbMain();
   std::string name = alias.toStdString();
   if (type == -1) {
     std::tie(type, name) = CounterpartyTypeAndAlias(db, id);
@@ -208,7 +208,7 @@ bool TdlgTakeMoney::Confirm(const std::optional<TStaffCard>& card) {
     edt_summ_->setFocus();
     return false;
   }
-  fb::Attachment& db = ParentMainForm()->fdbMain();
+  fb::Attachment& db = MainHost().fdbMain();
   const THandoverLogin login =
       card ? THandoverLogin{card->worker_id, card->rights}
            : CheckLogin(db, edt_user_->text().toStdString(), edt_password_->text().toStdString());

@@ -108,7 +108,7 @@ class TfrmParentMain : public QMainWindow, public TMainHost {
   void LoadHostSettings();
   void SaveHostSettings();
   void LoadSettingsManager();
-  void SaveUserSettings();
+  void SaveUserSettings() override;
   void ReloadSettings();
   virtual std::unique_ptr<TAppSettings> MakeUnregisteredConfig();
   virtual void CustomizeDefaultConfig(TAppSettings& settings);
@@ -148,17 +148,18 @@ class TfrmParentMain : public QMainWindow, public TMainHost {
   // How the first-start dialog is shown (tests answer it); true for OK.
   using DialogRunner = std::function<bool(QDialog&)>;
   void SetFirstStartRunner(DialogRunner runner) { first_start_runner_ = std::move(runner); }
-  std::optional<int> AskLogin(const std::string& info) const { return interface_.AskLogin(info); }
+  std::optional<int> AskLogin(const std::string& info) const override { return interface_.AskLogin(info); }
 
   // Stock and price of goods in the status bar's message panel; database messages, SMS log, tokens.
-  void DrawStatusRest(const std::string& tovar_code, const std::string& tovar_name);
+  void DrawStatusRest(const std::string& tovar_code, const std::string& tovar_name) override;
   // One tick of the message timer (every 10 s once the program enables it).
   void CheckDBMessages();
   QTimer& tmrDBMessage() { return messages_.Timer(); }
   std::int64_t PrevMessageID() const { return messages_.PrevMessageID(); }
-  // Queues an SMS per number; one the queue refuses is logged and left out.
-  void LogSMS(int sms_type, int sms_doc_id, const std::string& sms_text, const std::string& sms_number);
-  std::string GetUserToken(int user_id, const std::string& service_name, const std::string& service_url);
+  void LogSMS(int sms_type, int sms_doc_id, const std::string& sms_text,
+              const std::string& sms_number) override;
+  std::string GetUserToken(int user_id, const std::string& service_name,
+                           const std::string& service_url) override;
   // A code the hardware service scanned goes to the topmost dialog, else to the active MDI child
   // window; no code of this database's own (a staff card among them) to a dialog that logs in by
   // card.
@@ -172,7 +173,7 @@ class TfrmParentMain : public QMainWindow, public TMainHost {
   void HandleLostConnection();
 
   // Reports of the active child window and the functions templates call.
-  TReportPrinting& ReportPrinting();
+  TReportPrinting& ReportPrinting() override;
   void PrintDocument(int doc_type) override;
   // Sends a letter through the host's external mailer or, by default, over SMTP on a worker thread
   // whose outcome reaches MailResult; returns at once.
@@ -197,8 +198,7 @@ class TfrmParentMain : public QMainWindow, public TMainHost {
   // A start-up failure: logged, then shown, or in batch mode written to stderr.
   void ReportStartFailure(const std::vector<std::string>& log_lines, const std::string& shown);
   gui::MdiArea* MdiArea() const override { return mdi_area_; }
-  // The wait cursor and status-bar message of a statement that keeps the window thread waiting.
-  gui::BusySign* BusySign() const { return busy_sign_.get(); }
+  gui::BusySign* BusySign() const override { return busy_sign_.get(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
