@@ -1,6 +1,6 @@
 #include "dbcomparer/parser/ddl_parser.h"
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/domain.h"
 #include "dbcomparer/model/exception.h"

@@ -1,5 +1,5 @@
 // Procedures, functions, packages, triggers and external functions.
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/model/domain.h"
 #include "dbcomparer/model/external_function.h"
 #include "dbcomparer/model/package.h"

@@ -1,6 +1,6 @@
 // Domains, generators, exceptions, UDFs, roles and collations.
-#include "base/ascii_case.h"
-#include "base/utf8.h"
+#include "base/text/ascii_case.h"
+#include "base/text/utf8.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/domain.h"
 #include "dbcomparer/model/exception.h"
@@ -11,8 +11,8 @@
 #include "scriptrunner/extract/metadata/catalog_rows.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
 #include "scriptrunner/extract/metadata/model_objects.h"
-#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/fb_types.h"
+#include "sql/format/sql_quoting.h"
 #include "sql/sql_text.h"
 
 namespace qvs {
