@@ -82,9 +82,9 @@ QString Q(const std::string& text) {
 
 TfrmVeskMain::TfrmVeskMain(TStartPlace place, QWidget* parent) : TfrmParentMain(std::move(place), parent) {
   setObjectName(QStringLiteral("frmVeskMain"));
-  AppHumanName = "Торнель: веск";
-  AppCodeName = "app_vesk";
-  BeepOnScan = true;
+  SetAppHumanName("Торнель: веск");
+  SetAppCodeName("app_vesk");
+  SetBeepOnScan(true);
   BuildToolbar();
 }
 

@@ -275,8 +275,8 @@ void TReportPrinting::InitializeValueGetters() {
   const auto available_for = [this](int warehouse_doc_type) {
     return [this, warehouse_doc_type] {
       const TfrmParentChild* child = ActiveChild();
-      return (main_.AppCodeName == "app_vesk" && main_.PRROStatus().Available) ||
-             (main_.AppCodeName == "app_tarvo" && child != nullptr &&
+      return (main_.AppCodeName() == "app_vesk" && main_.PRROStatus().Available) ||
+             (main_.AppCodeName() == "app_tarvo" && child != nullptr &&
               child->DocumentType == warehouse_doc_type);
     };
   };
