@@ -101,7 +101,7 @@ std::unique_ptr<TCtrData> TIbParser::ConstraintClause::Read(std::unique_ptr<TCtr
   if (IsWord("CHECK")) {
     constraint->SetConstraintType(TConstraintType::Check);
     ReadBody(*constraint, std::string::npos);
-    Log("Check: " + constraint->GetCreateSQL());
+    Log("Check: " + constraint->Ddl().GetCreateSQL());
   } else if (IsWord("FOREIGN") || IsWord("REFERENCES")) {
     constraint->SetConstraintType(TConstraintType::ForeignKey);
     if (IsWord("FOREIGN")) {
@@ -113,7 +113,7 @@ std::unique_ptr<TCtrData> TIbParser::ConstraintClause::Read(std::unique_ptr<TCtr
       constraint->KeyColumns = ParseNameList();
     }
     ReadForeignKey(*constraint, table);
-    Log("Foreign key: " + constraint->GetCreateSQL());
+    Log("Foreign key: " + constraint->Ddl().GetCreateSQL());
   } else if (IsWord("PRIMARY") || IsWord("UNIQUE")) {
     const bool primary = IsWord("PRIMARY");
     constraint->SetConstraintType(primary ? TConstraintType::PrimaryKey : TConstraintType::Unique);
@@ -161,10 +161,10 @@ void TIbParser::ConstraintClause::File(std::unique_ptr<TCtrData> constraint, boo
     if (existing != nullptr) {
       duplicate = true;
       Warning("Duplicate Primary Key, Table: " + FormatName(constraint->TableName) + " (convert to Unique)");
-      Warning(existing->GetCreateSQL());
-      Warning(constraint->GetCreateSQL());
+      Warning(existing->Ddl().GetCreateSQL());
+      Warning(constraint->Ddl().GetCreateSQL());
       constraint->SetConstraintType(TConstraintType::Unique);
-      Warning(constraint->GetCreateSQL());
+      Warning(constraint->Ddl().GetCreateSQL());
       Warning("");
     }
   }
@@ -172,7 +172,7 @@ void TIbParser::ConstraintClause::File(std::unique_ptr<TCtrData> constraint, boo
     Log(std::string(type == 15   ? "Primary key: "
                     : type == 17 ? "Unique: "
                                  : "") +
-        constraint->GetCreateSQL());
+        constraint->Ddl().GetCreateSQL());
     Statement(TStatementKind::Statement, 1, type, constraint->Name, constraint->TableName);
   }
   const bool internal =

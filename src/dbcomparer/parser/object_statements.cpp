@@ -37,7 +37,7 @@ void TIbParser::ObjectStatement::ReadCreateIndex() {
   } else {
     index->IndexColumns = ParseNameList();
   }
-  Log("Index: " + index->GetCreateSQL());
+  Log("Index: " + index->Ddl().GetCreateSQL());
   const std::string name = index->Name;
   Statement(TStatementKind::Statement, 1, 6, name);
   const bool internal = IgnoreQVS() && (name.starts_with("QVS$") || index->TableName.starts_with("QVS$"));
@@ -54,7 +54,7 @@ void TIbParser::ObjectStatement::ReadAlterIndex() {
   if (IsWord("ACTIVE") || IsWord("INACTIVE")) {
     if (index != nullptr) {
       index->Active = IsWord("ACTIVE");
-      Log("Alter index: " + index->GetCreateSQL());
+      Log("Alter index: " + index->Ddl().GetCreateSQL());
     }
     Next();
   } else {

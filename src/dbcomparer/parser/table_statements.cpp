@@ -98,7 +98,7 @@ void TIbParser::TableStatement::ReadElement(TTblData& table) {
   if (IsWord("CONSTRAINT") || IsWord("PRIMARY") || IsWord("UNIQUE") || IsWord("FOREIGN") || IsWord("CHECK")) {
     ConstraintClause constraints(p_);
     if (auto constraint = constraints.Read(nullptr, nullptr, table.Name, &table)) {
-      Log("Constraint: " + constraint->GetCreateSQL());
+      Log("Constraint: " + constraint->Ddl().GetCreateSQL());
       constraints.File(std::move(constraint), false, &table);
     }
     return;

@@ -106,7 +106,7 @@ void SchemaExtraction::ExtractViews() {
       text = "\r\n/* View: " + view->Name + " */\r\n";
     }
     if (!body_only) {
-      text += view->HeaderSQL(style);
+      text += view->Ddl().HeaderSQL(style);
     }
     text += source;
     if (!body_only) {
