@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <algorithm>
 
-#include "base/date_serial.h"
+#include "base/time/date_serial.h"
 #include "common/core/program/abort.h"
 #include "common/ui/host/main_host.h"
 #include "fb/statement.h"

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "base/date_parse.h"
-#include "base/format_datetime.h"
-#include "base/replacing_file.h"
+#include "base/files/replacing_file.h"
+#include "base/time/date_parse.h"
+#include "base/time/format_datetime.h"
 #include "common/core/program/platform_info.h"
 #include "common/core/shop/document_item.h"
 #include "common/core/shop/shop_codes.h"
