@@ -1,7 +1,7 @@
 // Running an update script's statements against a database through a connection.
 #include <filesystem>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/script/sql_exec.h"
 

@@ -1,7 +1,7 @@
 #include "scriptrunner/block/syntax/parse_context.h"
 
 #include <algorithm>
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 
 namespace qvs {
 namespace {

@@ -4,8 +4,8 @@
 #include <array>
 #include <charconv>
 
-#include "base/ascii_case.h"
-#include "base/utf8.h"
+#include "base/text/ascii_case.h"
+#include "base/text/utf8.h"
 #include "fb/statement.h"
 #include "scriptrunner/engine/execution/script_engine.h"
 #include "scriptrunner/toolbox/version_info.h"

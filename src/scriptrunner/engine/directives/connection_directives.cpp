@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/ascii_case.h"
-#include "base/string_list.h"
+#include "base/text/ascii_case.h"
+#include "base/text/string_list.h"
 #include "fb/error.h"
 #include "scriptrunner/engine/execution/script_engine.h"
 #include "scriptrunner/engine/execution/statement_routines.h"

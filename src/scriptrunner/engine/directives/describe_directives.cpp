@@ -2,7 +2,7 @@
 // it and through the description columns of the system tables elsewhere.
 #include <regex>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "scriptrunner/engine/execution/script_engine.h"

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <regex>
 
-#include "base/ascii_case.h"
-#include "base/string_list.h"
-#include "base/utf8.h"
+#include "base/text/ascii_case.h"
+#include "base/text/string_list.h"
+#include "base/text/utf8.h"
 #include "fb/error.h"
 #include "fb/field_type_codes.h"
 #include "fb/statement.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/engine/execution/script_engine.h"
 #include "scriptrunner/engine/execution/script_paths.h"
 #include "scriptrunner/toolbox/option_lists.h"

@@ -10,7 +10,7 @@
 #include <regex>
 #include <string_view>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/engine/execution/script_engine.h"
 #include "scriptrunner/engine/execution/script_paths.h"
 #include "scriptrunner/engine/execution/statement_routines.h"

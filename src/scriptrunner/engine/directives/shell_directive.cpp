@@ -11,8 +11,8 @@
 #include <functional>
 #include <regex>
 
-#include "base/ascii_case.h"
-#include "base/child_process.h"
+#include "base/process/child_process.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/engine/execution/script_engine.h"
 #include "sql/sql_text.h"
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "base/ascii_case.h"
-#include "base/sql_chars.h"
+#include "base/text/ascii_case.h"
+#include "base/text/sql_chars.h"
 
 namespace qvs {
 namespace {

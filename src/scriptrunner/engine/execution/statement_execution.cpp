@@ -8,7 +8,7 @@
 #include <fstream>
 #include <utility>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "scriptrunner/engine/execution/script_engine.h"
