@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/core/program/event_socket_thread.h"
-#include "common/ui/host/kelvarn_event_sockets.h"
+#include "common/ui/hardware/kelvarn_event_sockets.h"
 #include "sim_fixture.h"
 
 namespace common {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/host/kelvarn_event_sockets.h"
+#include "common/ui/hardware/kelvarn_event_sockets.h"
 #include "common/ui/windows/dialog_base.h"
 #include "common/ui/windows/login_dialog.h"
 #include "gui/app/status_bar.h"

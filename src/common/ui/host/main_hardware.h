@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "common/ui/host/kelvarn_event_sockets.h"
+#include "common/ui/hardware/kelvarn_event_sockets.h"
 #include "kelvarn/fiscal_params.h"
 
 namespace kelvarn {

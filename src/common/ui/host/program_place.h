@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/core/program/app_log.h"
+#include "common/core/program/start_place.h"
 #include "common/core/settings/start_options.h"
 #include "common/core/shop/shop_codes.h"
 
@@ -16,13 +17,7 @@ namespace common {
 // that the start-up fills first and every other part writes through.
 class TProgramPlace {
  public:
-  // Where the program lives (settings.ini, the defaults file), its command-line arguments without
-  // the program name, and where it writes (logs); an empty data_dir picks ProgramDataDir.
-  struct TStartPlace {
-    std::filesystem::path program_dir;
-    std::vector<std::string> arguments;
-    std::filesystem::path data_dir;
-  };
+  using TStartPlace = common::TStartPlace;
 
   const TStartOptions& options() const { return options_; }
   const std::string& AuthToken() const { return options_.auth_token; }

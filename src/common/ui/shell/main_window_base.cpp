@@ -26,7 +26,7 @@
 #include "common/core/program/workstation_login.h"
 #include "common/core/shop/first_administrator.h"
 #include "common/core/text/string_utils.h"
-#include "common/ui/host/kelvarn_event_sockets.h"
+#include "common/ui/hardware/kelvarn_event_sockets.h"
 #include "common/ui/windows/first_start_dialog.h"
 #include "common/ui/windows/window_base.h"
 #include "common/ui/windows/window_defaults.h"

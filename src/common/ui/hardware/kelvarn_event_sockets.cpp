@@ -1,4 +1,4 @@
-#include "common/ui/host/kelvarn_event_sockets.h"
+#include "common/ui/hardware/kelvarn_event_sockets.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
