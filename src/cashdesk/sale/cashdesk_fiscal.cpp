@@ -4,10 +4,11 @@
 
 #include "cashdesk/sale/cashdesk_window.h"
 #include "cashdesk/sale/check_bottom_panel.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/reports/report_printing.h"
-#include "common/ui/shell/main_window_base.h"
 #include "data/field.h"
 #include "gui/app/prompter.h"
+#include "kelvarn/kelvarn_settings.h"
 
 namespace cashdesk {
 namespace {
@@ -44,11 +45,11 @@ void TfrmCashdesk::btnPrintFiscalCheckClick() {
   RefreshHead();
   RefreshShiftInfo();
   UpdateFiscalReceiptParams();
-  common::TfrmParentMain* main = MainForm();
-  if (main->Kelvarn().PrinterEnabled) {
+  const kelvarn::TKelvarnSettings& service = services_.Hardware().Kelvarn();
+  if (service.PrinterEnabled) {
     devices_.Print(devices_.PrintJobs().RROCheckDocument(check));
   } else {
-    main->ReportPrinting().PrintDocument(kDocumentType, main->Kelvarn().RROReceiptTemplate);
+    Host()->ReportPrinting().PrintDocument(kDocumentType, service.RROReceiptTemplate);
   }
 }
 
@@ -74,19 +75,19 @@ void TfrmCashdesk::CancelRROCheck(int check_id) {
   }
   RefreshHead();
   RefreshShiftInfo();
-  common::TfrmParentMain* main = MainForm();
-  if (main->Kelvarn().PrinterEnabled) {
+  const kelvarn::TKelvarnSettings& service = services_.Hardware().Kelvarn();
+  if (service.PrinterEnabled) {
     devices_.Print(devices_.PrintJobs().RROStCheckDocument(number));
   } else {
-    main->ReportPrinting().PrintDocument(kDocumentType, main->Kelvarn().RROStReceiptTemplate);
+    Host()->ReportPrinting().PrintDocument(kDocumentType, service.RROStReceiptTemplate);
   }
 }
 
 void TfrmCashdesk::UpdateFiscalReceiptParams() {
-  common::TfrmParentMain* main = MainForm();
-  kelvarn::TFiscalReceiptParams receipt = main->FiscalReceiptParams();
+  common::TMainHardware& hardware = services_.Hardware();
+  kelvarn::TFiscalReceiptParams receipt = hardware.FiscalReceiptParams();
   const std::string url_template =
-      main->Kelvarn().RROQRCodeURL.empty() ? kelvarn::kDefaultCheckURL : main->Kelvarn().RROQRCodeURL;
+      hardware.Kelvarn().RROQRCodeURL.empty() ? kelvarn::kDefaultCheckURL : hardware.Kelvarn().RROQRCodeURL;
   const fb::Value number = HeadValue("ORDERTAXNUM");
   if (CheckID() > 0 && !number.IsNull() && !number.AsString().empty()) {
     receipt.Available = true;
@@ -110,9 +111,10 @@ void TfrmCashdesk::UpdateFiscalReceiptParams() {
     receipt.FiscalTime = 0;
     receipt.Summ = 0;
   }
-  receipt.CheckURL = kelvarn::FormatCheckURL(url_template, receipt.FiscalNumber, main->PRROStatus().FiscalNum,
-                                             receipt.FiscalDate, receipt.FiscalTime, receipt.Summ);
-  main->SetFiscalReceiptParams(receipt);
+  receipt.CheckURL =
+      kelvarn::FormatCheckURL(url_template, receipt.FiscalNumber, hardware.PRROStatus().FiscalNum,
+                              receipt.FiscalDate, receipt.FiscalTime, receipt.Summ);
+  hardware.SetFiscalReceiptParams(receipt);
 }
 
 void TfrmCashdesk::RefreshShiftInfo() {
@@ -120,7 +122,7 @@ void TfrmCashdesk::RefreshShiftInfo() {
   if (devices_.Running()) {
     return;
   }
-  pnl_bottom_->ShowShiftInfo(Q(ShiftInfoText(MainForm()->PRROStatus())));
+  pnl_bottom_->ShowShiftInfo(Q(ShiftInfoText(services_.Hardware().PRROStatus())));
 }
 
 }  // namespace cashdesk

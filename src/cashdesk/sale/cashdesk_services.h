@@ -4,8 +4,10 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 #include "cashdesk/sale/favourites_panel.h"
+#include "common/ui/host/main_hardware.h"
 
 class QDialog;
 
@@ -19,8 +21,11 @@ struct TLogin {
 
 // The services the sale window asks of the program: the login of a worker (nothing when
 // cancelled), the choice between options (index, -1 when none), the goods picker (a code, or
-// nothing), the scales (the reply's weight in grams, or nothing when they did not answer "ok").
+// nothing), the scales (the reply's weight in grams, or nothing when they did not answer "ok"), and
+// the program's hardware part: the service's settings and status, the fiscal register's state and
+// the fiscal receipt the reports read.
 struct TCashdeskServices {
+  common::TMainHardware* hardware = nullptr;
   std::function<std::optional<TLogin>()> login;
   std::function<int(const QString& question, const QStringList& options)> choose_option;
   std::function<std::optional<QString>()> pick_goods;
@@ -32,6 +37,12 @@ struct TCashdeskServices {
 
   // The login, or nothing when the program gives none.
   std::optional<TLogin> Login() const { return login ? login() : std::nullopt; }
+  common::TMainHardware& Hardware() const {
+    if (hardware == nullptr) {
+      throw std::logic_error("the sale window was given no hardware part");
+    }
+    return *hardware;
+  }
 };
 
 }  // namespace cashdesk

@@ -12,7 +12,7 @@
 #include "cashdesk/sale/wedge_scanner.h"
 #include "cashdesk/sale/window_classes.h"
 #include "common/core/shop/field_labels.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
@@ -38,7 +38,7 @@ void ConfigureSaleHeads(data::SqlDataSet& heads) {
     record.FieldByName("DELETED").SetAsInteger(0);
   };
   heads.before_post = [](data::DataSet& record) {
-    common::TfrmParentMain* main = common::ParentMainForm();
+    common::TMainHost* main = &common::MainHost();
     record.FieldByName("STORAGE").SetAsInteger(main->StorageID());
     record.FieldByName("CACHEDESK").SetAsInteger(main->CachedeskID());
     if (main->ContractorID() >= 1) {
@@ -54,7 +54,8 @@ TfrmCashdesk::TfrmCashdesk(TCashdeskServices services, QWidget* parent)
                             parent),
       services_(std::move(services)),
       devices_(
-          *this, [this] { return services_.Login(); }, [this] { return list_.CashPassed(); }),
+          *this, services_.Hardware(), [this] { return services_.Login(); },
+          [this] { return list_.CashPassed(); }),
       wedge_scanner_(
           std::make_unique<TWedgeScanner>(this, [this](const QString& code) { ScanInput(code); })) {
   SetDefaultTitle(QStringLiteral("Чеки"));
@@ -113,7 +114,7 @@ void TfrmCashdesk::BuildControls() {
 }
 
 void TfrmCashdesk::BuildFavourites() {
-  common::TfrmParentMain* main = MainForm();
+  common::TMainHost* main = Host();
   TFavouritesPanel::TServices services;
   services.pick_goods = services_.pick_favourite;
   services.scan = [this](const QString& code) { ScanBarcode(code); };
@@ -166,10 +167,10 @@ void TfrmCashdesk::InitChild() {
 }
 
 void TfrmCashdesk::ReadBehaviour() {
-  const common::TAppSettings* settings = MainForm()->CurrentSettings();
+  const common::TAppSettings* settings = Host()->CurrentSettings();
   behaviour_ = settings == nullptr ? TCashdeskBehaviour()
                                    : ReadCashdeskBehaviour(settings->BehaviourNode().Node("cashdesk"));
-  const kelvarn::TKelvarnSettings& service = MainForm()->Kelvarn();
+  const kelvarn::TKelvarnSettings& service = services_.Hardware().Kelvarn();
   pnl_bottom_->ApplyBehaviour(behaviour_, service.Enabled && service.ScalesEnabled,
                               service.Enabled && service.RROEnabled);
 }
@@ -244,7 +245,7 @@ void TfrmCashdesk::showEvent(QShowEvent* event) {
     return;
   }
   if (const std::optional<bool> tomorrow =
-          Checks().HandedOverToday(MainForm()->StorageID(), MainForm()->CachedeskID());
+          Checks().HandedOverToday(Host()->StorageID(), Host()->CachedeskID());
       tomorrow && !CashPassed()) {
     SetCashPassed(true, *tomorrow);
   }
@@ -307,7 +308,7 @@ void TfrmCashdesk::CreateNewCheck() {
     if (!login) {
       return;
     }
-    MainForm()->SetUser(login->user_id, login->rights);
+    Host()->SetUser(login->user_id, login->rights);
   }
   lines_.PostOrCancelEdited();
   ReadListChanges();
@@ -344,7 +345,7 @@ void TfrmCashdesk::HeadsScrolled() {
 void TfrmCashdesk::OpenScannedDocument(int doc_type, int doc_id) {
   switch (doc_type) {
     case kDocumentType:
-      MainForm()->ShowDocument(doc_id, kDocumentType, 0, 0, 0);
+      Host()->ShowDocument(doc_id, kDocumentType, 0, 0, 0);
       return;
     case common::CodeOf(common::DocType::kCounterparty): {
       const std::optional<int> buyer = Lookups().BuyerByCard(std::to_string(doc_id));
@@ -387,12 +388,11 @@ void TfrmCashdesk::ScanOtherCode(const QString& code) {
 // --- the current check and line --------------------------------------------------------------
 
 TCheckStore TfrmCashdesk::Checks() const {
-  return TCheckStore(MainForm()->fdbMain(), MainForm()->ftrWrite());
+  return TCheckStore(Host()->fdbMain(), Host()->ftrWrite());
 }
 
 TSaleLookups TfrmCashdesk::Lookups() const {
-  return TSaleLookups(MainForm()->fdbMain(), MainForm()->ftrRead(), MainForm()->ftrWrite(),
-                      &lookup_statements_);
+  return TSaleLookups(Host()->fdbMain(), Host()->ftrRead(), Host()->ftrWrite(), &lookup_statements_);
 }
 
 void TfrmCashdesk::SetIntCagentOfCheck(int id) {

@@ -7,7 +7,7 @@
 #include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/sale/sale_lines.h"
 #include "cashdesk/sale/sale_state.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 
 namespace cashdesk {
 
@@ -71,10 +71,10 @@ void TCheckBuyer::LinkMarketAgent(int cid) {
   const int buyer = check_.IntValue("EXT_CONTRAGENT");
   const int check = check_.CheckID();
   const std::string statement = window_.Checks().LinkMarketer(cid, buyer, check);
-  common::ParentMainForm()->WriteToLog(statement + " with " + std::to_string(cid) + ", " +
-                                           std::to_string(buyer) + ", " + std::to_string(check) + ", " +
-                                           std::to_string(TfrmCashdesk::kDocumentType),
-                                       common::LogLevel::kDetail);
+  common::MainHost().WriteToLog(statement + " with " + std::to_string(cid) + ", " + std::to_string(buyer) +
+                                    ", " + std::to_string(check) + ", " +
+                                    std::to_string(TfrmCashdesk::kDocumentType),
+                                common::LogLevel::kDetail);
 }
 
 void TCheckBuyer::RemindBirthdays() {

@@ -9,8 +9,8 @@
 #include "cashdesk/sale/check_payment.h"
 #include "cashdesk/sale/payment_method_dialog.h"
 #include "cashdesk/sale/sale_state.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/reports/report_printing.h"
-#include "common/ui/shell/main_window_base.h"
 #include "gui/app/prompter.h"
 #include "kelvarn/kelvarn_settings.h"
 
@@ -27,8 +27,8 @@ int IntOf(const fb::Value& value, int fallback = 0) {
   return value.IsNull() ? fallback : static_cast<int>(value.AsInt64());
 }
 
-common::TfrmParentMain& Main() {
-  return *common::ParentMainForm();
+common::TMainHost& Main() {
+  return common::MainHost();
 }
 
 common::TSettingsNode DeskSettings() {
@@ -37,8 +37,7 @@ common::TSettingsNode DeskSettings() {
 }
 
 // A desk with a fiscal register books no check that it could not fiscalise.
-bool RefusedAsUnfiscalisable(TCheckStore checks, int check) {
-  const kelvarn::TKelvarnSettings& service = Main().Kelvarn();
+bool RefusedAsUnfiscalisable(const kelvarn::TKelvarnSettings& service, TCheckStore checks, int check) {
   if (!service.Enabled || !service.RROEnabled || !checks.MixesSalesAndReturns(check)) {
     return false;
   }
@@ -61,7 +60,7 @@ bool TCheckClosing::ChoosePayment() {
     return false;
   }
   lines_.PostEdited();
-  if (RefusedAsUnfiscalisable(window_.Checks(), check_.CheckID())) {
+  if (RefusedAsUnfiscalisable(window_.Services().Hardware().Kelvarn(), window_.Checks(), check_.CheckID())) {
     return false;
   }
   const fb::Value buyer = check_.Value("EXT_CONTRAGENT");
@@ -169,7 +168,7 @@ void TCheckClosing::Commit() {
     return;
   }
   lines_.PostEdited();
-  if (RefusedAsUnfiscalisable(window_.Checks(), check_.CheckID())) {
+  if (RefusedAsUnfiscalisable(window_.Services().Hardware().Kelvarn(), window_.Checks(), check_.CheckID())) {
     return;
   }
   const common::TSettingsNode desk = DeskSettings();
@@ -221,7 +220,7 @@ void TCheckClosing::Commit() {
   window_.HeadsScrolled();
   const common::TSettingsNode printer = AutoprintSettings();
   if (printer.GetBool("enabled", false)) {
-    if (Main().Kelvarn().PrinterEnabled && window_.Devices().Client() != nullptr) {
+    if (window_.Services().Hardware().Kelvarn().PrinterEnabled && window_.Devices().Client() != nullptr) {
       window_.Devices().Print(window_.Devices().PrintJobs().CheckDocument(check_.CheckID()));
     } else {
       Main().ReportPrinting().PrintDocument(TfrmCashdesk::kDocumentType, printer.GetInt("report_id", 0));

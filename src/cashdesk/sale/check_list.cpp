@@ -5,7 +5,7 @@
 
 #include "cashdesk/sale/cashdesk_window.h"
 #include "cashdesk/sale/sale_lines.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "gui/app/prompter.h"
 
 namespace cashdesk {
@@ -16,7 +16,7 @@ fb::Value DateValue(const QDate& day) {
 }
 
 fb::Transaction& ReadTransaction() {
-  return common::ParentMainForm()->ftrRead();
+  return common::MainHost().ftrRead();
 }
 
 }  // namespace
@@ -36,7 +36,7 @@ void TCheckList::OpenDay() {
 }
 
 void TCheckList::Open(const QDate& start, const QDate& stop) {
-  common::TfrmParentMain* main = common::ParentMainForm();
+  common::TMainHost* main = &common::MainHost();
   heads_.Close();
   heads_.SetParam("START_DATE", DateValue(start));
   heads_.SetParam("STOP_DATE", DateValue(stop));
@@ -66,7 +66,7 @@ void TCheckList::CheckPrevChecks() {
   if (!heads_.Active() || !heads_.IsEmpty()) {
     return;
   }
-  const int cashdesk = common::ParentMainForm()->CachedeskID();
+  const int cashdesk = common::MainHost().CachedeskID();
   if (window_.Checks().EarlierOpenChecks(cashdesk) == 0) {
     return;
   }

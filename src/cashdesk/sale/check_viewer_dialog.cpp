@@ -10,7 +10,7 @@
 
 #include "cashdesk/sale/check_store.h"
 #include "cashdesk/sale/window_classes.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 
 namespace cashdesk {
 namespace {
@@ -70,7 +70,7 @@ TdlgShowCheck::TdlgShowCheck(QWidget* parent)
 
 void TdlgShowCheck::SetCheckID(int check_id) {
   check_id_ = check_id;
-  common::TfrmParentMain* main = common::ParentMainForm();
+  common::TMainHost* main = &common::MainHost();
   TCheckStore store(main->fdbMain(), main->ftrWrite());
   std::vector<std::string> fields;
   for (const TLineColumn& column : kColumns) {

@@ -6,7 +6,7 @@
 
 #include "cashdesk/sale/sale_lookups.h"
 #include "cashdesk/sale/window_classes.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 
 namespace cashdesk {
 
@@ -29,7 +29,7 @@ TdlgCorrectBarcode::TdlgCorrectBarcode(QWidget* parent)
 void TdlgCorrectBarcode::SetTovarID(int tovar_id) {
   tovar_id_ = tovar_id;
   codes_->setRowCount(0);
-  common::TfrmParentMain* main = common::ParentMainForm();
+  common::TMainHost* main = &common::MainHost();
   for (const TGoodsCodeRow& code :
        TSaleLookups(main->fdbMain(), main->ftrRead(), main->ftrWrite()).CodesOf(tovar_id)) {
     const int row = codes_->rowCount();

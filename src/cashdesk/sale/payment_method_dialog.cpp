@@ -12,7 +12,7 @@
 #include "base/numbers/format_float.h"
 #include "cashdesk/sale/sale_lookups.h"
 #include "cashdesk/sale/window_classes.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/input_error.h"
 #include "gui/widgets/editors.h"
 
@@ -227,7 +227,7 @@ bool TdlgBonusCalcs::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TdlgBonusCalcs::ScanBarcode(const QString& code) {
-  common::TfrmParentMain* main = common::ParentMainForm();
+  common::TMainHost* main = &common::MainHost();
   const std::optional<TCertificate> certificate =
       TSaleLookups(main->fdbMain(), main->ftrRead(), main->ftrWrite()).CertificateOf(code.toStdString());
   if (!certificate) {

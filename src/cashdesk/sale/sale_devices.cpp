@@ -1,7 +1,7 @@
 #include "cashdesk/sale/sale_devices.h"
 
 #include "cashdesk/sale/sale_codes.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "gui/app/prompter.h"
 #include "kelvarn/kelvarn_settings.h"
 
@@ -14,15 +14,15 @@ QString Q(const std::string& text) {
 
 }  // namespace
 
-TSaleDevices::TSaleDevices(QWidget& window, std::function<std::optional<TLogin>()> login,
-                           std::function<bool()> cash_passed)
-    : login_(std::move(login)), cash_passed_(std::move(cash_passed)), calls_(&window) {}
+TSaleDevices::TSaleDevices(QWidget& window, common::TMainHardware& hardware,
+                           std::function<std::optional<TLogin>()> login, std::function<bool()> cash_passed)
+    : hardware_(hardware), login_(std::move(login)), cash_passed_(std::move(cash_passed)), calls_(&window) {}
 
 TSaleDevices::~TSaleDevices() = default;
 
 void TSaleDevices::Create() {
-  common::TfrmParentMain* main = common::ParentMainForm();
-  const kelvarn::TKelvarnSettings& settings = main->Kelvarn();
+  common::TMainHost* main = &common::MainHost();
+  const kelvarn::TKelvarnSettings& settings = hardware_.Kelvarn();
   if (!settings.Enabled || client_) {
     return;
   }
@@ -39,7 +39,7 @@ void TSaleDevices::Create() {
   };
   client_ = std::make_unique<kelvarn::TKelvarnClient>(settings);
   client_->SetLogger(log);
-  client_->SetStatus(&main->KelvarnStatus());
+  client_->SetStatus(&hardware_.KelvarnStatus());
   client_->SetTokenResolver([token](const std::string& url) { return token(-1, url); });
   client_->SetRROTokenResolver([token, main](const std::string& url) { return token(main->UserID(), url); });
   kelvarn::TKelvarnTransport transport = client_->Transport();
@@ -72,12 +72,12 @@ void TSaleDevices::Create() {
   services.cash_passed = cash_passed_;
   // An attachment of its own: the worker never shares one with the window's datasets.
   fiscal_db_ = std::make_unique<fb::Attachment>(main->fdbMain().Clone());
-  fiscal_ = std::make_unique<TRROFiscal>(*fiscal_db_, *client_, main->MutablePRROStatus(), main->RROID(),
+  fiscal_ = std::make_unique<TRROFiscal>(*fiscal_db_, *client_, hardware_.MutablePRROStatus(), main->RROID(),
                                          std::move(services));
 }
 
 void TSaleDevices::RunFiscal(const QString& text, const std::function<void()>& call) {
-  common::TfrmParentMain* main = common::ParentMainForm();
+  common::TMainHost* main = &common::MainHost();
   // Tokens are kept per worker: nobody logged in (after a cancelled check) has none.
   if (main->UserID() <= 0) {
     const std::optional<TLogin> login = login_ ? login_() : std::nullopt;
@@ -105,15 +105,15 @@ void TSaleDevices::ShowError(const std::exception& error) const {
 }
 
 TKelvarnPrintJobs TSaleDevices::PrintJobs() const {
-  common::TfrmParentMain* main = common::ParentMainForm();
+  common::TMainHost* main = &common::MainHost();
   TPrintContext context;
   context.database_uuid8 = main->DatabaseUUID8();
-  context.rro_status = &main->PRROStatus();
-  context.receipt = &main->FiscalReceiptParams();
+  context.rro_status = &hardware_.PRROStatus();
+  context.receipt = &hardware_.FiscalReceiptParams();
   context.storage_id = main->StorageID();
   context.cashdesk_id = main->CachedeskID();
   context.rro_id = main->RROID();
-  context.check_url_template = main->Kelvarn().RROQRCodeURL;
+  context.check_url_template = hardware_.Kelvarn().RROQRCodeURL;
   return TKelvarnPrintJobs(main->fdbMain(), context);
 }
 
@@ -122,9 +122,9 @@ void TSaleDevices::Print(const TPrintDocument& document) {
   if (!client_) {
     return;
   }
-  common::TfrmParentMain* main = common::ParentMainForm();
+  common::TMainHost* main = &common::MainHost();
   std::string failure;
-  const std::string printer = main->Kelvarn().PrinterName;
+  const std::string printer = hardware_.Kelvarn().PrinterName;
   TServiceCalls* calls = &calls_;
   Run(QStringLiteral("Друк через сервіс…"), [&] {
     PrintToKelvarn(
@@ -144,8 +144,8 @@ std::optional<int> TSaleDevices::ReadScales() {
   if (!client_) {
     return std::nullopt;
   }
-  common::TfrmParentMain* main = common::ParentMainForm();
-  const std::string scales = main->Kelvarn().ScalesName;
+  common::TMainHost* main = &common::MainHost();
+  const std::string scales = hardware_.Kelvarn().ScalesName;
   nlohmann::json reply;
   try {
     Run(QStringLiteral("Зважування…"), [&] { reply = client_->GetScalesWeight(scales); });

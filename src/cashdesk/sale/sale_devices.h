@@ -22,8 +22,9 @@ namespace cashdesk {
 // their progress window. Nothing is made while the service is disabled.
 class TSaleDevices {
  public:
-  // The login of a cashier the fiscal register may ask for, and whether the day's cash is handed over.
-  TSaleDevices(QWidget& window, std::function<std::optional<TLogin>()> login,
+  // The program's hardware part, the login of a cashier the fiscal register may ask for, and whether
+  // the day's cash is handed over.
+  TSaleDevices(QWidget& window, common::TMainHardware& hardware, std::function<std::optional<TLogin>()> login,
                std::function<bool()> cash_passed);
   ~TSaleDevices();
 
@@ -50,6 +51,7 @@ class TSaleDevices {
   std::optional<int> ReadScales();
 
  private:
+  common::TMainHardware& hardware_;
   std::function<std::optional<TLogin>()> login_;
   std::function<bool()> cash_passed_;
   // The worker who logged in for the fiscal call now running, if that call asked for one.

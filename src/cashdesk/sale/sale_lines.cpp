@@ -14,7 +14,7 @@
 #include "cashdesk/sale/sale_state.h"
 #include "common/core/program/main_services.h"
 #include "common/core/shop/ean_codes.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "fb/error.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
@@ -32,8 +32,8 @@ void EditIfNot(data::SqlDataSet& lines) {
   }
 }
 
-common::TfrmParentMain& Main() {
-  return *common::ParentMainForm();
+common::TMainHost& Main() {
+  return common::MainHost();
 }
 
 }  // namespace
