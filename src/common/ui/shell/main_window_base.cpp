@@ -95,12 +95,6 @@ TKelvarnEventSockets::Hooks SocketHooks(TfrmParentMain& main) {
 
 }  // namespace
 
-// The window bases declare it; the main window defines it, since only what lies above the main window
-// may know it whole (the bases themselves use Host()).
-TfrmParentMain* TfrmParentBase::MainForm() {
-  return dynamic_cast<TfrmParentMain*>(CurrentMainHost());
-}
-
 TfrmParentMain* ParentMainForm() {
   QCoreApplication* app = QCoreApplication::instance();
   QObject* form = app != nullptr ? app->property(kMainFormProperty).value<QObject*>() : nullptr;

@@ -29,7 +29,6 @@ class HotKeys;
 namespace common {
 
 class TdlgMngColumns;
-class TfrmParentMain;
 
 // Where a code comes from: a scanner reads it off a card or label, a person types it (Ctrl+B, a code
 // typed into a grid line).
@@ -108,9 +107,7 @@ class TfrmParentBase : public QDialog {
   void InstallRecordFilter(data::SqlDataSet& dataset);
   // Wires datasets, stored procedures, grids and edit boxes; descendants that add to it call it first.
   virtual void FormCreate();
-  // The main window, or null (a window used without a program around it). The program's windows, which
-  // stand above the main window, know it whole; the bases and the common dialogs use it as their host.
-  static TfrmParentMain* MainForm();
+  // The main window as every window sees it, or null (a window used without a program around it).
   static TMainHost* Host() { return CurrentMainHost(); }
   void WriteToLog(const std::string& text, int level) const;
   void WriteToLog(const std::string& text, LogLevel level) const { WriteToLog(text, CodeOf(level)); }
