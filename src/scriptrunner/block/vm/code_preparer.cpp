@@ -13,22 +13,6 @@ namespace {
 
 constexpr std::int32_t kNoInstruction = -1;
 
-bool IsLiteral(Opcode code) {
-  switch (code) {
-    case Opcode::kFloat:
-    case Opcode::kString:
-    case Opcode::kNull:
-    case Opcode::kFalse:
-    case Opcode::kTrue:
-    case Opcode::kInteger:
-    case Opcode::kLargeInt:
-    case Opcode::kDecimal:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // A push the integer operator can read for itself: a known variable or a literal.
 bool IsFoldable(const TInstruction& in) {
   return ((in.code == Opcode::kVar || in.code == Opcode::kQualifiedVar) && in.var != nullptr) ||

@@ -94,6 +94,13 @@ constexpr Opcode IntegerFormOf(OperatorCode op) {
   }
 }
 
+// The opcodes that push a literal.
+constexpr bool IsLiteral(Opcode code) {
+  return (code >= Opcode::kFloat && code <= Opcode::kNull) || code == Opcode::kFalse ||
+         code == Opcode::kTrue || code == Opcode::kInteger || code == Opcode::kLargeInt ||
+         code == Opcode::kDecimal;
+}
+
 constexpr bool IsIntegerForm(Opcode code) {
   return code >= Opcode::kIntegerAdd && code <= Opcode::kIntegerCompare;
 }

@@ -38,6 +38,22 @@ class BlockSql : public BlockTest {
     block_.Execute();
   }
 
+  // Runs `text` as it runs and counted, when every statement takes the statement loop: both runs
+  // must give `rows` and `errors`.
+  void ExpectCountedRunToAgree(const std::string& text, const Rows& rows, const Rows& errors,
+                               const std::string& trace) {
+    for (const std::uint64_t step_limit : {0, 1000000}) {
+      SCOPED_TRACE(trace + (step_limit != 0 ? ", counted" : ""));
+      rows_.clear();
+      errors_.clear();
+      block_.Flow().step_limit = step_limit;
+      RunOnDb(text);
+      EXPECT_EQ(rows_, rows);
+      EXPECT_EQ(ErrorTexts(), errors);
+    }
+    block_.Flow().step_limit = 0;
+  }
+
   // Rows as this test's transaction sees them.
   Rows Query(const std::string& sql) {
     fb::Statement statement(*transaction_, sql);
@@ -210,17 +226,8 @@ TEST_F(BlockSql, AnIntegerLoopBodyGivesWhatTheStatementLoopGives) {
     const std::string text = "EXECUTE QVSBLOCK RETURNS (C VARCHAR(30), R VARCHAR(60)) AS " + c.declarations +
                              " BEGIN FOR " + c.select + " INTO :V, :W DO BEGIN " + c.body +
                              " END C = N; R = S; SUSPEND; END";
-    for (const std::uint64_t step_limit : {0, 1000000}) {
-      SCOPED_TRACE(c.body + " " + c.select + (step_limit != 0 ? ", counted" : ""));
-      rows_.clear();
-      errors_.clear();
-      block_.Flow().step_limit = step_limit;
-      RunOnDb(text);
-      EXPECT_EQ(rows_, c.rows);
-      EXPECT_EQ(ErrorTexts(), c.errors);
-    }
+    ExpectCountedRunToAgree(text, c.rows, c.errors, c.body + " " + c.select);
   }
-  block_.Flow().step_limit = 0;
 }
 
 // A loop body of plain assignments that are not all integer ones: text and floats are stored as
@@ -251,17 +258,8 @@ TEST_F(BlockSql, APlainLoopBodyOfTextAndFloatsGivesWhatTheStatementLoopGives) {
         "DECLARE VARIABLE W VARCHAR(10); DECLARE VARIABLE X DOUBLE PRECISION; " +
         c.declarations + " BEGIN FOR SELECT ID, W, X FROM WORDS ORDER BY ID INTO :ID, :W, :X DO BEGIN " +
         c.body + " END R = S || '|' || N; SUSPEND; END";
-    for (const std::uint64_t step_limit : {0, 1000000}) {
-      SCOPED_TRACE(c.body + (step_limit != 0 ? ", counted" : ""));
-      rows_.clear();
-      errors_.clear();
-      block_.Flow().step_limit = step_limit;
-      RunOnDb(text);
-      EXPECT_EQ(rows_, c.rows);
-      EXPECT_EQ(ErrorTexts(), c.errors);
-    }
+    ExpectCountedRunToAgree(text, c.rows, c.errors, c.body);
   }
-  block_.Flow().step_limit = 0;
 }
 
 TEST_F(BlockSql, ExecuteStatementAndProcedure) {
