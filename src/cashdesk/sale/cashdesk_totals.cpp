@@ -1,6 +1,6 @@
 // The reductions and the summary of the sale window's current check. The database spreads a head
 // reduction over the lines.
-#include "base/format_float.h"
+#include "base/numbers/format_float.h"
 #include "cashdesk/sale/cashdesk_window.h"
 #include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/sale/check_summary.h"
@@ -23,11 +23,8 @@ void TfrmCashdesk::ReduceBySumm(std::optional<base::Currency> summ) {
     return;
   }
   lines_.PostOrCancelEdited();
-  EditHead();
-  fdsHeaders().FieldByName("RDC_SUMM").SetAsCurrency(*summ);
-  fdsHeaders().FieldByName("AVGREDUCE").Clear();
-  fdsHeaders().Post();
-  fdsContents().FullRefresh();
+  check_.Write({{"RDC_SUMM", fb::Numeric{summ->Raw(), -4}}, {"AVGREDUCE", fb::Value()}});
+  lines_.ReadAll();
   ShowSummary(true);
 }
 
@@ -36,11 +33,8 @@ void TfrmCashdesk::ReduceByPercent(int percent) {
     return;
   }
   lines_.PostOrCancelEdited();
-  EditHead();
-  fdsHeaders().FieldByName("AVGREDUCE").SetAsInteger(percent);
-  fdsHeaders().FieldByName("RDC_SUMM").Clear();
-  fdsHeaders().Post();
-  fdsContents().FullRefresh();
+  check_.Write({{"AVGREDUCE", percent}, {"RDC_SUMM", fb::Value()}});
+  lines_.ReadAll();
   ShowSummary(true);
 }
 

@@ -62,6 +62,10 @@ void TfrmParentBase::RegisterDataSet(data::SqlDataSet& dataset) {
   datasets_.push_back(&dataset);
 }
 
+void TfrmParentBase::ReplaceDataSet(data::SqlDataSet& registered, data::SqlDataSet& dataset) {
+  std::replace(datasets_.begin(), datasets_.end(), &registered, &dataset);
+}
+
 void TfrmParentBase::RegisterStoredProc(data::StoredProc& proc) {
   procs_.push_back(&proc);
 }
@@ -239,7 +243,7 @@ void TfrmParentBase::AddOwnDefaults(const TSettingsNode&) const {}
 void TfrmParentBase::ScanInput(const QString& scanned_code, TCodeSource source) {
   TMainHost* main = Host();
   if (main != nullptr) {
-    if (main->BeepOnScan) {
+    if (main->BeepOnScan()) {
       QApplication::beep();
     }
     main->DrawStatusScaner(scanned_code);
@@ -350,7 +354,7 @@ void TfrmParentBase::AskMakeDefaultConfig() {
   }
   if (gui::CurrentPrompter().ConfirmYesNo(
           QStringLiteral("Ви справді хочете запустити формування конфігурації для програми ") +
-          QString::fromStdString(main->AppHumanName) + QLatin1Char('?'))) {
+          QString::fromStdString(main->AppHumanName()) + QLatin1Char('?'))) {
     main->MakeDefaultConfig();
   }
 }

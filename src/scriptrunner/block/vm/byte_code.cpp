@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/regular_file.h"
+#include "base/files/regular_file.h"
 #include "scriptrunner/block/vm/code_preparer.h"
 #include "scriptrunner/block/vm/typed_value.h"
 #include "scriptrunner/block/vm/variables.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "base/decimal.h"
+#include "base/numbers/decimal.h"
 #include "scriptrunner/block/vm/byte_code_stream.h"
 #include "scriptrunner/block/vm/integer_track.h"
 
