@@ -43,7 +43,7 @@ inline void PrepareGuiEnvironment() {
 
 class BenchMain : public common::TfrmParentMain {
  public:
-  explicit BenchMain(TStartPlace place) : TfrmParentMain(std::move(place)) { AppCodeName = "app_tarvo"; }
+  explicit BenchMain(TStartPlace place) : TfrmParentMain(std::move(place)) { SetAppCodeName("app_tarvo"); }
 };
 
 class GeneratedShop {

@@ -15,8 +15,8 @@
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/counterparties/counterparty_picker.h"
 #include "common/ui/goods/goods_picker.h"
-#include "common/ui/windows/option_choice_dialog.h"
 #include "common/ui/reports/report_printing.h"
+#include "common/ui/windows/option_choice_dialog.h"
 #include "gui/app/mdi_area.h"
 #include "gui/app/prompter.h"
 #include "gui/app/tool_bar.h"
@@ -52,9 +52,9 @@ constexpr int kLastUnservedState = 2;
 TfrmDravikMain::TfrmDravikMain(TStartPlace place, QWidget* parent)
     : TfrmParentMain(std::move(place), parent) {
   setObjectName(QStringLiteral("frmDravikMain"));
-  AppCodeName = "app_dravik";
-  AppHumanName = "Торнель: дравік";
-  BeepOnScan = true;
+  SetAppCodeName("app_dravik");
+  SetAppHumanName("Торнель: дравік");
+  SetBeepOnScan(true);
   BuildToolbar();
 }
 

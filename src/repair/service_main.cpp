@@ -34,9 +34,9 @@ constexpr gui::ToolSpec kTools[] = {
 TfrmServiceMain::TfrmServiceMain(TStartPlace place, QWidget* parent)
     : TfrmParentMain(std::move(place), parent) {
   setObjectName(QStringLiteral("frmServiceMain"));
-  AppHumanName = "Торнель: сервіс";
-  AppCodeName = "app_service";
-  BeepOnScan = true;
+  SetAppHumanName("Торнель: сервіс");
+  SetAppCodeName("app_service");
+  SetBeepOnScan(true);
   BuildToolbar();
 }
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/codepage.h"
+#include "base/text/codepage.h"
 #include "common/core/settings/settings_blocks.h"
 #include "common/core/settings/start_options.h"
 #include "common/ui/shell/main_window_base.h"
@@ -22,8 +22,8 @@ namespace {
 class EventsMain : public TfrmParentMain {
  public:
   EventsMain(TStartPlace place, std::string code_name) : TfrmParentMain(std::move(place)) {
-    AppCodeName = std::move(code_name);
-    AppHumanName = "Тест";
+    SetAppCodeName(std::move(code_name));
+    SetAppHumanName("Тест");
     SetExitHook([this](int code) { exit_codes.push_back(code); });
   }
   std::vector<std::string> OwnEventNames() const override { return {"out_check_changed"}; }

@@ -16,8 +16,8 @@ class TestMain : public TfrmParentMain {
  public:
   explicit TestMain(TStartPlace place, std::string code_name = "app_tarvo")
       : TfrmParentMain(std::move(place)) {
-    AppCodeName = std::move(code_name);
-    AppHumanName = "Тест";
+    SetAppCodeName(std::move(code_name));
+    SetAppHumanName("Тест");
     auto* toolbar = addToolBar(QStringLiteral("Головна"));
     toolbar->setObjectName(QStringLiteral("tlbMain"));
     for (const char* name : {"tbtGoods", "tbtNew"}) {

@@ -34,7 +34,7 @@ class ComparerSteps : public testsupport::FbTest {
   }
   void CreateOld() {
     for (const auto& object : old_.Objects) {
-      Run(object->GetCreateSQL());
+      Run(object->Ddl().GetCreateSQL());
     }
   }
   void Link() {
@@ -252,7 +252,7 @@ TEST_F(ComparerSteps, ComputedIndicesAndColumnsGoBeforeWhatTheyUse) {
   DropComputedFields(context_, "Dropping computed fields");
   EXPECT_EQ(Written(), (Rows{"DROP INDEX IX_T_TWICE", "ALTER TABLE T DROP TOTAL"}));
   RunWritten();
-  Run(twice->GetDropSQL());  // nothing uses it any more
+  Run(twice->Ddl().GetDropSQL());  // nothing uses it any more
   EXPECT_EQ(Query("SELECT COUNT(*) FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = 'F_TWICE'"), (Rows{"0"}));
   EXPECT_FALSE(old_t->Has(osComputedDrop));
 }

@@ -39,7 +39,7 @@ class Comparer : public testsupport::FbTest {
   }
   void CreateOld(std::initializer_list<const TDbObj*> objects) {
     for (const TDbObj* object : objects) {
-      Run(object->GetCreateSQL());
+      Run(object->Ddl().GetCreateSQL());
     }
   }
   // Compares and runs the script's statements in order.

@@ -81,28 +81,29 @@ TEST_F(Extractor, ReadsTypesKeysAndSourcesAsTheComparerNeedsThem) {
 
   const TDmnData* const money = objs.FindDomain("D_MONEY");
   ASSERT_NE(money, nullptr);
-  EXPECT_EQ(money->Body->GetDefinitionSQL(false, false), "DECIMAL(9,2) DEFAULT 0\r\nCHECK (VALUE >= 0)");
+  EXPECT_EQ(money->Body->Ddl().GetDefinitionSQL(false, false),
+            "DECIMAL(9,2) DEFAULT 0\r\nCHECK (VALUE >= 0)");
 
   const TTblData* const goods = objs.FindTable("GOODS");
   ASSERT_NE(goods, nullptr);
   ASSERT_EQ(goods->Fields.size(), 4u);
   EXPECT_EQ(goods->Fields[1]->DomainName, "D_MONEY");
   EXPECT_EQ(goods->Fields[1]->FieldType, ftype::kDomainType);
-  EXPECT_EQ(goods->Fields[2]->GetTypeText(false), "NUMERIC(4,1)");
-  EXPECT_EQ(goods->Fields[3]->GetCreateSQL(), "CODE CHAR(3) DEFAULT 'X'");
+  EXPECT_EQ(goods->Fields[2]->Ddl().GetTypeText(false), "NUMERIC(4,1)");
+  EXPECT_EQ(goods->Fields[3]->Ddl().GetCreateSQL(), "CODE CHAR(3) DEFAULT 'X'");
   EXPECT_EQ(goods->Fields[3]->FieldPosition, 3u);
   ASSERT_EQ(goods->Constraints.size(), 1u);
   const TCtrData* const key = goods->Constraints[0];
   EXPECT_TRUE(key->Name.empty());  // a server-generated name is only the caption
   EXPECT_TRUE(key->AltCaption.starts_with("INTEG_"));
   EXPECT_TRUE(key->IndexName.empty());
-  EXPECT_EQ(key->GetCreateSQL(), "ALTER TABLE GOODS ADD PRIMARY KEY (ID) ");
+  EXPECT_EQ(key->Ddl().GetCreateSQL(), "ALTER TABLE GOODS ADD PRIMARY KEY (ID) ");
 
   bool check_found = false;
   for (const auto& object : objs.Objects) {
     if (object->Kind == ObjKind::Check) {
       check_found = true;
-      EXPECT_EQ(object->GetCreateSQL(), "ALTER TABLE GOODS ADD CHECK (QTY >= 0)");
+      EXPECT_EQ(object->Ddl().GetCreateSQL(), "ALTER TABLE GOODS ADD CHECK (QTY >= 0)");
     }
   }
   EXPECT_TRUE(check_found);

@@ -35,7 +35,7 @@ class ObjectStatements : public testsupport::FbTest {
   // Creates every old object in the database, in the order added.
   void CreateOld() {
     for (const auto& object : old_.Objects) {
-      Run(object->GetCreateSQL());
+      Run(object->Ddl().GetCreateSQL());
     }
   }
   void Link() {
@@ -102,13 +102,13 @@ TEST_F(ObjectStatements, TableColumnsChangeInPlace) {
   }
   bool system_tables = true;
   const Rows statements{
-      new_t->GetAddFieldSQL(*note),
-      id->GetAlterTypeSQL(false, system_tables),
-      name->GetAlterTypeSQL(false, system_tables),
-      name->GetAlterNullSQL(system_tables),
-      name->GetAlterDefaultSQL(),
-      old_t->GetDropFieldSQL(*old_t->FindField("QTY")),
-      new_t->GetFieldPositionSQL(*note, 1),
+      new_t->Ddl().GetAddFieldSQL(*note),
+      id->Ddl().GetAlterTypeSQL(false, system_tables),
+      name->Ddl().GetAlterTypeSQL(false, system_tables),
+      name->Ddl().GetAlterNullSQL(system_tables),
+      name->Ddl().GetAlterDefaultSQL(),
+      old_t->Ddl().GetDropFieldSQL(*old_t->FindField("QTY")),
+      new_t->Ddl().GetFieldPositionSQL(*note, 1),
   };
   EXPECT_FALSE(system_tables);
   EXPECT_EQ(statements,
@@ -155,7 +155,7 @@ TEST_F(ObjectStatements, TableTexts) {
     TTblData table(&old_);
     table.Name = c.name;
     c.build(table);
-    EXPECT_EQ(table.GetCreateSQL(), c.text);
+    EXPECT_EQ(table.Ddl().GetCreateSQL(), c.text);
   }
 }
 
@@ -182,13 +182,13 @@ TEST_F(ObjectStatements, ColumnTypeTexts) {
   for (const auto& c : cases) {
     TFldData column(&old_);
     c.build(column);
-    EXPECT_EQ(column.GetDefinitionSQL(false, false), c.text);
+    EXPECT_EQ(column.Ddl().GetDefinitionSQL(false, false), c.text);
   }
   old_.ServerOptions.SQLDialect = 1;
   TFldData stamp(&old_);
   stamp.FieldType = ftype::kTimestamp;
   stamp.ArrayDims = {{1, 2}};
-  EXPECT_EQ(stamp.GetTypeText(false), "DATE");
+  EXPECT_EQ(stamp.Ddl().GetTypeText(false), "DATE");
 }
 
 TEST_F(ObjectStatements, DomainChangesAspectByAspect) {
@@ -214,9 +214,10 @@ TEST_F(ObjectStatements, DomainChangesAspectByAspect) {
   ASSERT_TRUE(old_d->IsAlter());
   EXPECT_TRUE(TFldData::IsSafeTypeChange(*old_d->Body, *new_d->Body));
   bool system_tables = true;
-  const Rows statements{old_d->GetDropCheckSQL(system_tables), new_d->GetAddCheckSQL(system_tables),
-                        new_d->GetTypeSQL(false, system_tables), new_d->GetNullSQL(system_tables),
-                        new_d->GetDefaultSQL(system_tables)};
+  const Rows statements{old_d->Ddl().GetDropCheckSQL(system_tables),
+                        new_d->Ddl().GetAddCheckSQL(system_tables),
+                        new_d->Ddl().GetTypeSQL(false, system_tables), new_d->Ddl().GetNullSQL(system_tables),
+                        new_d->Ddl().GetDefaultSQL(system_tables)};
   EXPECT_FALSE(system_tables);
   EXPECT_EQ(statements,
             (Rows{"ALTER DOMAIN D_QTY\r\n  DROP CONSTRAINT", "ALTER DOMAIN D_QTY\r\n  ADD CHECK (VALUE >= 0)",
@@ -245,7 +246,7 @@ TEST_F(ObjectStatements, RoutinesEmptyBodiesAndRealBodies) {
   TPrcData* const old_f = old_.Add(std::move(function));
   CreateOld();
   EXPECT_EQ(
-      old_f->GetCreateSQL(),
+      old_f->Ddl().GetCreateSQL(),
       "CREATE FUNCTION TWICE(\r\n  X INTEGER)\r\nRETURNS INTEGER\r\nAS\r\nBEGIN\r\n  RETURN X * 2;\r\nEND");
 
   TPrcData* const new_p = Add<TPrcData>(new_, "CALC");
@@ -256,11 +257,11 @@ TEST_F(ObjectStatements, RoutinesEmptyBodiesAndRealBodies) {
   ASSERT_TRUE(old_p->IsAlter());
   EXPECT_FALSE(old_p->Has(osInterfaceChanged));
   // Deactivated first (the way dependency cycles are broken), then given the new body.
-  Run(old_p->GetAlterEmptyBodySQL());
-  Run(old_f->GetAlterEmptyBodySQL());
+  Run(old_p->Ddl().GetAlterEmptyBodySQL());
+  Run(old_f->Ddl().GetAlterEmptyBodySQL());
   EXPECT_EQ(Query("SELECT B FROM CALC(5)"), (Rows{"<null>"}));
   EXPECT_EQ(Query("SELECT TWICE(5) FROM RDB$DATABASE"), (Rows{"<null>"}));
-  const std::string alter = old_p->GetAlterSQLFrom(*new_p, true);
+  const std::string alter = old_p->Ddl().GetAlterSQLFrom(*new_p, true);
   EXPECT_EQ(alter,
             "ALTER PROCEDURE CALC(\r\n  A INTEGER)\r\nRETURNS (\r\n  B INTEGER)\r\nAS\r\n" + new_p->Source);
   Run(alter);
@@ -274,7 +275,7 @@ TEST_F(ObjectStatements, TriggerAlteredClauseByClause) {
   old_trg->SetTriggerType(1);  // before insert
   old_trg->Source = "AS\r\nBEGIN\r\n  NEW.ID = 1;\r\nEND";
   CreateOld();
-  EXPECT_EQ(old_trg->GetCreateSQL(),
+  EXPECT_EQ(old_trg->Ddl().GetCreateSQL(),
             "CREATE TRIGGER T_BI FOR T\r\nACTIVE\r\nBEFORE INSERT\r\nPOSITION 0 \r\nAS\r\nBEGIN\r\n  NEW.ID "
             "= 1;\r\nEND");
 
@@ -287,10 +288,10 @@ TEST_F(ObjectStatements, TriggerAlteredClauseByClause) {
   new_trg->Source = "AS\r\nBEGIN\r\n  IF (NEW.ID IS NULL) THEN EXIT;\r\nEND";
   Link();
   ASSERT_TRUE(old_trg->IsAlter());
-  const std::string alter = old_trg->GetAlterSQLFrom(*new_trg, false);
+  const std::string alter = old_trg->Ddl().GetAlterSQLFrom(*new_trg, false);
   EXPECT_EQ(alter, "ALTER TRIGGER T_BI\r\nINACTIVE\r\nAFTER INSERT OR UPDATE\r\nPOSITION 5\r\n" +
                        new_trg->Source + "\r\n");
-  Run(old_trg->GetAlterEmptyBodySQL());
+  Run(old_trg->Ddl().GetAlterEmptyBodySQL());
   Run(alter);
   EXPECT_EQ(Query("SELECT RDB$TRIGGER_TYPE, RDB$TRIGGER_SEQUENCE, RDB$TRIGGER_INACTIVE, RDB$TRIGGER_SOURCE "
                   "FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'T_BI'"),
@@ -314,8 +315,8 @@ TEST_F(ObjectStatements, TriggerMovedToAnotherTableIsRecreated) {
   Link();
   EXPECT_TRUE(old_trg->IsDrop());
   EXPECT_TRUE(new_trg->IsCreate());
-  Run(old_trg->GetDropSQL());
-  Run(new_trg->GetCreateSQL());
+  Run(old_trg->Ddl().GetDropSQL());
+  Run(new_trg->Ddl().GetCreateSQL());
   EXPECT_EQ(Query("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'TRG'"),
             (Rows{"B"}));
 }
@@ -334,13 +335,13 @@ TEST_F(ObjectStatements, ViewReplacedByItsPlaceholderAndThenAltered) {
   new_v->SetSource("SELECT ID, ID * 2 FROM T WHERE ID > 0");
   Link();
   EXPECT_TRUE(old_v->IsRecreate());
-  const std::string dummy = old_v->GetDummyViewSQL("ALTER");
+  const std::string dummy = old_v->Ddl().GetDummyViewSQL("ALTER");
   EXPECT_EQ(dummy,
             "ALTER VIEW V (\r\n    ID)\r\nAS\r\nSELECT\r\n    CAST(NULL AS INTEGER)\r\nFROM RDB$DATABASE");
   Run(dummy);
   Run("DROP TABLE T");  // nothing depends on it any more
-  Run(new_.FindTable("T")->GetCreateSQL());
-  Run(new_v->GetAlterSQL());
+  Run(new_.FindTable("T")->Ddl().GetCreateSQL());
+  Run(new_v->Ddl().GetAlterSQL());
   EXPECT_EQ(Query("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'V' "
                   "ORDER BY RDB$FIELD_POSITION"),
             (Rows{"ID", "TWICE"}));
@@ -399,8 +400,8 @@ TEST_F(ObjectStatements, IndicesAndConstraints) {
   check->Source = " (CUSTOMER_ID > 0)";
   Link();
   ASSERT_TRUE(old_ix->IsAlter());  // activity alone stays an alter
-  const Rows statements{old_ix->GetAlterSQLFrom(*new_ix, false), pk->GetCreateSQL(), fk->GetCreateSQL(),
-                        check->GetCreateSQL()};
+  const Rows statements{old_ix->Ddl().GetAlterSQLFrom(*new_ix, false), pk->Ddl().GetCreateSQL(),
+                        fk->Ddl().GetCreateSQL(), check->Ddl().GetCreateSQL()};
   EXPECT_EQ(statements, (Rows{"ALTER INDEX IX_CODE INACTIVE",
                               "ALTER TABLE CUSTOMER ADD CONSTRAINT PK_CUSTOMER PRIMARY KEY (ID) ",
                               "ALTER TABLE SALE ADD CONSTRAINT FK_SALE_CUSTOMER FOREIGN KEY (CUSTOMER_ID) "
@@ -425,12 +426,12 @@ TEST_F(ObjectStatements, IndicesAndConstraints) {
   unique.TableName = "CUSTOMER";
   unique.IndexColumns = {"CODE", "ID"};
   unique.Active = false;
-  const std::string create = unique.GetCreateStatement();
+  const std::string create = unique.Ddl().GetCreateStatement();
   EXPECT_EQ(create,
             "CREATE UNIQUE DESC INDEX IX_U\r\n  ON CUSTOMER (CODE, ID);\r\n\r\nALTER INDEX IX_U INACTIVE;");
-  Run(unique.GetCreateSQL());
-  Run(unique.GetAlterSQL());
-  Run(fk->GetDropSQL());
+  Run(unique.Ddl().GetCreateSQL());
+  Run(unique.Ddl().GetAlterSQL());
+  Run(fk->Ddl().GetDropSQL());
   EXPECT_EQ(
       Query("SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = 'FK_SALE_CUSTOMER'"),
       (Rows{"0"}));
@@ -454,10 +455,10 @@ TEST_F(ObjectStatements, SmallObjects) {
   Link();
   auto* const old_gen = old_.FindGenerator("GEN_ID_GOODS");
   auto* const old_exc = old_.FindException("E_STOCK");
-  const Rows statements{old_gen->GetAlterSQLFrom(*sequence, false),
-                        old_exc->GetAlterSQLFrom(*new_.FindException("E_STOCK"), false),
-                        package->GetHeaderSQL(false), package->GetBodySQL(),
-                        old_.FindRole("CLERK")->GetDropSQL()};
+  const Rows statements{old_gen->Ddl().GetAlterSQLFrom(*sequence, false),
+                        old_exc->Ddl().GetAlterSQLFrom(*new_.FindException("E_STOCK"), false),
+                        package->Ddl().GetHeaderSQL(false), package->Ddl().GetBodySQL(),
+                        old_.FindRole("CLERK")->Ddl().GetDropSQL()};
   EXPECT_EQ(statements[0], "ALTER SEQUENCE GEN_ID_GOODS\r\n  INCREMENT BY -5");
   EXPECT_EQ(statements[1], "ALTER EXCEPTION E_STOCK\r\n'it''s gone'");
   for (const std::string& sql : statements) {
@@ -480,7 +481,7 @@ TEST_F(ObjectStatements, DescriptionsAndGrantsRun) {
   old_.Privileges.AddPrivilege("CLERK", "SYSDBA", 0, 8, false, "S", "", "GOODS");
   old_.Privileges.AddPrivilege("CLERK", "SYSDBA", 0, 8, false, "U", "ID", "GOODS");
   DescriptionList descriptions;
-  table->AddDescriptionStatements(descriptions, false);
+  table->Ddl().AddDescriptionStatements(descriptions, false);
   ASSERT_EQ(descriptions.size(), 2u);
   for (const auto& [sql, object] : descriptions) {
     Run(sql);

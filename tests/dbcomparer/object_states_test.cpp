@@ -50,7 +50,7 @@ TEST_F(ObjectStates, OutcomesOfAComparison) {
   const TExcData* const described = target_.FindException("DESCRIBED");
   EXPECT_FALSE(described->IsAlter());
   EXPECT_TRUE(described->Has(osDescription));
-  EXPECT_EQ(master_.FindException("DESCRIBED")->GetDescriptionText(true),
+  EXPECT_EQ(master_.FindException("DESCRIBED")->Ddl().GetDescriptionText(true),
             "COMMENT ON EXCEPTION DESCRIBED IS\r\n'new text';");
 }
 
@@ -139,14 +139,14 @@ TEST_F(ObjectStates, UnnamedConstraintsAreKeyedByTheirText) {
   other->Source = " (A < 9)";
   EXPECT_TRUE(check->IsSameObject(other.get()));
   check->AltCaption = "INTEG_7";
-  EXPECT_EQ(check->GetDropSQL(), "ALTER TABLE T DROP CONSTRAINT INTEG_7");
+  EXPECT_EQ(check->Ddl().GetDropSQL(), "ALTER TABLE T DROP CONSTRAINT INTEG_7");
   auto pk = std::make_unique<TCtrData>(&target_);
   pk->SetConstraintType(TConstraintType::PrimaryKey);
   pk->TableName = "O'T";
-  EXPECT_EQ(pk->GetDropSQL(), "");  // Firebird 3 refuses the system-table delete
+  EXPECT_EQ(pk->Ddl().GetDropSQL(), "");  // Firebird 3 refuses the system-table delete
   target_.ServerOptions.SQLServerVersion = TIBSQLServerVersionType::st_Firebird_25;
   EXPECT_EQ(
-      pk->GetDropSQL(),
+      pk->Ddl().GetDropSQL(),
       "Delete from Rdb$Relation_Constraints\r\nwhere Rdb$Relation_Name = 'O''T'\r\nand Rdb$Constraint_Type = "
       "'PRIMARY KEY'");
 }
@@ -159,26 +159,26 @@ TEST_F(ObjectStates, DescriptionFormsByMode) {
   auto& options = target_.ServerOptions;
   options.SQLServerVersion = TIBSQLServerVersionType::st_Firebird_25;
   EXPECT_EQ(
-      table->GetDescriptionSQL(),
+      table->Ddl().GetDescriptionSQL(),
       "UPDATE RDB$RELATIONS SET RDB$DESCRIPTION = \r\n'it''s stock'\r\nWHERE RDB$RELATION_NAME = 'GOODS'");
-  EXPECT_EQ(column->GetDescriptionSQL(),
+  EXPECT_EQ(column->Ddl().GetDescriptionSQL(),
             "UPDATE RDB$RELATION_FIELDS SET RDB$DESCRIPTION = \r\n'pieces'\r\nWHERE RDB$RELATION_NAME = "
             "'GOODS' AND "
             "RDB$FIELD_NAME = 'QTY'");
   options.IBCompareOptions.UpdateDescriptionMode = TUpdateDescriptionType::udDescribe;
-  EXPECT_EQ(column->GetDescriptionSQL(), "DESCRIBE FIELD QTY TABLE GOODS\r\n'pieces'");
+  EXPECT_EQ(column->Ddl().GetDescriptionSQL(), "DESCRIBE FIELD QTY TABLE GOODS\r\n'pieces'");
   TDataBaseObj database(&target_);
   database.Description = "shop";
-  EXPECT_EQ(database.GetDescriptionSQL(), "");
+  EXPECT_EQ(database.Ddl().GetDescriptionSQL(), "");
   options.IBCompareOptions.UpdateDescriptionMode = TUpdateDescriptionType::udComment;
-  EXPECT_EQ(database.GetDescriptionSQL(), "COMMENT ON DATABASE IS\r\n'shop'");
+  EXPECT_EQ(database.Ddl().GetDescriptionSQL(), "COMMENT ON DATABASE IS\r\n'shop'");
   // Firebird 3 refuses updates of its system tables: the comment form is written instead.
   options.IBCompareOptions.UpdateDescriptionMode = TUpdateDescriptionType::udSysTables;
   options.SQLServerVersion = TIBSQLServerVersionType::st_Firebird_30;
-  EXPECT_EQ(table->GetDescriptionText(false),
+  EXPECT_EQ(table->Ddl().GetDescriptionText(false),
             "COMMENT ON TABLE GOODS IS\r\n'it''s stock';\r\n\r\nCOMMENT ON COLUMN GOODS.QTY IS\r\n'pieces';");
   target_.ObjectSet &= ~CmpObjBit(TCmpObjType::coDescription);
-  EXPECT_EQ(table->GetDescriptionSQL(), "");
+  EXPECT_EQ(table->Ddl().GetDescriptionSQL(), "");
 }
 
 }  // namespace

@@ -22,14 +22,14 @@ class ObjectTexts : public ::testing::Test {
 TEST_F(ObjectTexts, RoutineHeadersAndEmptyBodies) {
   TPrcData bare(&objs_);
   bare.Name = "RECALC";
-  EXPECT_EQ(bare.GetHeaderSQL(false), "PROCEDURE RECALC");
-  EXPECT_EQ(bare.GetCreateEmptyBodySQL(), "CREATE PROCEDURE RECALC\r\nAS\r\nBEGIN\r\n  EXIT;\r\nEND");
+  EXPECT_EQ(bare.Ddl().GetHeaderSQL(false), "PROCEDURE RECALC");
+  EXPECT_EQ(bare.Ddl().GetCreateEmptyBodySQL(), "CREATE PROCEDURE RECALC\r\nAS\r\nBEGIN\r\n  EXIT;\r\nEND");
 
   TPrcData selectable(&objs_);
   selectable.Name = "LIST";
   selectable.AddOutput(IntColumn(objs_, "ID"));
-  EXPECT_EQ(selectable.GetHeaderSQL(false), "PROCEDURE LIST\r\nRETURNS (\r\n  ID INTEGER)");
-  EXPECT_EQ(selectable.GetEmptyBody(), "BEGIN\r\n  SUSPEND;\r\nEND");
+  EXPECT_EQ(selectable.Ddl().GetHeaderSQL(false), "PROCEDURE LIST\r\nRETURNS (\r\n  ID INTEGER)");
+  EXPECT_EQ(selectable.Ddl().GetEmptyBody(), "BEGIN\r\n  SUSPEND;\r\nEND");
 
   auto domain = std::make_unique<TDmnData>(&objs_);
   domain->Name = "D_MONEY";
@@ -48,10 +48,10 @@ TEST_F(ObjectTexts, RoutineHeadersAndEmptyBodies) {
   function.AddInput(std::move(amount));
   function.AddOutput(IntColumn(objs_, "RESULT"));
   EXPECT_EQ(function.Kind, ObjKind::StoredFunction);
-  EXPECT_EQ(function.GetHeaderSQL(false),
+  EXPECT_EQ(function.Ddl().GetHeaderSQL(false),
             "FUNCTION PRICE(\r\n  AMOUNT D_MONEY)\r\nRETURNS INTEGER DETERMINISTIC");
   // The empty body needs no domain: the base type is written, the domain shown as a comment.
-  EXPECT_EQ(function.GetAlterEmptyBodySQL(),
+  EXPECT_EQ(function.Ddl().GetAlterEmptyBodySQL(),
             "ALTER FUNCTION PRICE(\r\n  AMOUNT /* D_MONEY */ NUMERIC(15,4))\r\nRETURNS INTEGER "
             "DETERMINISTIC\r\nAS\r\n"
             "BEGIN\r\n  RETURN NULL;\r\nEND");
@@ -63,7 +63,7 @@ TEST_F(ObjectTexts, ExternalBodiesGetADelimiterTheyDoNotClose) {
   routine.EntryPoint = "lib!fn'x";
   routine.EngineName = "UDR";
   routine.Source = "say 'hi!'";
-  EXPECT_EQ(routine.GetCreateSQL(),
+  EXPECT_EQ(routine.Ddl().GetCreateSQL(),
             "CREATE PROCEDURE EXT\r\nEXTERNAL NAME 'lib!fn''x' ENGINE UDR\r\nAS\r\nq'#say 'hi!'#'");
 }
 
@@ -84,7 +84,7 @@ TEST_F(ObjectTexts, PackageHeaderIsRegeneratedOnlyForDomainParameters) {
   hidden->AddInput(std::move(typed));
   package.AddRoutine(std::move(hidden));
   EXPECT_FALSE(package.HasDomainParams());  // the private routine does not count
-  EXPECT_EQ(package.GetCreateEmptyBodySQL(),
+  EXPECT_EQ(package.Ddl().GetCreateEmptyBodySQL(),
             "CREATE OR ALTER PACKAGE PK\r\nAS\r\nBEGIN\r\n  PROCEDURE P;\r\nEND");
   auto param = IntColumn(objs_, "B");
   param->TypeOf = true;
@@ -93,7 +93,7 @@ TEST_F(ObjectTexts, PackageHeaderIsRegeneratedOnlyForDomainParameters) {
   p->AddInput(std::move(param));
   EXPECT_TRUE(package.HasDomainParams());
   EXPECT_EQ(
-      package.GetCreateEmptyBodySQL(),
+      package.Ddl().GetCreateEmptyBodySQL(),
       "CREATE OR ALTER PACKAGE PK\r\nAS\r\nBEGIN\r\n  PROCEDURE P(\r\n    B /* TYPE OF D_X */ );\r\nEND");
 }
 
@@ -101,16 +101,17 @@ TEST_F(ObjectTexts, TriggerTypeLinesAndEmptyBodies) {
   TTrgData trigger(&objs_);
   trigger.Name = "ON_CONNECT";
   trigger.Source = "AS BEGIN END";
-  EXPECT_EQ(trigger.GetCreateSQL(),
+  EXPECT_EQ(trigger.Ddl().GetCreateSQL(),
             "CREATE TRIGGER ON_CONNECT\r\nACTIVE\r\n***\r\nPOSITION 0 \r\nAS BEGIN END");
   trigger.SetTriggerType(8192);
   EXPECT_EQ(trigger.TriggerKind, 2);
-  EXPECT_EQ(trigger.GetTypeText(), "ON CONNECT");
-  EXPECT_EQ(trigger.GetEmptyBody(), "AS\r\nBEGIN\r\n  EXIT;\r\nEND");
+  EXPECT_EQ(trigger.Ddl().GetTypeText(), "ON CONNECT");
+  EXPECT_EQ(trigger.Ddl().GetEmptyBody(), "AS\r\nBEGIN\r\n  EXIT;\r\nEND");
   objs_.ServerOptions.SQLServerVersion = TIBSQLServerVersionType::st_InterBase_7x;
-  EXPECT_EQ(trigger.GetEmptyBody(), "AS\r\nDECLARE VARIABLE I INTEGER;\r\nBEGIN\r\n  I = 0;\r\nEND");
-  EXPECT_EQ(trigger.GetCreateEmptyBodySQL(),
-            "CREATE TRIGGER ON_CONNECT\r\nACTIVE\r\nON CONNECT\r\nPOSITION 0 \r\n" + trigger.GetEmptyBody());
+  EXPECT_EQ(trigger.Ddl().GetEmptyBody(), "AS\r\nDECLARE VARIABLE I INTEGER;\r\nBEGIN\r\n  I = 0;\r\nEND");
+  EXPECT_EQ(
+      trigger.Ddl().GetCreateEmptyBodySQL(),
+      "CREATE TRIGGER ON_CONNECT\r\nACTIVE\r\nON CONNECT\r\nPOSITION 0 \r\n" + trigger.Ddl().GetEmptyBody());
   EXPECT_EQ(trigger.Source, "AS BEGIN END");
 }
 
@@ -119,14 +120,14 @@ TEST_F(ObjectTexts, CreateOrAlterOnlyWhereTheServerHasIt) {
   view.Name = "V";
   view.AddColumn(IntColumn(objs_, "A"));
   view.SetSource("SELECT 1 FROM RDB$DATABASE");
-  EXPECT_EQ(view.GetCreateOrAlterSQL(),
+  EXPECT_EQ(view.Ddl().GetCreateOrAlterSQL(),
             "CREATE OR ALTER VIEW V (\r\n    A)\r\nAS\r\nSELECT 1 FROM RDB$DATABASE");
   objs_.ServerOptions.SQLServerVersion = TIBSQLServerVersionType::st_Firebird_21;
-  EXPECT_EQ(view.GetCreateOrAlterSQL(), view.GetCreateSQL());
+  EXPECT_EQ(view.Ddl().GetCreateOrAlterSQL(), view.Ddl().GetCreateSQL());
   objs_.ServerOptions.SQLServerVersion = TIBSQLServerVersionType::st_Firebird_30;
   TGnrData generator(&objs_);
   generator.Name = "G";
-  EXPECT_EQ(generator.GetCreateOrAlterSQL(), "CREATE GENERATOR G");
+  EXPECT_EQ(generator.Ddl().GetCreateOrAlterSQL(), "CREATE GENERATOR G");
 }
 
 TEST_F(ObjectTexts, GeneratorForms) {
@@ -134,11 +135,11 @@ TEST_F(ObjectTexts, GeneratorForms) {
   generator.Name = "G";
   generator.HasIncrement = true;
   generator.Increment = -2;
-  EXPECT_EQ(generator.GetCreateSQL(), "CREATE SEQUENCE G\r\n  INCREMENT BY -2");
-  EXPECT_EQ(generator.GetDropSQL(), "DROP SEQUENCE G");
+  EXPECT_EQ(generator.Ddl().GetCreateSQL(), "CREATE SEQUENCE G\r\n  INCREMENT BY -2");
+  EXPECT_EQ(generator.Ddl().GetDropSQL(), "DROP SEQUENCE G");
   objs_.ServerOptions.SQLServerVersion = TIBSQLServerVersionType::st_InterBase_6x;
   generator.Name = "O'G";
-  EXPECT_EQ(generator.GetDropSQL(), "DELETE FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'O''G'");
+  EXPECT_EQ(generator.Ddl().GetDropSQL(), "DELETE FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'O''G'");
 }
 
 TEST_F(ObjectTexts, ExternalFunctionsAlterInPlaceOnlyForTheirModule) {
@@ -156,14 +157,14 @@ TEST_F(ObjectTexts, ExternalFunctionsAlterInPlaceOnlyForTheirModule) {
     return udf;
   };
   auto old_udf = declare("ib_udf", ftype::kInteger);
-  EXPECT_EQ(old_udf->GetCreateSQL(),
+  EXPECT_EQ(old_udf->Ddl().GetCreateSQL(),
             "DECLARE EXTERNAL FUNCTION STRLEN\r\n    CSTRING(32767)\r\n    RETURNS INTEGER BY VALUE\r\n"
             "    ENTRY_POINT 'IB_UDF_strlen'\r\n    MODULE_NAME 'ib_udf'");
   auto moved = declare("o'udf", ftype::kInteger);
-  EXPECT_EQ(old_udf->GetAlterSQLFrom(*moved, false),
+  EXPECT_EQ(old_udf->Ddl().GetAlterSQLFrom(*moved, false),
             "ALTER EXTERNAL FUNCTION STRLEN\r\n  MODULE_NAME 'o''udf'");
   auto retyped = declare("ib_udf", ftype::kBigint);
-  EXPECT_EQ(old_udf->GetAlterSQLFrom(*retyped, false), "");
+  EXPECT_EQ(old_udf->Ddl().GetAlterSQLFrom(*retyped, false), "");
   EXPECT_TRUE(HasDiff(old_udf->Differences, diff::kReturnValue));
 }
 

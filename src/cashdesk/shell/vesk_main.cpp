@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "base/format.h"
+#include "base/numbers/format.h"
 #include "cashdesk/clients/birthday_dialog.h"
 #include "cashdesk/clients/checks_history_dialog.h"
 #include "cashdesk/clients/time_accounting_window.h"
@@ -82,9 +82,9 @@ QString Q(const std::string& text) {
 
 TfrmVeskMain::TfrmVeskMain(TStartPlace place, QWidget* parent) : TfrmParentMain(std::move(place), parent) {
   setObjectName(QStringLiteral("frmVeskMain"));
-  AppHumanName = "Торнель: веск";
-  AppCodeName = "app_vesk";
-  BeepOnScan = true;
+  SetAppHumanName("Торнель: веск");
+  SetAppCodeName("app_vesk");
+  SetBeepOnScan(true);
   BuildToolbar();
 }
 

@@ -43,32 +43,32 @@ void AlterDomains(TStepContext& context, const std::string& caption) {
     if (TypeChanged(set)) {
       master.Body->AddState(osWriteCharset);
       if (TFldData::IsSafeTypeChange(*target.Body, *master.Body)) {
-        add_checked([&](bool& flag) { return master.GetTypeSQL(false, flag); });
+        add_checked([&](bool& flag) { return master.Ddl().GetTypeSQL(false, flag); });
       } else if (context.Options().AllowDataTypeConversion && !firebird3) {
         // Firebird 3 refuses updates of its system tables, so there the change stays a warning.
-        add_checked([&](bool& flag) { return master.GetTypeSQL(true, flag); });
+        add_checked([&](bool& flag) { return master.Ddl().GetTypeSQL(true, flag); });
       } else {
         bool ignored = false;
-        context.AddWarning(warning::kDataType, &master, master.GetTypeSQL(false, ignored), &target);
+        context.AddWarning(warning::kDataType, &master, master.Ddl().GetTypeSQL(false, ignored), &target);
       }
       master.Body->RemoveState(osWriteCharset);
     }
     if (HasDiff(set, diff::kCheck)) {
-      add_checked([&](bool& flag) { return target.GetDropCheckSQL(flag); });
-      add_checked([&](bool& flag) { return master.GetAddCheckSQL(flag); });
+      add_checked([&](bool& flag) { return target.Ddl().GetDropCheckSQL(flag); });
+      add_checked([&](bool& flag) { return master.Ddl().GetAddCheckSQL(flag); });
     }
     if (HasDiff(set, diff::kNullability)) {
-      add_checked([&](bool& flag) { return master.GetNullSQL(flag); });
+      add_checked([&](bool& flag) { return master.Ddl().GetNullSQL(flag); });
     }
     if (HasDiff(set, diff::kDefault)) {
-      add_checked([&](bool& flag) { return master.GetDefaultSQL(flag); });
+      add_checked([&](bool& flag) { return master.Ddl().GetDefaultSQL(flag); });
     }
     if (HasDiff(set, diff::kCollation)) {
       if (!firebird3) {
-        add_checked([&](bool& flag) { return master.GetCollationSQL(flag); });
+        add_checked([&](bool& flag) { return master.Ddl().GetCollationSQL(flag); });
       } else {
         bool ignored = false;
-        context.AddWarning(warning::kCollation, &master, master.GetCollationSQL(ignored), &target);
+        context.AddWarning(warning::kCollation, &master, master.Ddl().GetCollationSQL(ignored), &target);
       }
     }
     context.SQLExec.AddCommitIf(system_tables);

@@ -1,6 +1,6 @@
 #include "dbcomparer/compare/generic_steps.h"
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/compare/domain_steps.h"
 #include "dbcomparer/compare/table_steps.h"
 #include "dbcomparer/compare/view_order.h"
@@ -59,7 +59,7 @@ void ForEachOfKind(TObjs& objs, ObjKind kind, Visit visit) {
 
 void WriteCreated(StepWriter& writer, TStepContext& context, TDbObj& object, bool empty_bodies) {
   if ((IsRoutine(object.Kind) || object.IsPackage()) && empty_bodies) {
-    writer.Add(object, object.GetCreateEmptyBodySQL(), TStatementKind::Procedure, action::kCreate);
+    writer.Add(object, object.Ddl().GetCreateEmptyBodySQL(), TStatementKind::Procedure, action::kCreate);
     object.SetAlter(true);  // the real body follows in the alter step
     if (object.IsPackage()) {
       auto& package = static_cast<TPkgData&>(object);
@@ -68,14 +68,14 @@ void WriteCreated(StepWriter& writer, TStepContext& context, TDbObj& object, boo
     }
   } else if (object.IsPackage()) {
     auto& package = static_cast<TPkgData&>(object);
-    writer.Add(object, package.GetHeaderSQL(false), TStatementKind::Procedure, action::kCreate);
+    writer.Add(object, package.Ddl().GetHeaderSQL(false), TStatementKind::Procedure, action::kCreate);
     package.SetBodyPending(true);
   } else if (HasBody(object)) {
-    writer.Add(object, object.GetCompareCreateSQL(), TStatementKind::Procedure, action::kCreate);
+    writer.Add(object, object.Ddl().GetCompareCreateSQL(), TStatementKind::Procedure, action::kCreate);
   } else {
-    writer.Add(object, object.GetCompareCreateSQL(), TStatementKind::Statement, action::kCreate);
+    writer.Add(object, object.Ddl().GetCompareCreateSQL(), TStatementKind::Statement, action::kCreate);
     if (object.IsIndex() && static_cast<const TIdxData&>(object).IsInactive()) {
-      writer.Add(object, object.GetAlterSQL(), TStatementKind::Statement, action::kAlter);
+      writer.Add(object, object.Ddl().GetAlterSQL(), TStatementKind::Statement, action::kAlter);
     }
   }
   (void)context;
@@ -99,12 +99,12 @@ void WriteDropStep(TStepContext& context, ObjKind kind, const std::string& capti
       views.push_back(static_cast<TViwData*>(&object));
       return;
     }
-    writer.Add(object, object.GetDropSQL(), TStatementKind::Statement, action::kDrop);
+    writer.Add(object, object.Ddl().GetDropSQL(), TStatementKind::Statement, action::kDrop);
     object.SetDropped(true);
   });
   OrderViews(views, ViewOrder::Drop, context);
   for (TViwData* const view : views) {
-    writer.Add(*view, view->GetDropSQL(), TStatementKind::Statement, action::kDrop);
+    writer.Add(*view, view->Ddl().GetDropSQL(), TStatementKind::Statement, action::kDrop);
     view->SetDropped(true);
   }
 }
@@ -142,9 +142,9 @@ void WriteCreateStep(TStepContext& context, ObjKind kind, bool empty_bodies, con
   OrderViews(views, ViewOrder::Create, context);
   for (TViwData* const view : views) {
     if (alter_views && view->IsAlter()) {
-      writer.Add(*view, view->GetAlterSQL(), TStatementKind::Statement, action::kAlter);
+      writer.Add(*view, view->Ddl().GetAlterSQL(), TStatementKind::Statement, action::kAlter);
     } else {
-      writer.Add(*view, view->GetCompareCreateSQL(), TStatementKind::Statement, action::kCreate);
+      writer.Add(*view, view->Ddl().GetCompareCreateSQL(), TStatementKind::Statement, action::kCreate);
     }
     view->SetCreated(true);
     view->SetDeactivated(false);
@@ -173,7 +173,7 @@ void WriteAlterStep(TStepContext& context, ObjKind kind, bool empty_bodies, cons
     auto add = [&](const std::string& text) { writer.Add(object, text, statement_kind, action::kAlter); };
     if (empty_bodies) {
       if (HasBody(object) && object.Has(osInterfaceChanged)) {
-        add(object.GetAlterEmptyBodySQL());
+        add(object.Ddl().GetAlterEmptyBodySQL());
       }
       return;
     }
@@ -181,20 +181,20 @@ void WriteAlterStep(TStepContext& context, ObjKind kind, bool empty_bodies, cons
       auto& package = static_cast<TPkgData&>(object);
       const bool header = package.Has(osHeaderChanged);
       if (header) {
-        add(package.GetHeaderSQL(false));
+        add(package.Ddl().GetHeaderSQL(false));
       }
       if (package.Has(osDropBody)) {
-        add(package.GetDropBodySQL());
+        add(package.Ddl().GetDropBodySQL());
       } else if (package.Has(osBodyChanged) || package.Has(osBodyPending)) {
         if (!header) {
-          add(package.GetHeaderSQL(false));
+          add(package.Ddl().GetHeaderSQL(false));
         }
-        add(package.GetBodySQL());
+        add(package.Ddl().GetBodySQL());
       }
     } else if (object.Counterpart != nullptr) {
-      add(object.Counterpart->GetAlterSQLFrom(object, object.IsDeactivated()));
+      add(object.Counterpart->Ddl().GetAlterSQLFrom(object, object.IsDeactivated()));
     } else {
-      add(object.GetAlterSQL());
+      add(object.Ddl().GetAlterSQL());
     }
     object.SetAlter(false);
     object.SetDeactivated(false);
@@ -213,19 +213,19 @@ void WriteRestoreStep(TStepContext& context, ObjKind kind, const std::string& ca
     TDbObj& master = *object.Counterpart;
     writer.Caption();
     if (object.IsTrigger()) {
-      writer.Add(object, master.GetAlterSQL(), TStatementKind::Trigger, action::kAlter);
+      writer.Add(object, master.Ddl().GetAlterSQL(), TStatementKind::Trigger, action::kAlter);
     } else if (IsRoutine(object.Kind)) {
-      writer.Add(object, master.GetAlterSQL(), TStatementKind::Procedure, action::kAlter);
+      writer.Add(object, master.Ddl().GetAlterSQL(), TStatementKind::Procedure, action::kAlter);
     } else if (object.IsForeignKey()) {
-      writer.Add(object, master.GetCompareCreateSQL(), TStatementKind::Statement, action::kCreate);
+      writer.Add(object, master.Ddl().GetCompareCreateSQL(), TStatementKind::Statement, action::kCreate);
     } else if (object.IsPackage()) {
       if (object.Has(osBodyPending)) {
-        writer.Add(object, static_cast<TPkgData&>(master).GetBodySQL(), TStatementKind::Package,
+        writer.Add(object, static_cast<TPkgData&>(master).Ddl().GetBodySQL(), TStatementKind::Package,
                    action::kAlter);
       }
     } else if (object.IsDomain() && object.Has(osDomainDeactivated)) {
       bool system_tables = false;
-      writer.Add(object, static_cast<TDmnData&>(master).GetAddCheckSQL(system_tables),
+      writer.Add(object, static_cast<TDmnData&>(master).Ddl().GetAddCheckSQL(system_tables),
                  TStatementKind::Statement, action::kAlter);
       context.SQLExec.AddCommitIf(system_tables);
     }
@@ -251,21 +251,21 @@ void WriteDeactivations(TStepContext& context) {
     writer.Caption();
     if (object.IsDomain()) {
       bool system_tables = false;
-      writer.Add(object, static_cast<TDmnData&>(object).GetDropCheckSQL(system_tables),
+      writer.Add(object, static_cast<TDmnData&>(object).Ddl().GetDropCheckSQL(system_tables),
                  TStatementKind::Statement, action::kEmptyBody);
       object.AddState(osDomainDeactivated);
       context.SQLExec.AddCommitIf(system_tables);
     } else if (object.IsView()) {
       views.push_back(static_cast<TViwData*>(&object));
     } else if (IsRoutine(object.Kind)) {
-      writer.Add(object, object.GetAlterEmptyBodySQL(), TStatementKind::Procedure, action::kEmptyBody);
+      writer.Add(object, object.Ddl().GetAlterEmptyBodySQL(), TStatementKind::Procedure, action::kEmptyBody);
     } else if (object.IsTrigger()) {
-      writer.Add(object, object.GetAlterEmptyBodySQL(), TStatementKind::Trigger, action::kEmptyBody);
+      writer.Add(object, object.Ddl().GetAlterEmptyBodySQL(), TStatementKind::Trigger, action::kEmptyBody);
     } else if (object.IsForeignKey()) {
-      writer.Add(object, object.GetDropSQL(), TStatementKind::Statement, action::kEmptyBody);
+      writer.Add(object, object.Ddl().GetDropSQL(), TStatementKind::Statement, action::kEmptyBody);
       object.SetDropped(true);
     } else if (object.IsPackage()) {
-      writer.Add(object, static_cast<TPkgData&>(object).GetDropBodySQL(), TStatementKind::Package,
+      writer.Add(object, static_cast<TPkgData&>(object).Ddl().GetDropBodySQL(), TStatementKind::Package,
                  action::kEmptyBody);
       object.AddState(osBodyPending);
     }
@@ -275,11 +275,11 @@ void WriteDeactivations(TStepContext& context) {
   OrderViews(views, ViewOrder::Drop, context);
   for (TViwData* const view : views) {
     if (context.Options().AlterViews) {
-      writer.Add(*view, view->GetDummyViewSQL("ALTER"), TStatementKind::Statement, action::kEmptyBody);
+      writer.Add(*view, view->Ddl().GetDummyViewSQL("ALTER"), TStatementKind::Statement, action::kEmptyBody);
       view->SetAlter(true);
     } else {
       DropComputedFieldsReading(context, *view);
-      writer.Add(*view, view->GetDropSQL(), TStatementKind::Statement, action::kDrop);
+      writer.Add(*view, view->Ddl().GetDropSQL(), TStatementKind::Statement, action::kDrop);
       view->SetDropped(true);
       view->AddState(osRecreated);
     }
@@ -297,7 +297,7 @@ void WriteViewTriggerSteps(TStepContext& context) {
       if (!static_cast<const TTrgData&>(object).OnView || !object.IsCreate() || object.IsCreated()) {
         return;
       }
-      creating.Add(object, object.GetCreateEmptyBodySQL(), TStatementKind::Procedure, action::kCreate);
+      creating.Add(object, object.Ddl().GetCreateEmptyBodySQL(), TStatementKind::Procedure, action::kCreate);
       object.SetCreated(true);
       object.SetDeactivated(false);
       written.push_back(&object);
@@ -305,7 +305,7 @@ void WriteViewTriggerSteps(TStepContext& context) {
   }
   StepWriter altering(context, "Altering triggers for updatable views");
   for (TDbObj* const trigger : written) {
-    altering.Add(*trigger, trigger->GetAlterSQL(), TStatementKind::Procedure, action::kAlter);
+    altering.Add(*trigger, trigger->Ddl().GetAlterSQL(), TStatementKind::Procedure, action::kAlter);
   }
 }
 
@@ -316,7 +316,7 @@ void WriteDescriptionStep(TStepContext& context) {
   StepWriter writer(context, "Updating object comments");
   for (const auto& object : context.Master.Objects) {
     DescriptionList list;
-    object->AddDescriptionStatements(list, !object->Has(osAllDescriptions));
+    object->Ddl().AddDescriptionStatements(list, !object->Has(osAllDescriptions));
     for (const auto& [text, about] : list) {
       writer.Add(*object, base::Trim(text), TStatementKind::Statement, action::kComment);
     }

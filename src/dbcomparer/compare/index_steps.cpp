@@ -11,7 +11,7 @@ void DropComputedIndices(TStepContext& context, const std::string& caption) {
       continue;
     }
     step.Write();
-    context.SQLExec.AddStatement(object->GetDropSQL(), TStatementKind::Statement, object->Name,
+    context.SQLExec.AddStatement(object->Ddl().GetDropSQL(), TStatementKind::Statement, object->Name,
                                  static_cast<std::uint8_t>(object->GetStatementObjectType()), action::kDrop);
     object->SetDropped(true);
   }

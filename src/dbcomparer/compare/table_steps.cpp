@@ -57,9 +57,9 @@ void RetypeColumn(TStepContext& context, TTblData& table, const TFldData& master
     }
   }
   const DdlStyle style;
-  const TTblData::RetypeSteps steps = table.GetRetypeFieldSQL(master, LivePosition(table, target));
+  const TableDdl::RetypeSteps steps = table.Ddl().GetRetypeFieldSQL(master, LivePosition(table, target));
   for (const TTrgData* const trigger : sleeping) {
-    add(trigger->ActivitySQL(style, false));
+    add(trigger->Ddl().ActivitySQL(style, false));
   }
   add(steps.add_helper);
   add(steps.copy_values);
@@ -70,13 +70,13 @@ void RetypeColumn(TStepContext& context, TTblData& table, const TFldData& master
   add(steps.place);
   bool system_tables = false;
   if (!master.GetDefaultValue().empty()) {
-    add(master.GetAlterDefaultSQL());
+    add(master.Ddl().GetAlterDefaultSQL());
   }
   if (master.NotNull) {
-    add(master.GetAlterNullSQL(system_tables));
+    add(master.Ddl().GetAlterNullSQL(system_tables));
   }
   for (const TTrgData* const trigger : sleeping) {
-    add(trigger->ActivitySQL(style, true));
+    add(trigger->Ddl().ActivitySQL(style, true));
   }
   context.SQLExec.AddCommitIf(system_tables);
 }
@@ -99,45 +99,45 @@ void AlterColumn(TStepContext& context, TTblData& table, TFldData& master, TFldD
   };
   if (HasDiff(set, diff::kComputed)) {
     if (IsFirebird25Up(context.Version())) {
-      add_checked([&](bool& flag) { return master.GetAlterTypeSQL(false, flag); });
+      add_checked([&](bool& flag) { return master.Ddl().GetAlterTypeSQL(false, flag); });
     } else {
-      add(master.GetDropSQL());
-      add(master.GetCompareCreateSQL());
+      add(master.Ddl().GetDropSQL());
+      add(master.Ddl().GetCompareCreateSQL());
     }
     return;
   }
   bool type_written = false;
   if (AnyOf(set, diff::kDomain, diff::kScale)) {
     if (TFldData::IsSafeTypeChange(target, master)) {
-      add_checked([&](bool& flag) { return master.GetAlterTypeSQL(false, flag); });
+      add_checked([&](bool& flag) { return master.Ddl().GetAlterTypeSQL(false, flag); });
       type_written = true;
     } else if (context.Options().AllowDataTypeConversion && !firebird3) {
-      add_checked([&](bool& flag) { return master.GetAlterTypeSQL(true, flag); });
+      add_checked([&](bool& flag) { return master.Ddl().GetAlterTypeSQL(true, flag); });
       type_written = true;
     } else if (target.NeedsHelperColumnFor(master)) {
       RetypeColumn(context, table, master, target);
       return;
     } else {
-      warn(warning::kDataType, [&](bool& flag) { return master.GetAlterTypeSQL(false, flag); });
+      warn(warning::kDataType, [&](bool& flag) { return master.Ddl().GetAlterTypeSQL(false, flag); });
     }
   }
   if (!type_written) {
     if (HasDiff(set, diff::kCharset)) {
-      add_checked([&](bool& flag) { return master.GetAlterCharsetSQL(target.AltCaption, flag); });
+      add_checked([&](bool& flag) { return master.Ddl().GetAlterCharsetSQL(target.AltCaption, flag); });
     }
     if (HasDiff(set, diff::kCollation)) {
       if (!firebird3) {
-        add_checked([&](bool& flag) { return master.GetAlterCollationSQL(flag); });
+        add_checked([&](bool& flag) { return master.Ddl().GetAlterCollationSQL(flag); });
       } else {
-        warn(warning::kCollation, [&](bool& flag) { return master.GetAlterCollationSQL(flag); });
+        warn(warning::kCollation, [&](bool& flag) { return master.Ddl().GetAlterCollationSQL(flag); });
       }
     }
   }
   if (HasDiff(set, diff::kNullability)) {
-    add_checked([&](bool& flag) { return master.GetAlterNullSQL(flag); });
+    add_checked([&](bool& flag) { return master.Ddl().GetAlterNullSQL(flag); });
   }
   if (HasDiff(set, diff::kDefault)) {
-    add(master.GetAlterDefaultSQL());
+    add(master.Ddl().GetAlterDefaultSQL());
   }
   context.SQLExec.AddCommitIf(system_tables);
 }
@@ -179,7 +179,7 @@ void CreateTables(TStepContext& context, const std::string& caption) {
     step.Write();
     table.SkipComputed = true;
     try {
-      AddTableStatement(context, table, table.GetCompareCreateSQL(), action::kCreate);
+      AddTableStatement(context, table, table.Ddl().GetCompareCreateSQL(), action::kCreate);
     } catch (...) {
       table.SkipComputed = false;
       throw;
@@ -203,7 +203,7 @@ void DropComputedFields(TStepContext& context, const std::string& caption) {
     for (const auto& column : table.Fields) {
       if (column->IsComputed() && (column->IsUnpaired() || column->IsRecreate())) {
         step.Write();
-        AddTableStatement(context, table, table.GetDropFieldSQL(*column), action::kAlter);
+        AddTableStatement(context, table, table.Ddl().GetDropFieldSQL(*column), action::kAlter);
         column->SetDropped(true);
         if (column->Counterpart != nullptr && table.Counterpart != nullptr) {
           table.Counterpart->AddState(osComputedPending);
@@ -222,7 +222,7 @@ void DropComputedFieldsReading(TStepContext& context, const TDbObj& relation) {
       continue;
     }
     auto& table = static_cast<TTblData&>(*column->ParentObject);
-    AddTableStatement(context, table, table.GetDropFieldSQL(*column), action::kAlter);
+    AddTableStatement(context, table, table.Ddl().GetDropFieldSQL(*column), action::kAlter);
     column->SetDropped(true);
     if (column->Counterpart != nullptr && table.Counterpart != nullptr) {
       table.Counterpart->AddState(osComputedPending);
@@ -265,7 +265,7 @@ void CreateComputedFields(TStepContext& context, const std::string& caption, boo
   for (const TFldData* const column : OrderedByReading(columns)) {
     step.Write();
     const auto& table = static_cast<const TTblData&>(*column->ParentObject);
-    AddTableStatement(context, table, table.GetAddFieldSQL(*column), action::kAlter);
+    AddTableStatement(context, table, table.Ddl().GetAddFieldSQL(*column), action::kAlter);
   }
 }
 
@@ -285,7 +285,7 @@ void AlterTables(TStepContext& context, const std::string& caption) {
       if (column->IsComputed()) {
         master.AddState(osComputedPending);  // added after the columns it may use
       } else {
-        AddTableStatement(context, target, target.GetAddFieldSQL(*column), action::kAlter);
+        AddTableStatement(context, target, target.Ddl().GetAddFieldSQL(*column), action::kAlter);
       }
     }
     for (const auto& column : master.Fields) {
@@ -295,7 +295,7 @@ void AlterTables(TStepContext& context, const std::string& caption) {
     }
     for (const auto& column : target.Fields) {
       if (column->IsUnpaired() && !column->IsDropped()) {
-        AddTableStatement(context, target, target.GetDropFieldSQL(*column), action::kAlter);
+        AddTableStatement(context, target, target.Ddl().GetDropFieldSQL(*column), action::kAlter);
       }
     }
   });
@@ -312,7 +312,8 @@ void UpdateFieldPositions(TStepContext& context, const std::string& caption) {
     }
     step.Write();
     for (std::size_t i = 0; i < table.Fields.size(); ++i) {
-      AddTableStatement(context, table, table.GetFieldPositionSQL(*table.Fields[i], static_cast<int>(i) + 1),
+      AddTableStatement(context, table,
+                        table.Ddl().GetFieldPositionSQL(*table.Fields[i], static_cast<int>(i) + 1),
                         action::kAlter);
     }
   });

@@ -37,7 +37,7 @@ bool MoveOne(std::vector<TViwData*>& views, ViewOrder order) {
 }
 
 std::string StatementOf(const TViwData& view, ViewOrder order) {
-  return order == ViewOrder::Create ? view.GetCompareCreateSQL() : view.GetDropSQL();
+  return order == ViewOrder::Create ? view.Ddl().GetCompareCreateSQL() : view.Ddl().GetDropSQL();
 }
 
 }  // namespace

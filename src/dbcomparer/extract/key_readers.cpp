@@ -113,7 +113,7 @@ void ReadUniqueConstraints(TExtractRun& run) {
         constraint->SetTableName(table);
         SetSupportingIndex(*constraint, index, row.Int("RDB$INDEX_TYPE"));
         constraint->KeyColumns = Segments(run, index);
-        run.Log(constraint->GetCreateSQL());
+        run.Log(constraint->Ddl().GetCreateSQL());
         run.KeyConstraints.push_back(run.Objects.Add(std::move(constraint)));
       });
 }
@@ -145,7 +145,7 @@ void ReadPrimaryKeys(TExtractRun& run) {
           DependOnColumn(run, added, table, column);
         }
         run.KeyConstraints.push_back(added);
-        run.LogObject(added->GetCreateSQL());
+        run.LogObject(added->Ddl().GetCreateSQL());
       });
 }
 
@@ -197,7 +197,7 @@ void ReadForeignKeys(TExtractRun& run) {
         for (const std::string& column : added->RefColumns) {
           DependOnColumn(run, added, referenced, column);
         }
-        run.LogObject(added->GetCreateSQL());
+        run.LogObject(added->Ddl().GetCreateSQL());
       });
 }
 
@@ -221,7 +221,7 @@ void ReadChecks(TExtractRun& run) {
         check->SetSource(NormalizeSource(source.size() > 5 ? source.substr(5) : std::string()));
         check->StoredClause = source;
         SetConstraintName(*check, row.Text("RDB$CONSTRAINT_NAME"));
-        run.Log(check->GetCreateSQL());
+        run.Log(check->Ddl().GetCreateSQL());
         run.Objects.Add(std::move(check));
       });
 }

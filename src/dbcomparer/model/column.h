@@ -45,10 +45,14 @@ inline constexpr int kDomainType = 97;
 // The name of a data type code; "? DataType" outside the table.
 std::string_view DataTypeName(int code);
 
+class ColumnDdl;
+
 // A column of a table or view, a domain body, a routine parameter or an external function argument.
 class TFldData : public TDbObj {
  public:
   explicit TFldData(TObjs* owner);
+  const ColumnDdl& Ddl() const;
+  ColumnDdl& Ddl();
 
   bool NotNull = false;
   bool TypeOf = false;
@@ -95,14 +99,51 @@ class TFldData : public TDbObj {
   std::string GetCaption() const override { return Name; }
   void MarkDependents() override;
   TDiffSet CompareWith(const TDbObj* other) override;
+  // A computed column with a declared type (an exact number); the others take their expression's type.
+  bool HasDeclaredType() const;
+  // The relations of a kind the column reads (a computed column).
+  std::vector<std::string> UsedRelations(ObjKind kind) const;
+
+  bool IsComputed() const { return !Source.empty(); }
+  bool IsDomainTyped() const { return FieldType == ftype::kDomainType; }
+  bool IsParameter() const;
+  // The body of the column's domain in the owner's structure; nullptr when none.
+  const TFldData* DomainBody() const;
+  int EffectiveType() const;
+  bool HoldsCharacters() const;
+  std::string EffectiveCharset() const;
+  // The options ask for character sets to be compared and written column by column.
+  bool UseFldCharsetCompare() const;
+
+  static int FieldTypeFromRDB(fb::FieldTypeCode server_type, int dialect);
+  void SetCharsetAndCollation(int charset_id, const std::string& charset_name,
+                              const std::string& collation_name, int collation_id);
+  void SetCheckSource(const std::string& text);
+  std::string GetDefaultValue() const;
+  static bool IsSafeTypeChange(const TFldData& old_column, const TFldData& new_column);
+  // This (target) table column reaches master's type only through a helper column: the server
+  // refuses the change in place, no system-table update is allowed instead, and a helper column can
+  // take the values (a NOT NULL domain or an identity could not).
+  bool NeedsHelperColumnFor(const TFldData& master) const;
+
+ private:
+  // The indices and keys over the column, and the foreign keys that reference it: dropped before a
+  // helper column takes its place and created again after.
+  void MarkKeysForHelperColumn();
+};
+
+// The texts of a column, domain body or parameter: its type, its definition in CREATE TABLE, a
+// header or ALTER TABLE ... ADD, and the ALTER statements of each of its aspects.
+class ColumnDdl : public ObjectDdl {
+ public:
+  explicit ColumnDdl(TFldData& column) : ObjectDdl(column), column_(column) {}
+
   std::string GetCreateSQL() const override;
   // Extracted: ALTER TABLE ... ADD of the column (a computed column added after the tables).
   std::string CreateSQL(const DdlStyle& style) const override;
   std::string GetCompareCreateSQL() const override;
   // The definition of a table column in an extracted CREATE TABLE, after its name.
   std::string ColumnDefinitionSQL(const DdlStyle& style) const;
-  // A computed column with a declared type (an exact number); the others take their expression's type.
-  bool HasDeclaredType() const;
   // A computed column's definition: its type where the expression alone would give another (an exact
   // numeric, a character set other than the database's), then COMPUTED BY.
   std::string ComputedDefinitionSQL(const DdlStyle& style) const;
@@ -120,27 +161,10 @@ class TFldData : public TDbObj {
   ParamText ExtractedParamSQL(const DdlStyle& style) const;
   // ALTER TABLE ... ALTER ... RESTART WITH of an identity column.
   std::string RestartSQL(const DdlStyle& style, std::int64_t value) const;
-  // The relations of a kind the column reads (a computed column).
-  std::vector<std::string> UsedRelations(ObjKind kind) const;
   std::string GetDropSQL() const override;
-
-  bool IsComputed() const { return !Source.empty(); }
-  bool IsDomainTyped() const { return FieldType == ftype::kDomainType; }
-  bool IsParameter() const;
-  // The body of the column's domain in the owner's structure; nullptr when none.
-  const TFldData* DomainBody() const;
-  int EffectiveType() const;
-  bool HoldsCharacters() const;
-  std::string EffectiveCharset() const;
-
-  static int FieldTypeFromRDB(fb::FieldTypeCode server_type, int dialect);
-  void SetCharsetAndCollation(int charset_id, const std::string& charset_name,
-                              const std::string& collation_name, int collation_id);
-  void SetCheckSource(const std::string& text);
   // "DEFAULT value" and "CHECK (condition)" as an extracted script writes them; empty without one.
   std::string ExtractedDefaultClause() const;
   std::string ExtractedCheckClause() const;
-  std::string GetDefaultValue() const;
   std::string GetTypeText(bool expand_domain) const;
   // The type as the style writes it: an extracted script writes array bounds without blanks.
   std::string GetTypeText(const DdlStyle& style) const;
@@ -149,11 +173,6 @@ class TFldData : public TDbObj {
   // The type, character set and collation of the column, without DEFAULT and NOT NULL: a helper
   // column that takes the column's values.
   std::string GetHelperDefinitionSQL() const;
-  static bool IsSafeTypeChange(const TFldData& old_column, const TFldData& new_column);
-  // This (target) table column reaches master's type only through a helper column: the server
-  // refuses the change in place, no system-table update is allowed instead, and a helper column can
-  // take the values (a NOT NULL domain or an identity could not).
-  bool NeedsHelperColumnFor(const TFldData& master) const;
 
   std::string GetAlterTypeSQL(bool force, bool& system_tables) const;
   std::string GetAlterCharsetSQL(const std::string& field_source, bool& system_tables) const;
@@ -162,7 +181,6 @@ class TFldData : public TDbObj {
   std::string GetAlterDefaultSQL() const;
 
  private:
-  bool UseFldCharsetCompare() const;
   std::string TypeText(bool expand_domain, std::string_view array_separator) const;
   std::string CatalogTypeText(const DdlStyle& style) const;
   // The stored type of a computed column, with its character set where it is no default.
@@ -170,9 +188,14 @@ class TFldData : public TDbObj {
   std::string IdentityOptionsSQL(const DdlStyle& style) const;
   std::string DecodedDomainComment() const;
   std::string AlterColumnHead() const;
-  // The indices and keys over the column, and the foreign keys that reference it: dropped before a
-  // helper column takes its place and created again after.
-  void MarkKeysForHelperColumn();
+  TFldData& column_;
 };
+
+inline const ColumnDdl& TFldData::Ddl() const {
+  return DdlAs<ColumnDdl>();
+}
+inline ColumnDdl& TFldData::Ddl() {
+  return DdlAs<ColumnDdl>();
+}
 
 }  // namespace dbc

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base/ascii_case.h"
-#include "base/utf8.h"
+#include "base/text/ascii_case.h"
+#include "base/text/utf8.h"
 #include "dbcomparer/model/column.h"
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/model/description_sql.h"
@@ -64,7 +64,7 @@ int StatementObjectType(ObjKind kind) {
   }
 }
 
-TDbObj::TDbObj(TObjs* owner) : Owner(owner) {}
+TDbObj::TDbObj(TObjs* owner) : Owner(owner), ddl_(std::make_unique<ObjectDdl>(*this)) {}
 
 std::string TDbObj::GetCaption() const {
   if (!Name.empty()) {
@@ -73,7 +73,7 @@ std::string TDbObj::GetCaption() const {
   if (!AltCaption.empty()) {
     return AltCaption;
   }
-  return GetCreateSQL();
+  return Ddl().GetCreateSQL();
 }
 
 bool TDbObj::IsSameObject(const TDbObj* other) const {
@@ -124,13 +124,6 @@ int TDbObj::GetSQLDialect() const {
 
 const TIBCompareOptions* TDbObj::GetCompareOptions() const {
   return Owner != nullptr ? &Owner->ServerOptions.IBCompareOptions : nullptr;
-}
-
-std::string TDbObj::FormatName(std::string_view identifier) const {
-  if (Owner == nullptr) {
-    return std::string(identifier);
-  }
-  return FormatIdentifier(identifier, Owner->ServerOptions.SQLDialect, Owner->GetServerVersion());
 }
 
 void TDbObj::SetCounterpart(TDbObj* other) {
@@ -214,7 +207,7 @@ void TDbObj::SetCreated(bool on) {
 
 void TDbObj::SetDeactivated(bool on) {
   SetState(osDeactivated, on, true);
-  if (on && !GetDescriptionText(false).empty()) {
+  if (on && !Ddl().GetDescriptionText(false).empty()) {
     SetState(osAllDescriptions, true, true);
   }
 }
@@ -279,14 +272,14 @@ void TDbObj::CalculateDifferences() {
   if (HasDiff(Differences, diff::kNoObject)) {
     if (IsMasterSide()) {
       AddState(osCreate);
-      if (!GetDescriptionText(false).empty()) {
+      if (!Ddl().GetDescriptionText(false).empty()) {
         AddState(osDescription);
       }
     } else {
       AddState(osDrop);
     }
   } else if (!HasDiff(Differences, diff::kKind) && !HasDiff(Differences, diff::kName) && IsTargetSide()) {
-    if (!GetDescriptionText(true).empty()) {
+    if (!Ddl().GetDescriptionText(true).empty()) {
       AddState(osDescription);
     }
     Differences = WithoutDiff(WithoutDiff(Differences, diff::kDescription), diff::kIndexDescription);
@@ -330,61 +323,6 @@ void TDbObj::MarkDependents() {
       }
     }
   }
-}
-
-std::string TDbObj::GetCreateOrAlterSQL() const {
-  std::string text = GetCompareCreateSQL();
-  const bool may_create_or_alter =
-      IsView() || Kind == ObjKind::Procedure || IsTrigger() || IsStoredFunction();
-  if (!may_create_or_alter || !IsFirebird25Up(GetServerVersion())) {
-    return text;
-  }
-  const std::string upper = base::Utf8UpperCase(base::Trim(text));
-  if (!upper.starts_with("CREATE ")) {
-    return text;
-  }
-  const std::size_t at = base::Utf8UpperCase(text).find("CREATE");
-  return text.replace(at, 6, "CREATE OR ALTER");
-}
-
-std::string TDbObj::GetAlterSQLFrom(TDbObj& master, bool /*restoring*/) {
-  Differences = CompareWith(&master);
-  return {};
-}
-
-std::string TDbObj::GetDescriptionSQL() const {
-  if (Owner == nullptr || !Contains(Owner->ObjectSet, TCmpObjType::coDescription)) {
-    return {};
-  }
-  return DescriptionStatement(*this);
-}
-
-void TDbObj::AddOwnDescription(DescriptionList& list, bool only_changed) const {
-  bool wanted = false;
-  if (!only_changed) {
-    wanted = !Description.empty();
-  } else if (Counterpart != nullptr) {
-    wanted = Counterpart->Description != Description;
-  } else {
-    wanted = !Description.empty();
-  }
-  if (wanted) {
-    list.emplace_back(GetDescriptionSQL(), this);
-  }
-}
-
-void TDbObj::AddDescriptionStatements(DescriptionList& list, bool only_changed) const {
-  AddOwnDescription(list, only_changed);
-}
-
-std::string TDbObj::GetDescriptionText(bool only_changed) const {
-  DescriptionList list;
-  AddDescriptionStatements(list, only_changed);
-  std::string text;
-  for (const auto& [statement, object] : list) {
-    text += statement + ";\r\n\r\n";
-  }
-  return base::Trim(text);
 }
 
 void TDbObj::TurnAlterIntoRecreate() {

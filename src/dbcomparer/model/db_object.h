@@ -1,11 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "dbcomparer/model/ddl_style.h"
+#include "dbcomparer/model/object_ddl.h"
 #include "dbcomparer/model/object_kind.h"
 #include "dbcomparer/model/object_state.h"
 #include "dbcomparer/options/compare_options.h"
@@ -21,14 +23,13 @@ struct TDependObj {
   TDbObj* Target = nullptr;
 };
 
-// Description statements with the object each one is about.
-using DescriptionList = std::vector<std::pair<std::string, const TDbObj*>>;
-
 // SQL string literal: single quotes, inner quotes doubled.
 std::string SqlLiteral(std::string_view text);
 
-// Every metadata object: kind, name, comparison states, difference set, dependency links and the base
-// forms of its statements. The kinds override the statement builders and the comparison.
+// Every metadata object: kind, name, comparison states, difference set and dependency links; its
+// statements are its kind's writer (Ddl()). The kinds override the comparison and the marking of
+// what a change drags along. Over sixty members: each state bit and each kind has its named test,
+// which the comparison steps read as their rules.
 class TDbObj {
  public:
   explicit TDbObj(TObjs* owner);
@@ -63,34 +64,15 @@ class TDbObj {
   virtual TDiffSet CompareWith(const TDbObj* other);
   TDiffSet CompareWithCounterpart() { return CompareWith(Counterpart); }
   virtual void CalculateDifferences();
-  virtual std::string GetCreateSQL() const { return {}; }
-  // The statement that creates the object, written in a style (without its terminator); the
-  // comparer's style gives GetCreateSQL.
-  virtual std::string CreateSQL(const DdlStyle& style) const {
-    return style.extracted ? std::string() : GetCreateSQL();
-  }
-  virtual std::string GetCreateStatement() const { return GetCreateSQL() + ";"; }
-  virtual std::string GetScriptSQL() const { return GetCreateSQL(); }
-  virtual std::string GetCompareCreateSQL() const { return GetCreateSQL(); }
-  virtual std::string GetDropSQL() const { return {}; }
-  // The statement that drops the object, written in a style.
-  virtual std::string DropSQL(const DdlStyle& /*style*/) const { return GetDropSQL(); }
-  virtual std::string GetAlterSQL() const { return MakeComment("Alter " + GetCaption()); }
-  virtual std::string GetCreateOrAlterSQL() const;
-  // The text that turns this (target) object into master; restoring: it was deactivated earlier.
-  virtual std::string GetAlterSQLFrom(TDbObj& master, bool restoring);
-  virtual std::string GetAlterEmptyBodySQL() const { return MakeComment("Alter " + GetCaption()); }
-  virtual std::string GetCreateEmptyBodySQL() const { return "/* Creating " + Name + " with empty body */"; }
-  virtual std::string MakeComment(const std::string& text) const { return "/* " + text + " */"; }
-  virtual std::string FormatName(std::string_view identifier) const;
-  virtual std::string GetDescriptionSQL() const;
-  virtual void AddDescriptionStatements(DescriptionList& list, bool only_changed) const;
   virtual std::string GetLogName() const { return Name; }
+
+  // How the object's statements are written: its kind's writer.
+  const ObjectDdl& Ddl() const { return *ddl_; }
+  ObjectDdl& Ddl() { return *ddl_; }
 
   const std::string& GetName() const { return Name; }
   void SetName(std::string name) { Name = std::move(name); }
   void SetDescription(std::string text) { Description = std::move(text); }
-  std::string GetFormattedName() const { return FormatName(Name); }
 
   void SetCounterpart(TDbObj* other);
   bool HasCounterpart() const { return Counterpart != nullptr; }
@@ -152,8 +134,6 @@ class TDbObj {
   int GetSQLDialect() const;
   const TIBCompareOptions* GetCompareOptions() const;
   int GetStatementObjectType() const { return StatementObjectType(Kind); }
-
-  std::string GetDescriptionText(bool only_changed) const;
   // Records that user depends on used (or on one of used's columns).
   static void AddDependency(TObjs* container, TDbObj* user, TDbObj* used, std::string column_name);
   bool DependsOn(std::string_view name, ObjKind kind) const;
@@ -164,10 +144,22 @@ class TDbObj {
   bool CompareBase(const TDbObj* other, TDiffSet& set);
   // Re-created in place of an alter: this (target) object is dropped, its counterpart created.
   void TurnAlterIntoRecreate();
-  void AddOwnDescription(DescriptionList& list, bool only_changed) const;
+
+  // A kind sets its own writer as it is made, and hands it out as its own type.
+  void SetDdl(std::unique_ptr<ObjectDdl> writer) { ddl_ = std::move(writer); }
+  template <class Writer>
+  const Writer& DdlAs() const {
+    return static_cast<const Writer&>(*ddl_);
+  }
+  template <class Writer>
+  Writer& DdlAs() {
+    return static_cast<Writer&>(*ddl_);
+  }
 
  private:
   void LinkTo(TDbObj* used);
+
+  std::unique_ptr<ObjectDdl> ddl_;
 };
 
 }  // namespace dbc

@@ -30,7 +30,7 @@ std::string SqlSecurityText(int value) {
 }
 
 std::string DdlStyle::Name(const TDbObj& object, std::string_view text) const {
-  return name ? name(text) : object.FormatName(text);
+  return name ? name(text) : object.Ddl().FormatName(text);
 }
 
 std::string DdlStyle::CharsetClause(const std::string& charset, bool octets) const {

@@ -45,7 +45,7 @@ Form FormOf(const TDbObj& object) {
 
 std::string PackagePrefix(const TDbObj& routine) {
   const auto& prc = static_cast<const TPrcData&>(routine);
-  return prc.Package != nullptr ? prc.FormatName(prc.Package->Name) + "." : std::string();
+  return prc.Package != nullptr ? prc.Ddl().FormatName(prc.Package->Name) + "." : std::string();
 }
 
 bool IsRoutine(const TDbObj* object) {
@@ -60,9 +60,10 @@ std::string RoutineStatement(const TPrcData& routine, TUpdateDescriptionType mod
       return "UPDATE RDB$PROCEDURES SET RDB$DESCRIPTION = \r\n" + d +
              "\r\nWHERE RDB$PROCEDURE_NAME = " + SqlLiteral(routine.Name);
     case TUpdateDescriptionType::udDescribe:
-      return "DESCRIBE " + word + " " + routine.GetFormattedName() + "\r\n" + d;
+      return "DESCRIBE " + word + " " + routine.Ddl().GetFormattedName() + "\r\n" + d;
     case TUpdateDescriptionType::udComment:
-      return "COMMENT ON " + word + " " + PackagePrefix(routine) + routine.GetFormattedName() + " IS\r\n" + d;
+      return "COMMENT ON " + word + " " + PackagePrefix(routine) + routine.Ddl().GetFormattedName() +
+             " IS\r\n" + d;
   }
   return {};
 }
@@ -73,8 +74,8 @@ std::string ColumnStatement(const TFldData& column, TUpdateDescriptionType mode)
     return {};
   }
   const std::string d = SqlLiteral(column.Description);
-  const std::string f = column.GetFormattedName();
-  const std::string parent_name = column.FormatName(column.ParentName);
+  const std::string f = column.Ddl().GetFormattedName();
+  const std::string parent_name = column.Ddl().FormatName(column.ParentName);
   if (IsRoutine(parent)) {
     switch (mode) {
       case TUpdateDescriptionType::udSysTables:
@@ -89,7 +90,7 @@ std::string ColumnStatement(const TFldData& column, TUpdateDescriptionType mode)
     return {};
   }
   if (!parent->IsRelation()) {
-    return column.MakeComment(column.Description);
+    return column.Ddl().MakeComment(column.Description);
   }
   switch (mode) {
     case TUpdateDescriptionType::udSysTables:
@@ -119,11 +120,11 @@ std::string DescriptionStatement(const TDbObj& object) {
   }
   const Form form = FormOf(object);
   const std::string d = SqlLiteral(object.Description);
-  const std::string f = object.GetFormattedName();
+  const std::string f = object.Ddl().GetFormattedName();
   switch (mode) {
     case TUpdateDescriptionType::udSysTables:
       if (form.sys_table == nullptr) {
-        return object.MakeComment(object.Description);
+        return object.Ddl().MakeComment(object.Description);
       }
       return std::string("UPDATE ") + form.sys_table + " SET RDB$DESCRIPTION = \r\n" + d + "\r\nWHERE " +
              form.name_column + " = " + SqlLiteral(object.Name);

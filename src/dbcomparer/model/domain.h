@@ -6,18 +6,30 @@
 
 namespace dbc {
 
+class DomainDdl;
+
 // A domain; its definition is a nameless column body.
 class TDmnData : public TDbObj {
  public:
   explicit TDmnData(TObjs* owner);
+  const DomainDdl& Ddl() const;
+  DomainDdl& Ddl();
   std::unique_ptr<TFldData> Body;
 
   void MarkDependents() override;
   TDiffSet CompareWith(const TDbObj* other) override;
+};
+
+// The statements of a domain: CREATE and DROP DOMAIN, and the ALTER DOMAIN of each aspect; an old
+// server gets a system-table update where it has no ALTER for it.
+class DomainDdl : public ObjectDdl {
+ public:
+  explicit DomainDdl(TDmnData& domain) : ObjectDdl(domain), domain_(domain) {}
+
   std::string GetCreateSQL() const override;
   std::string CreateSQL(const DdlStyle& style) const override;
   std::string GetDropSQL() const override { return "DROP DOMAIN " + GetFormattedName(); }
-  // Domains are altered aspect by aspect by the domain step; this only compares.
+  // Domains are altered aspect by aspect by the domain step; &domain_ only compares.
   std::string GetAlterSQLFrom(TDbObj& master, bool restoring) override;
 
   std::string GetAddCheckSQL(bool& system_tables);
@@ -31,12 +43,24 @@ class TDmnData : public TDbObj {
   std::string AlterHead() const { return "ALTER DOMAIN " + GetFormattedName(); }
   // Before Firebird 2 a clause is copied over from a helper domain that has it.
   std::string CopyFromHelperDomain(const std::string& set_lines);
+  TDmnData& domain_;
 };
+
+inline const DomainDdl& TDmnData::Ddl() const {
+  return DdlAs<DomainDdl>();
+}
+inline DomainDdl& TDmnData::Ddl() {
+  return DdlAs<DomainDdl>();
+}
+
+class CollationDdl;
 
 // A collation derived from a base collation or an external one.
 class TCollateData : public TDbObj {
  public:
-  explicit TCollateData(TObjs* owner) : TDbObj(owner) { Kind = ObjKind::Collation; }
+  explicit TCollateData(TObjs* owner);
+  const CollationDdl& Ddl() const;
+  CollationDdl& Ddl();
   int Attributes = 0;  // 1 pad space, 2 case insensitive, 4 accent insensitive
   std::string SpecificAttributes;
   std::string CharsetName;
@@ -47,9 +71,26 @@ class TCollateData : public TDbObj {
 
   bool IsSameObject(const TDbObj* other) const override;
   TDiffSet CompareWith(const TDbObj* other) override;
+};
+
+// The statements of a collation.
+class CollationDdl : public ObjectDdl {
+ public:
+  explicit CollationDdl(TCollateData& collation) : ObjectDdl(collation), collation_(collation) {}
+
   std::string GetCreateSQL() const override;
   std::string CreateSQL(const DdlStyle& style) const override;
   std::string GetDropSQL() const override { return "DROP COLLATION " + GetFormattedName(); }
+
+ private:
+  TCollateData& collation_;
 };
+
+inline const CollationDdl& TCollateData::Ddl() const {
+  return DdlAs<CollationDdl>();
+}
+inline CollationDdl& TCollateData::Ddl() {
+  return DdlAs<CollationDdl>();
+}
 
 }  // namespace dbc

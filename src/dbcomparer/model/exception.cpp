@@ -2,6 +2,11 @@
 
 namespace dbc {
 
+TExcData::TExcData(TObjs* owner) : TDbObj(owner) {
+  Kind = ObjKind::Exception;
+  SetDdl(std::make_unique<ExceptionDdl>(*this));
+}
+
 TDiffSet TExcData::CompareWith(const TDbObj* other) {
   TDiffSet set = 0;
   if (!CompareBase(other, set)) {
@@ -9,11 +14,6 @@ TDiffSet TExcData::CompareWith(const TDbObj* other) {
   }
   SetDiffBit(set, diff::kMessage, Message == static_cast<const TExcData&>(*other).Message);
   return set;
-}
-
-std::string TExcData::GetAlterSQLFrom(TDbObj& master, bool restoring) {
-  TDbObj::GetAlterSQLFrom(master, restoring);
-  return Has(osCompared) && HasDiff(Differences, diff::kMessage) ? master.GetAlterSQL() : std::string();
 }
 
 }  // namespace dbc

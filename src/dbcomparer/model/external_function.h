@@ -7,10 +7,14 @@
 
 namespace dbc {
 
+class ExternalFunctionDdl;
+
 // A function declared from an external module.
 class TUdfData : public TDbObj {
  public:
   explicit TUdfData(TObjs* owner);
+  const ExternalFunctionDdl& Ddl() const;
+  ExternalFunctionDdl& Ddl();
 
   std::vector<std::unique_ptr<TFldData>> Arguments;
   std::unique_ptr<TFldData> ReturnValue;
@@ -19,15 +23,32 @@ class TUdfData : public TDbObj {
   bool FreeIt = false;
 
   TFldData* AddArgument(std::unique_ptr<TFldData> argument);
-  std::string GetArgumentsSQL() const;
 
   void MarkDependents() override;
   // osCompared here means: can be altered in place.
   TDiffSet CompareWith(const TDbObj* other) override;
+};
+
+// The statements of an external function.
+class ExternalFunctionDdl : public ObjectDdl {
+ public:
+  explicit ExternalFunctionDdl(TUdfData& function) : ObjectDdl(function), function_(function) {}
+
+  std::string GetArgumentsSQL() const;
   std::string GetCreateSQL() const override;
   std::string CreateSQL(const DdlStyle& style) const override;
   std::string GetDropSQL() const override { return "DROP EXTERNAL FUNCTION " + GetFormattedName(); }
   std::string GetAlterSQLFrom(TDbObj& master, bool restoring) override;
+
+ private:
+  TUdfData& function_;
 };
+
+inline const ExternalFunctionDdl& TUdfData::Ddl() const {
+  return DdlAs<ExternalFunctionDdl>();
+}
+inline ExternalFunctionDdl& TUdfData::Ddl() {
+  return DdlAs<ExternalFunctionDdl>();
+}
 
 }  // namespace dbc

@@ -6,10 +6,14 @@
 
 namespace dbc {
 
+class GeneratorDdl;
+
 // A generator; with a start value or an increment it is written as a sequence.
 class TGnrData : public TDbObj {
  public:
-  explicit TGnrData(TObjs* owner) : TDbObj(owner) { Kind = ObjKind::Generator; }
+  explicit TGnrData(TObjs* owner);
+  const GeneratorDdl& Ddl() const;
+  GeneratorDdl& Ddl();
 
   bool HasStartValue = false;
   bool HasIncrement = false;
@@ -20,6 +24,13 @@ class TGnrData : public TDbObj {
   bool IsSequence() const { return HasStartValue || HasIncrement; }
 
   TDiffSet CompareWith(const TDbObj* other) override;
+};
+
+// The statements of a generator or sequence, and the one that sets its value.
+class GeneratorDdl : public ObjectDdl {
+ public:
+  explicit GeneratorDdl(TGnrData& generator) : ObjectDdl(generator), generator_(generator) {}
+
   std::string GetCreateSQL() const override;
   std::string CreateSQL(const DdlStyle& style) const override;
   // The statement that sets the current value.
@@ -29,7 +40,15 @@ class TGnrData : public TDbObj {
   std::string GetAlterSQLFrom(TDbObj& master, bool restoring) override;
 
  private:
-  const char* Word() const { return IsSequence() ? "SEQUENCE" : "GENERATOR"; }
+  const char* Word() const { return generator_.IsSequence() ? "SEQUENCE" : "GENERATOR"; }
+  TGnrData& generator_;
 };
+
+inline const GeneratorDdl& TGnrData::Ddl() const {
+  return DdlAs<GeneratorDdl>();
+}
+inline GeneratorDdl& TGnrData::Ddl() {
+  return DdlAs<GeneratorDdl>();
+}
 
 }  // namespace dbc

@@ -7,10 +7,14 @@
 
 namespace dbc {
 
+class PackageDdl;
+
 // A package: its header text, its body (Source) and the routines it holds.
 class TPkgData : public TDbObj {
  public:
-  explicit TPkgData(TObjs* owner) : TDbObj(owner) { Kind = ObjKind::Package; }
+  explicit TPkgData(TObjs* owner);
+  const PackageDdl& Ddl() const;
+  PackageDdl& Ddl();
 
   std::vector<std::unique_ptr<TPrcData>> Routines;
   std::string Header;
@@ -21,12 +25,20 @@ class TPkgData : public TDbObj {
   TPrcData* FindRoutine(const std::string& name) const;
   void LinkRoutines();
   bool HasDomainParams() const;
-  std::string GetHeaderSQL(bool empty_bodies) const;
-  std::string GetBodySQL() const;
-  std::string GetDropBodySQL() const { return "DROP PACKAGE BODY " + GetFormattedName(); }
 
   void MarkDependents() override;
   TDiffSet CompareWith(const TDbObj* other) override;
+};
+
+// The statements of a package: its header, with empty bodies while what they use is missing,
+// and its body.
+class PackageDdl : public ObjectDdl {
+ public:
+  explicit PackageDdl(TPkgData& package) : ObjectDdl(package), package_(package) {}
+
+  std::string GetHeaderSQL(bool empty_bodies) const;
+  std::string GetBodySQL() const;
+  std::string GetDropBodySQL() const { return "DROP PACKAGE BODY " + GetFormattedName(); }
   std::string GetCreateSQL() const override;
   std::string GetDropSQL() const override { return "DROP PACKAGE " + GetFormattedName(); }
   std::string GetAlterSQLFrom(TDbObj& master, bool restoring) override;
@@ -37,8 +49,19 @@ class TPkgData : public TDbObj {
   std::string ExtractedHeadSQL(const DdlStyle& style, bool with_security) const;
   // Extracted: VERB PACKAGE BODY name AS, before the body's text.
   std::string ExtractedBodyHeadSQL(const DdlStyle& style) const {
-    return std::string(VerbText(style.verb)) + " PACKAGE BODY " + style.Name(*this, Name) + "\r\nAS\r\n";
+    return std::string(VerbText(style.verb)) + " PACKAGE BODY " + style.Name(package_, package_.Name) +
+           "\r\nAS\r\n";
   }
+
+ private:
+  TPkgData& package_;
 };
+
+inline const PackageDdl& TPkgData::Ddl() const {
+  return DdlAs<PackageDdl>();
+}
+inline PackageDdl& TPkgData::Ddl() {
+  return DdlAs<PackageDdl>();
+}
 
 }  // namespace dbc

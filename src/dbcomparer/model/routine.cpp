@@ -1,19 +1,11 @@
 #include "dbcomparer/model/routine.h"
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/model/package.h"
 
 namespace dbc {
 namespace {
-
-std::string ParamList(const std::vector<std::unique_ptr<TFldData>>& params, bool comment_domains) {
-  std::string text = "(\r\n";
-  for (std::size_t i = 0; i < params.size(); ++i) {
-    text += (i == 0 ? "" : ",\r\n") + std::string("  ") + params[i]->GetParamSQL(comment_domains);
-  }
-  return text + ")";
-}
 
 TFldData* FindParam(const std::vector<std::unique_ptr<TFldData>>& params, const std::string& name) {
   for (const auto& param : params) {
@@ -25,6 +17,11 @@ TFldData* FindParam(const std::vector<std::unique_ptr<TFldData>>& params, const 
 }
 
 }  // namespace
+
+TPrcData::TPrcData(TObjs* owner) : TDbObj(owner) {
+  Kind = ObjKind::Procedure;
+  SetDdl(std::make_unique<RoutineDdl>(*this));
+}
 
 // "^" would end the statement in a script that SET TERM gave that terminator.
 std::string ExternalBodyLiteral(const std::string& body) {
@@ -62,56 +59,6 @@ TFldData* TPrcData::AddOutput(std::unique_ptr<TFldData> param) {
 void TPrcData::ClearParams() {
   InputParams.clear();
   OutputParams.clear();
-}
-
-std::string TPrcData::GetParamsSQL(bool comment_domains) const {
-  std::string text;
-  if (!InputParams.empty()) {
-    text += ParamList(InputParams, comment_domains);
-  }
-  if (!OutputParams.empty()) {
-    for (const auto& output : OutputParams) {
-      output->ParamDirection = 2;
-    }
-    text += "\r\nRETURNS ";
-    text += IsFunction ? OutputParams.front()->GetDefinitionSQL(false, comment_domains)
-                       : ParamList(OutputParams, comment_domains);
-  }
-  return text;
-}
-
-std::string TPrcData::GetHeaderSQL(bool comment_domains) const {
-  std::string text =
-      std::string(Word()) + " " + GetFormattedName() + base::TrimRight(GetParamsSQL(comment_domains));
-  if (IsFunction && Deterministic) {
-    text += " DETERMINISTIC";
-  }
-  return text;
-}
-
-std::string TPrcData::FullText() const {
-  std::string text = GetHeaderSQL(false) + "\r\n";
-  if (!EntryPoint.empty()) {
-    text += "EXTERNAL NAME " + SqlLiteral(EntryPoint) + " ENGINE " + EngineName;
-    if (!Source.empty()) {
-      text += "\r\nAS\r\n" + ExternalBodyLiteral(Source);
-    }
-    return text;
-  }
-  return text + "AS\r\n" + Source;
-}
-
-std::string TPrcData::GetEmptyBody() const {
-  const char* statement = IsFunction ? "RETURN NULL" : (OutputParams.empty() ? "EXIT" : "SUSPEND");
-  return std::string("BEGIN\r\n  ") + statement + ";\r\nEND";
-}
-
-std::string TPrcData::EmptyBodyText() const {
-  return GetHeaderSQL(true) + "\r\nAS\r\n" + GetEmptyBody();
-}
-
-std::string TPrcData::GetDropSQL() const {
-  return std::string("DROP ") + Word() + " " + GetFormattedName();
 }
 
 bool TPrcData::IsSameObject(const TDbObj* other) const {
@@ -157,7 +104,7 @@ TDiffSet TPrcData::CompareWith(const TDbObj* other_object) {
   SetDiffBit(set, diff::kDeterministic, Deterministic == other.Deterministic);
   SetDiffBit(set, diff::kInputCount, InputParams.size() == other.InputParams.size());
   SetDiffBit(set, diff::kOutputCount, OutputParams.size() == other.OutputParams.size());
-  SetDiffBit(set, diff::kParams, GetParamsSQL(false) == other.GetParamsSQL(false));
+  SetDiffBit(set, diff::kParams, Ddl().GetParamsSQL(false) == other.Ddl().GetParamsSQL(false));
   SetDiffBit(set, diff::kSource, Source == other.Source);
   if (OutputParams.size() == other.OutputParams.size()) {
     for (std::size_t i = 0; i < OutputParams.size(); ++i) {
@@ -170,11 +117,6 @@ TDiffSet TPrcData::CompareWith(const TDbObj* other_object) {
     LinkParams();
   }
   return set;
-}
-
-std::string TPrcData::GetAlterSQLFrom(TDbObj& master, bool restoring) {
-  TDbObj::GetAlterSQLFrom(master, restoring);
-  return Has(osCompared) ? master.GetAlterSQL() : std::string();
 }
 
 void TPrcData::MarkDependents() {
@@ -199,69 +141,6 @@ void TPrcData::MarkDependents() {
   }
 }
 
-TPrcData::ParamLists TPrcData::ExtractedParams(const DdlStyle& style, bool with_types) const {
-  ParamLists lists;
-  const auto add = [](std::string& list, const std::string& item) {
-    list += (list.empty() ? "" : ",\r\n") + item;
-  };
-  for (const auto& input : InputParams) {
-    const TFldData::ParamText text = input->ExtractedParamSQL(style);
-    add(lists.inputs, with_types ? text.with_types : text.as_declared);
-  }
-  for (const auto& output : OutputParams) {
-    const TFldData::ParamText text = output->ExtractedParamSQL(style);
-    if (IsFunction) {
-      lists.result = base::Trim(with_types ? text.with_types : text.as_declared) +
-                     (Deterministic ? " DETERMINISTIC" : "");
-      break;
-    }
-    add(lists.outputs, with_types ? text.with_types : text.as_declared);
-  }
-  return lists;
-}
-
-std::string TPrcData::ExtractedHeaderSQL(const DdlStyle& style, bool with_types) const {
-  const ParamLists lists = ExtractedParams(style, with_types);
-  std::string header = std::string(Word()) + " " + style.Name(*this, Name);
-  if (!lists.inputs.empty()) {
-    header += " (\r\n" + lists.inputs + ")";
-  }
-  if (IsFunction) {
-    header += "\r\nRETURNS " + lists.result;
-  } else if (!lists.outputs.empty()) {
-    header += "\r\nRETURNS (\r\n" + lists.outputs + ")";
-  }
-  std::string as_part = "AS";
-  if (!EngineName.empty() && !EntryPoint.empty()) {
-    as_part = "EXTERNAL NAME " + SqlLiteral(EntryPoint) + "\r\nENGINE " + EngineName;
-  }
-  if (style.sql_security && SqlSecurity != 0) {
-    as_part = SqlSecurityText(SqlSecurity) + "\r\n" + as_part;
-  }
-  return header + "\r\n" + as_part + "\r\n";
-}
-
-std::string TPrcData::ExtractedBodySQL() const {
-  if (EngineName.empty() || EntryPoint.empty()) {
-    return Source;
-  }
-  return base::Trim(Source).empty() ? std::string() : "AS\r\n" + ExternalBodyLiteral(Source);
-}
-
-std::string TPrcData::PackageDeclarationSQL(const DdlStyle& style) const {
-  const ParamLists lists = ExtractedParams(style, true);
-  std::string text = std::string("  ") + Word() + " " + style.Name(*this, Name);
-  if (!lists.inputs.empty()) {
-    text += " (\r\n" + lists.inputs + ")";
-  }
-  if (IsFunction) {
-    text += "\r\n  RETURNS " + lists.result;
-  } else if (!lists.outputs.empty()) {
-    text += "\r\n  RETURNS (\r\n" + lists.outputs + ")";
-  }
-  return text + ";";
-}
-
 bool TPrcData::HasColumnTypedParams() const {
   for (const auto* params : {&InputParams, &OutputParams}) {
     for (const auto& param : *params) {
@@ -271,18 +150,6 @@ bool TPrcData::HasColumnTypedParams() const {
     }
   }
   return false;
-}
-
-void TPrcData::AddDescriptionStatements(DescriptionList& list, bool only_changed) const {
-  AddOwnDescription(list, only_changed);
-  for (const auto& input : InputParams) {
-    input->AddDescriptionStatements(list, only_changed);
-  }
-  if (!IsFunction) {
-    for (const auto& output : OutputParams) {
-      output->AddDescriptionStatements(list, only_changed);
-    }
-  }
 }
 
 }  // namespace dbc

@@ -9,10 +9,14 @@ namespace dbc {
 
 class TPkgData;
 
+class RoutineDdl;
+
 // A stored procedure, or a stored function when IsFunction is set (the kind follows the flag).
 class TPrcData : public TDbObj {
  public:
-  explicit TPrcData(TObjs* owner) : TDbObj(owner) { Kind = ObjKind::Procedure; }
+  explicit TPrcData(TObjs* owner);
+  const RoutineDdl& Ddl() const;
+  RoutineDdl& Ddl();
 
   TPkgData* Package = nullptr;  // not owned
   bool IsFunction = false;
@@ -29,14 +33,27 @@ class TPrcData : public TDbObj {
   TFldData* AddInput(std::unique_ptr<TFldData> param);
   TFldData* AddOutput(std::unique_ptr<TFldData> param);
   void ClearParams();
-  std::string GetHeaderSQL(bool comment_domains) const;
-  std::string GetParamsSQL(bool comment_domains) const;
-  std::string GetEmptyBody() const;
   void LinkParams();
 
   bool IsSameObject(const TDbObj* other) const override;
   void MarkDependents() override;
   TDiffSet CompareWith(const TDbObj* other) override;
+  // A parameter refers to a column: a header written before the tables must use the types.
+  bool HasColumnTypedParams() const;
+
+ private:
+  TFldData* Adopt(std::vector<std::unique_ptr<TFldData>>& list, std::unique_ptr<TFldData> param);
+};
+
+// The statements of a procedure or function: its header with the parameters, its body, the empty
+// body it is created with before what it uses exists, and its declaration in a package.
+class RoutineDdl : public ObjectDdl {
+ public:
+  explicit RoutineDdl(TPrcData& routine) : ObjectDdl(routine), routine_(routine) {}
+
+  std::string GetHeaderSQL(bool comment_domains) const;
+  std::string GetParamsSQL(bool comment_domains) const;
+  std::string GetEmptyBody() const;
   std::string GetCreateSQL() const override { return "CREATE " + FullText(); }
   std::string GetDropSQL() const override;
   std::string GetAlterSQL() const override { return "ALTER " + FullText(); }
@@ -52,8 +69,6 @@ class TPrcData : public TDbObj {
   std::string ExtractedBodySQL() const;
   // Extracted: the declaration of a package routine (its types written out).
   std::string PackageDeclarationSQL(const DdlStyle& style) const;
-  // A parameter refers to a column: a header written before the tables must use the types.
-  bool HasColumnTypedParams() const;
 
  private:
   struct ParamLists {
@@ -62,11 +77,18 @@ class TPrcData : public TDbObj {
     std::string result;
   };
   ParamLists ExtractedParams(const DdlStyle& style, bool with_types) const;
-  TFldData* Adopt(std::vector<std::unique_ptr<TFldData>>& list, std::unique_ptr<TFldData> param);
   std::string FullText() const;
   std::string EmptyBodyText() const;
-  const char* Word() const { return IsFunction ? "FUNCTION" : "PROCEDURE"; }
+  const char* Word() const { return routine_.IsFunction ? "FUNCTION" : "PROCEDURE"; }
+  TPrcData& routine_;
 };
+
+inline const RoutineDdl& TPrcData::Ddl() const {
+  return DdlAs<RoutineDdl>();
+}
+inline RoutineDdl& TPrcData::Ddl() {
+  return DdlAs<RoutineDdl>();
+}
 
 // An external routine's body inside a q'...' literal, with a delimiter the body does not close.
 std::string ExternalBodyLiteral(const std::string& body);

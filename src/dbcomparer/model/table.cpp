@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base/ascii_case.h"
-#include "base/utf8.h"
+#include "base/text/ascii_case.h"
+#include "base/text/utf8.h"
 
 #include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/containers.h"
@@ -11,6 +11,11 @@
 #include "dbcomparer/model/trigger.h"
 
 namespace dbc {
+
+TTblData::TTblData(TObjs* owner) : TDbObj(owner) {
+  Kind = ObjKind::Table;
+  SetDdl(std::make_unique<TableDdl>(*this));
+}
 
 TFldData* TTblData::AddField(std::unique_ptr<TFldData> column) {
   column->ParentObject = this;
@@ -121,105 +126,6 @@ void TTblData::SetDropped(bool on) {
   for (TCtrData* const constraint : Constraints) {
     go_with_table(constraint);
   }
-}
-
-std::string TTblData::GetCreateSQL() const {
-  std::string sql =
-      std::string("CREATE ") + (GlobalTemporary ? "GLOBAL TEMPORARY " : "") + "TABLE " + GetFormattedName();
-  if (!ExternalFile.empty()) {
-    sql += "\r\nEXTERNAL FILE " + SqlLiteral(ExternalFile) + "\r\n";
-  }
-  sql += " ";
-  if (!Fields.empty()) {
-    std::string entries;
-    for (const auto& column : Fields) {
-      if (SkipComputed && column->IsComputed()) {
-        continue;
-      }
-      entries += (entries.empty() ? "" : ",\r\n") + std::string("    ") + column->GetCreateSQL();
-    }
-    sql += "(\r\n" + entries + (entries.empty() ? "" : "\r\n") + ")";
-  }
-  if (OnCommit == 1) {
-    sql += "\r\n ON COMMIT DELETE ROWS";
-  } else if (OnCommit == 2) {
-    sql += "\r\n ON COMMIT PRESERVE ROWS";
-  }
-  return sql;
-}
-
-std::string TTblData::CreateSQL(const DdlStyle& style,
-                                const std::function<ColumnPlace(const TFldData&)>& place) const {
-  if (!style.extracted) {
-    return GetCreateSQL();
-  }
-  std::string head = style.verb == DdlVerb::kRecreate ? "RECREATE" : "CREATE";
-  if (GlobalTemporary) {
-    head += " GLOBAL TEMPORARY";
-  }
-  head += " TABLE " + style.Name(*this, Name);
-  if (const std::string file = base::Trim(ExternalFile); !file.empty()) {
-    head += " EXTERNAL " + SqlLiteral(file);
-  }
-  std::vector<std::pair<std::string, std::string>> columns;
-  std::size_t width = 0;
-  for (const auto& column : Fields) {
-    const ColumnPlace where = place ? place(*column) : ColumnPlace::kInline;
-    if (where == ColumnPlace::kAddedLater) {
-      continue;
-    }
-    columns.emplace_back(style.Name(*column, column->Name),
-                         where == ColumnPlace::kComputedLater
-                             ? column->NeutralComputedDefinitionSQL(style)
-                             : base::Trim(column->ColumnDefinitionSQL(style)));
-    width = std::max(width, base::Utf8CharCount(columns.back().first));
-  }
-  std::string list;
-  for (const auto& [column, definition] : columns) {
-    list += (list.empty() ? "" : ",\r\n") + std::string("    ") + column +
-            std::string(width - base::Utf8CharCount(column) + 2, ' ') + definition;
-  }
-  std::string statement = head + " (\r\n" + list + "\r\n)";
-  if (GlobalTemporary) {
-    statement += OnCommit == 2 ? " ON COMMIT PRESERVE ROWS" : " ON COMMIT DELETE ROWS";
-  }
-  return statement;
-}
-
-void TTblData::AddDescriptionStatements(DescriptionList& list, bool only_changed) const {
-  AddOwnDescription(list, only_changed);
-  for (const auto& column : Fields) {
-    column->AddDescriptionStatements(list, only_changed);
-  }
-}
-
-std::string TTblData::GetAddFieldSQL(const TFldData& column) const {
-  return "ALTER TABLE " + GetFormattedName() + "\r\n  ADD " + column.GetCreateSQL();
-}
-
-std::string TTblData::GetDropFieldSQL(const TFldData& column) const {
-  return "ALTER TABLE " + GetFormattedName() + " DROP " + column.GetFormattedName();
-}
-
-std::string TTblData::GetFieldPositionSQL(const TFldData& column, int position) const {
-  const int number = position < 1 ? static_cast<int>(column.FieldPosition) : position;
-  if (GetServerVersion() > TIBSQLServerVersionType::st_InterBase_5x) {
-    return "ALTER TABLE " + GetFormattedName() + " ALTER COLUMN " + column.GetFormattedName() + " POSITION " +
-           std::to_string(number);
-  }
-  return "UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_POSITION = " + std::to_string(number) +
-         "\r\nWHERE RDB$RELATION_NAME = " + SqlLiteral(Name) +
-         "\r\n      AND RDB$FIELD_NAME = " + SqlLiteral(column.Name);
-}
-
-TTblData::RetypeSteps TTblData::GetRetypeFieldSQL(const TFldData& column, int position) const {
-  const std::string table = GetFormattedName();
-  const std::string name = column.GetFormattedName();
-  const std::string helper(kHelperColumn);
-  return {"ALTER TABLE " + table + " ADD " + helper + " " + column.GetHelperDefinitionSQL(),
-          "UPDATE " + table + " SET " + helper + " = " + name, GetDropFieldSQL(column),
-          "ALTER TABLE " + table + " ALTER COLUMN " + helper + " TO " + name,
-          GetFieldPositionSQL(column, position)};
 }
 
 }  // namespace dbc

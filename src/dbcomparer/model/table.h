@@ -14,9 +14,13 @@ class TTrgData;
 class TIdxData;
 class TCtrData;
 
+class TableDdl;
+
 class TTblData : public TDbObj {
  public:
-  explicit TTblData(TObjs* owner) : TDbObj(owner) { Kind = ObjKind::Table; }
+  explicit TTblData(TObjs* owner);
+  const TableDdl& Ddl() const;
+  TableDdl& Ddl();
 
   std::vector<std::unique_ptr<TFldData>> Fields;
   // Filed by the container as objects are added; not owned.
@@ -38,6 +42,15 @@ class TTblData : public TDbObj {
   void SetMasterSide(bool on) override;
   void SetDropped(bool on) override;
   TDiffSet CompareWith(const TDbObj* other) override;
+  static constexpr std::string_view kHelperColumn = "QVS$DBC$COL$TEMP";
+};
+
+// The statements of a table: CREATE TABLE in the comparer's and the extracted style, and the ALTER
+// TABLE steps that add, drop, move and retype its columns.
+class TableDdl : public ObjectDdl {
+ public:
+  explicit TableDdl(TTblData& table) : ObjectDdl(table), table_(table) {}
+
   std::string GetCreateSQL() const override;
   std::string CreateSQL(const DdlStyle& style) const override { return CreateSQL(style, {}); }
   // Where an extracted CREATE TABLE leaves a column's definition.
@@ -68,7 +81,16 @@ class TTblData : public TDbObj {
     std::string place;
   };
   RetypeSteps GetRetypeFieldSQL(const TFldData& column, int position) const;
-  static constexpr std::string_view kHelperColumn = "QVS$DBC$COL$TEMP";
+
+ private:
+  TTblData& table_;
 };
+
+inline const TableDdl& TTblData::Ddl() const {
+  return DdlAs<TableDdl>();
+}
+inline TableDdl& TTblData::Ddl() {
+  return DdlAs<TableDdl>();
+}
 
 }  // namespace dbc

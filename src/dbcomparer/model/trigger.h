@@ -7,10 +7,14 @@
 
 namespace dbc {
 
+class TriggerDdl;
+
 // A table or view trigger, a database trigger or a DDL trigger.
 class TTrgData : public TDbObj {
  public:
-  explicit TTrgData(TObjs* owner) : TDbObj(owner) { Kind = ObjKind::Trigger; }
+  explicit TTrgData(TObjs* owner);
+  const TriggerDdl& Ddl() const;
+  TriggerDdl& Ddl();
 
   std::string RelationName;
   TDbObj* Relation = nullptr;  // not owned
@@ -30,11 +34,19 @@ class TTrgData : public TDbObj {
   void SetRelationName(const std::string& name);
   void SetTriggerType(std::int64_t type);
   std::int64_t GetTriggerType() const { return TriggerType; }
-  std::string GetTypeText() const;
-  std::string GetEmptyBody() const;
 
   void MarkDependents() override;
   TDiffSet CompareWith(const TDbObj* other) override;
+};
+
+// The statements of a trigger: its head and body, the empty body it is created with before what
+// it uses exists, and its activity.
+class TriggerDdl : public ObjectDdl {
+ public:
+  explicit TriggerDdl(TTrgData& trigger) : ObjectDdl(trigger), trigger_(trigger) {}
+
+  std::string GetTypeText() const;
+  std::string GetEmptyBody() const;
   std::string GetCreateSQL() const override;
   std::string GetDropSQL() const override { return "DROP TRIGGER " + GetFormattedName(); }
   std::string GetAlterSQL() const override {
@@ -54,13 +66,21 @@ class TTrgData : public TDbObj {
   std::string ExtractedBodySQL(const DdlStyle& style, const std::string& body) const;
   // ALTER TRIGGER ... ACTIVE or INACTIVE.
   std::string ActivitySQL(const DdlStyle& style, bool active) const {
-    return "ALTER TRIGGER " + style.Name(*this, Name) + (active ? " ACTIVE" : " INACTIVE");
+    return "ALTER TRIGGER " + style.Name(trigger_, trigger_.Name) + (active ? " ACTIVE" : " INACTIVE");
   }
 
  private:
-  std::string BodyPart() const { return BodyPartOf(Source); }
+  std::string BodyPart() const { return BodyPartOf(trigger_.Source); }
   std::string BodyPartOf(const std::string& body) const;
   std::string CreateText(const std::string& body) const;
+  TTrgData& trigger_;
 };
+
+inline const TriggerDdl& TTrgData::Ddl() const {
+  return DdlAs<TriggerDdl>();
+}
+inline TriggerDdl& TTrgData::Ddl() {
+  return DdlAs<TriggerDdl>();
+}
 
 }  // namespace dbc

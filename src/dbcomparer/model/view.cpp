@@ -1,7 +1,7 @@
 #include "dbcomparer/model/view.h"
 
-#include "base/ascii_case.h"
-#include "base/utf8.h"
+#include "base/text/ascii_case.h"
+#include "base/text/utf8.h"
 #include "dbcomparer/model/trigger.h"
 
 namespace dbc {
@@ -18,6 +18,11 @@ bool StripTrailingWord(std::string& text, std::string_view word) {
 }
 
 }  // namespace
+
+TViwData::TViwData(TObjs* owner) : TDbObj(owner) {
+  Kind = ObjKind::View;
+  SetDdl(std::make_unique<ViewDdl>(*this));
+}
 
 TFldData* TViwData::AddColumn(std::unique_ptr<TFldData> column) {
   column->ParentObject = this;
@@ -50,52 +55,6 @@ void TViwData::SetSource(const std::string& text) {
   Source = text;
 }
 
-std::string TViwData::GetColumnListSQL() const {
-  if (Columns.empty()) {
-    return {};
-  }
-  std::string text = "(";
-  for (std::size_t i = 0; i < Columns.size(); ++i) {
-    text += "\r\n    " + Columns[i]->GetFormattedName() + (i + 1 < Columns.size() ? "," : "");
-  }
-  return text + ")";
-}
-
-std::string TViwData::HeaderSQL(const DdlStyle& style) const {
-  std::string columns;
-  for (const auto& column : Columns) {
-    columns += (columns.empty() ? "" : ",\r\n") + std::string("    ") + style.Name(*column, column->Name);
-  }
-  return std::string(VerbText(style.verb)) + " VIEW " + style.Name(*this, Name) + "(\r\n" + columns +
-         ")\r\nAS";
-}
-
-std::string TViwData::Text(const std::string& verb) const {
-  std::string sql = verb + " VIEW " + GetFormattedName() + " " + GetColumnListSQL() + "\r\nAS\r\n" + Source;
-  if (WithCheckOption) {
-    sql += "\r\nWITH CHECK OPTION";
-  }
-  return sql;
-}
-
-std::string TViwData::GetDummySelect() const {
-  std::string text = "SELECT\r\n";
-  for (std::size_t i = 0; i < Columns.size(); ++i) {
-    text += (i == 0 ? "" : ",\r\n") + std::string("    CAST(NULL AS ") +
-            Columns[i]->GetDefinitionSQL(true, true) + ")";
-  }
-  return text + "\r\nFROM RDB$DATABASE";
-}
-
-std::string TViwData::GetDummyViewSQL(const std::string& prefix) const {
-  std::string sql = base::Trim(prefix) + " VIEW " + GetFormattedName() + " " + GetColumnListSQL() +
-                    "\r\nAS\r\n" + GetDummySelect();
-  if (WithCheckOption) {
-    sql += "\r\nWITH CHECK OPTION";
-  }
-  return sql;
-}
-
 void TViwData::LinkColumns() {
   AddState(osChildrenLinked);
   if (Counterpart == nullptr) {
@@ -118,7 +77,7 @@ TDiffSet TViwData::CompareWith(const TDbObj* other_object) {
   const auto& other = static_cast<const TViwData&>(*other_object);
   SetDiffBit(set, diff::kSource, Source == other.Source);
   SetDiffBit(set, diff::kColumnCount, Columns.size() == other.Columns.size());
-  SetDiffBit(set, diff::kColumns, GetColumnListSQL() == other.GetColumnListSQL());
+  SetDiffBit(set, diff::kColumns, Ddl().GetColumnListSQL() == other.Ddl().GetColumnListSQL());
   SetDiffBit(set, diff::kCheckOption, WithCheckOption == other.WithCheckOption);
   if (!Has(osChildrenLinked)) {
     LinkColumns();
@@ -174,13 +133,6 @@ void TViwData::SetDropped(bool on) {
       trigger->Counterpart->SetRecreated(true);
       trigger->Counterpart->AddState(osAllDescriptions);
     }
-  }
-}
-
-void TViwData::AddDescriptionStatements(DescriptionList& list, bool only_changed) const {
-  AddOwnDescription(list, only_changed);
-  for (const auto& column : Columns) {
-    column->AddDescriptionStatements(list, only_changed);
   }
 }
 

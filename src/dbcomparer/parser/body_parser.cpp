@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/domain.h"
 #include "dbcomparer/model/index.h"
@@ -603,8 +603,8 @@ void TIbExParser::ReadRelation(TDbObj& object, bool resolve) {
 // ---- resolving names ----
 
 TDbObj* TIbExParser::FindRelation(const std::string& name) const {
-  if (building_table_ != nullptr && building_table_->Name == name) {
-    return building_table_;
+  if (building_.table != nullptr && building_.table->Name == name) {
+    return building_.table;
   }
   if (objects_ == nullptr) {
     return nullptr;

@@ -1,8 +1,8 @@
 // The data type clause of a column, a domain or a parameter.
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/model/column.h"
 #include "dbcomparer/model/containers.h"
-#include "dbcomparer/parser/ddl_parser.h"
+#include "dbcomparer/parser/clause_readers.h"
 #include "fb/field_type_codes.h"
 
 namespace dbc {
@@ -46,9 +46,9 @@ TypeCodes ExactStorage(int field_type, int precision, int dialect, bool is_decim
 
 // A built-in type with its sizes, TYPE OF or a domain, then COMPUTED BY, array bounds and CHARACTER
 // SET. Each step reads its words or leaves the tokens as they are when the type is not of its kind.
-class TIbParser::DataTypeClause {
+class TIbParser::DataTypeClause : ClauseReader {
  public:
-  DataTypeClause(TIbParser& parser, TFldData& column) : p_(parser), column_(column) {}
+  DataTypeClause(TIbParser& parser, TFldData& column) : ClauseReader(parser), column_(column) {}
   // Reads the clause into the column; false, reported, when no type stands there.
   bool Read();
 
@@ -64,16 +64,6 @@ class TIbParser::DataTypeClause {
   void ReadBlobDetails();
   void ReadTypeOfColumn();
 
-  void Next() { p_.Next(); }
-  int Kind() const { return p_.Kind(); }
-  const SqlToken& Token() const { return p_.Token(); }
-  bool IsWord(std::string_view upper_word) const { return p_.IsWord(upper_word); }
-  bool IsIdentWord(std::string_view upper_word) const { return p_.IsIdentWord(upper_word); }
-  bool Expect(int kind) { return p_.Expect(kind); }
-  bool ExpectAndNext(int kind) { return p_.ExpectAndNext(kind); }
-  bool ExpectWord(std::string_view upper_word) { return p_.ExpectWord(upper_word); }
-
-  TIbParser& p_;
   TFldData& column_;
 };
 
@@ -154,13 +144,13 @@ bool TIbParser::DataTypeClause::Read() {
   if (!ReadNumeric() && !ReadTemporal() && !ReadCharacter() && !ReadBooleanOrBlob()) {
     if (IsWord("COMPUTED")) {
       computed = true;
-      p_.ReadBody(column_, Token().End);
+      ReadBody(column_, Token().End);
     } else if (!ReadTypeReference()) {
       return false;
     }
   }
   if (!computed && IsWord("COMPUTED")) {
-    p_.ReadBody(column_, Token().End);
+    ReadBody(column_, Token().End);
   }
   if (Kind() == tok::kOpenBracket) {
     ReadArrayDims();
@@ -327,7 +317,7 @@ bool TIbParser::DataTypeClause::ReadTypeReference() {
       ReadTypeOfColumn();
     } else {
       column_.FieldType = ftype::kDomainType;
-      column_.DomainName = p_.ReadName();
+      column_.DomainName = ReadName();
     }
   } else if (Kind() == tok::kIdent || Kind() == tok::kString) {
     column_.FieldType = ftype::kDomainType;
@@ -391,21 +381,20 @@ void TIbParser::DataTypeClause::ReadBlobDetails() {
 }
 
 void TIbParser::DataTypeClause::ReadTypeOfColumn() {
-  const std::string relation = p_.ReadName();
+  const std::string relation = ReadName();
   ExpectAndNext(tok::kDot);
-  const std::string source_column = p_.ReadName();
+  const std::string source_column = ReadName();
   column_.TypeOfRelation = relation;
   column_.TypeOfColumn = source_column;
   if (column_.ParentObject == nullptr) {
     p_.Error("Ooops!");
     return;
   }
-  if (p_.objects_ == nullptr) {
+  if (objects_ == nullptr) {
     return;
   }
-  p_.AddDependency(column_.ParentObject,
-                   p_.objects_->FindObjectOfKinds(relation, ObjKind::Table, ObjKind::View));
-  if (const TFldData* const source = p_.objects_->FindTableColumn(relation, source_column)) {
+  AddDependency(column_.ParentObject, objects_->FindObjectOfKinds(relation, ObjKind::Table, ObjKind::View));
+  if (const TFldData* const source = objects_->FindTableColumn(relation, source_column)) {
     column_.DomainName = source->DomainName;
     column_.FieldType = source->FieldType;
     column_.RawFieldType = source->RawFieldType;
@@ -416,9 +405,9 @@ void TIbParser::DataTypeClause::ReadTypeOfColumn() {
   }
 }
 
-void TIbParser::ParseDataType(TFldData& column, bool is_domain) {
-  if (DataTypeClause(*this, column).Read()) {
-    ParseColumnAttributes(column, is_domain, nullptr);
+void TIbParser::ColumnClause::ReadDataType(TFldData& column, bool is_domain) {
+  if (DataTypeClause(p_, column).Read()) {
+    ReadAttributes(column, is_domain, nullptr);
   }
 }
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/model/domain.h"
@@ -104,7 +104,7 @@ std::string ComparerDdl::CreateDomain(const TCDomain& domain, bool with_check) {
   if (const std::string check = base::Trim(domain.Check); with_check && !check.empty()) {
     body.CheckSource = "(" + check + ")";
   }
-  return object.CreateSQL(style_);
+  return object.Ddl().CreateSQL(style_);
 }
 
 std::string ComparerDdl::CreateTable(const TCaseTable& table) const {
@@ -139,7 +139,7 @@ std::string ComparerDdl::CreateTable(const TCaseTable& table) const {
     }
     object.AddField(std::move(column));
   }
-  return object.CreateSQL(style_);
+  return object.Ddl().CreateSQL(style_);
 }
 
 std::string ComparerDdl::AddKey(const TCaseTable& table, const TCKey& key) const {
@@ -160,7 +160,7 @@ std::string ComparerDdl::AddKey(const TCaseTable& table, const TCKey& key) const
   };
   object.UpdateRule = rule(key.UpdateRule);
   object.DeleteRule = rule(key.DeleteRule);
-  return object.CreateSQL(style_);
+  return object.Ddl().CreateSQL(style_);
 }
 
 std::string ComparerDdl::AddCheck(const TCaseTable& table, const std::string& name,
@@ -170,7 +170,7 @@ std::string ComparerDdl::AddCheck(const TCaseTable& table, const std::string& na
   object.Name = base::Trim(name);
   object.TableName = table.Name();
   object.Source = "(" + base::Trim(expression) + ")";
-  return object.CreateSQL(style_);
+  return object.Ddl().CreateSQL(style_);
 }
 
 std::string ComparerDdl::CreateIndex(const TCaseTable& table, const TCIndex& index) const {
@@ -181,7 +181,7 @@ std::string ComparerDdl::CreateIndex(const TCaseTable& table, const TCIndex& ind
   object.Descending = index.Descending;
   object.IndexColumns = index.Columns;
   object.Source = base::Trim(index.ComputedBy);
-  return object.CreateSQL(style_);
+  return object.Ddl().CreateSQL(style_);
 }
 
 std::string ComparerDdl::CreateTrigger(const TCTrigger& trigger) const {
@@ -195,7 +195,7 @@ std::string ComparerDdl::CreateTrigger(const TCTrigger& trigger) const {
   if (!base::AsciiSameText(base::TrimView(body).substr(0, 2), "AS")) {
     body = "AS\r\n" + body;
   }
-  return object.ExtractedHeadSQL(style_, !trigger.Active) + object.ExtractedBodySQL(style_, body);
+  return object.Ddl().ExtractedHeadSQL(style_, !trigger.Active) + object.Ddl().ExtractedBodySQL(style_, body);
 }
 
 // The message is stored as the model file held it; old models hold it in the ANSI code page.
@@ -203,7 +203,7 @@ std::string ComparerDdl::CreateException(const TCException& exception) const {
   dbc::TExcData object(objects_.get());
   object.Name = exception.Name;
   object.Message = qvs::EnsureUTF8(exception.Message);
-  return object.CreateSQL(style_);
+  return object.Ddl().CreateSQL(style_);
 }
 
 std::string ComparerDdl::CreateProcedureStub(const TCProcedure& procedure, const std::string& resolved_source,
@@ -214,7 +214,7 @@ std::string ComparerDdl::CreateProcedureStub(const TCProcedure& procedure, const
     return {};
   }
   const dbc::TPrcData& routine = ProcedureOf(*objects);
-  return "CREATE " + routine.ExtractedHeaderSQL(style_, false) + routine.GetEmptyBody();
+  return "CREATE " + routine.Ddl().ExtractedHeaderSQL(style_, false) + routine.Ddl().GetEmptyBody();
 }
 
 std::string ComparerDdl::AlterProcedure(const TCProcedure& procedure,
@@ -225,7 +225,8 @@ std::string ComparerDdl::AlterProcedure(const TCProcedure& procedure,
     return {};
   }
   const dbc::TPrcData& routine = ProcedureOf(*objects);
-  return "ALTER " + routine.ExtractedHeaderSQL(style_, false) + base::Trim(routine.ExtractedBodySQL());
+  return "ALTER " + routine.Ddl().ExtractedHeaderSQL(style_, false) +
+         base::Trim(routine.Ddl().ExtractedBodySQL());
 }
 
 std::string ComparerDdl::DescribeObject(const dbc::DescribedObject& object, const std::string& text,
@@ -241,13 +242,13 @@ std::string ComparerDdl::DescribeColumn(const std::string& table, const std::str
 std::string ComparerDdl::CreateGenerator(const std::string& name) const {
   dbc::TGnrData object(objects_.get());
   object.Name = name;
-  return object.CreateSQL(style_);
+  return object.Ddl().CreateSQL(style_);
 }
 
 std::string ComparerDdl::SetGenerator(const std::string& name, std::int64_t value) const {
   dbc::TGnrData object(objects_.get());
   object.Name = name;
-  return object.ValueSQL(style_, value);
+  return object.Ddl().ValueSQL(style_, value);
 }
 
 }  // namespace dbm

@@ -201,7 +201,7 @@ TfrmDIDelivery::TfrmDIDelivery(QWidget* parent)
   // At the cash desk every new delivery names the worker who takes the goods in.
   headers.on_new_record = [this, base = headers.on_new_record](data::DataSet& dataset) {
     base(dataset);
-    if (MainForm() == nullptr || MainForm()->AppCodeName != "app_vesk") {
+    if (MainForm() == nullptr || MainForm()->AppCodeName() != "app_vesk") {
       return;
     }
     const std::optional<int> worker = common::SharedDialog<common::TdlgLogin>(this).Login(QString());

@@ -10,14 +10,14 @@
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/option_choice_dialog.h"
 #include "fb/statement.h"
-#include "gui/grid/data_grid.h"
-#include "gui/keys/hot_keys.h"
 #include "gui/app/icons.h"
 #include "gui/app/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/keys/hot_keys.h"
 #include "warehouse/documents/barcode_correction_dialog.h"
 #include "warehouse/documents/incoming_delivery.h"
-#include "warehouse/labels/label_print_dialog.h"
 #include "warehouse/documents/serials_dialog.h"
+#include "warehouse/labels/label_print_dialog.h"
 
 namespace warehouse {
 namespace {
@@ -67,7 +67,7 @@ void TfrmDIDelivery::BuildOwnButtons() {
   QPushButton* ok = add("btnSelectTovar", "btnOK", "Застосувати", "Застосувати", "dialog-ok",
                         [this] { parentWidget() != nullptr ? parentWidget()->close() : close(); });
   const common::TfrmParentMain* main = MainForm();
-  ok->setVisible(main != nullptr && main->AppCodeName == "app_vesk");
+  ok->setVisible(main != nullptr && main->AppCodeName() == "app_vesk");
   add("btnCommitDoc", "btnEmptyAll",
       "Сформувати накладну з усіх товарів, котрі привозить обраний постачальник", "Усі товари постачальника",
       "list-add", [this] { FillFromSupplier(); });

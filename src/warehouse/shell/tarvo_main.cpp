@@ -59,8 +59,8 @@ std::string JsonDocumentFileName(const std::string& file_name) {
 
 TfrmTarvoMain::TfrmTarvoMain(TStartPlace place, QWidget* parent) : TfrmParentMain(std::move(place), parent) {
   setObjectName(QStringLiteral("frmTarvoMain"));
-  AppCodeName = "app_tarvo";
-  AppHumanName = "Торнель: склад";
+  SetAppCodeName("app_tarvo");
+  SetAppHumanName("Торнель: склад");
 
   // The window bar sits between the MDI area and the status bar.
   QWidget* area = takeCentralWidget();
@@ -709,7 +709,7 @@ void TfrmTarvoMain::LetterToDevelopers() {
       worker.Close();
     }
   }
-  footer += "<br />Програма: " + AppHumanName + " в." + common::ProgramVersion() + "<br />";
+  footer += "<br />Програма: " + AppHumanName() + " в." + common::ProgramVersion() + "<br />";
   fb::Statement facts(
       ftrRead(),
       "select db_name, db_version, db_build, db_uuid, rdb$get_context('SYSTEM', 'ENGINE_VERSION'), "

@@ -730,7 +730,7 @@ TEST_F(IncomingDeliveryTest, DiscountOfTheWholeDeliveryIsStoredOnlyWhenConfirmed
 }
 
 TEST_F(IncomingDeliveryTest, AtTheCashDeskANewDeliveryNamesTheWorkerWhoLoggedIn) {
-  main_->AppCodeName = "app_vesk";
+  main_->SetAppCodeName("app_vesk");
   auto* window = new TfrmDIDelivery;
   main_->MdiArea()->AddChild(window);
   window->fdsHeaders().SetWaitEndMasterScroll(false);

@@ -24,7 +24,7 @@ bool Posted(const data::DataSet& headers) {
 
 // The cash desk keeps its own rules for the orders it takes.
 bool AtCashDesk() {
-  return Main().AppCodeName == "app_vesk";
+  return Main().AppCodeName() == "app_vesk";
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TdlgSelConvert::TdlgSelConvert(QWidget* parent)
   connect(lst_doctypes_, &QListWidget::currentRowChanged, this, [this] { lstDoctypesClick(); });
   FormCreate();
   if (TfrmParentMain* main = MainForm()) {
-    chb_print_new_doc_->setEnabled(main->AppCodeName == "app_vesk");
+    chb_print_new_doc_->setEnabled(main->AppCodeName() == "app_vesk");
     fb::Statement types(main->ftrRead(), "select id, name from r_doctypes order by id");
     types.Execute();
     while (types.Fetch()) {
@@ -156,7 +156,7 @@ void TdlgSelConvert::btnOKClick() {
 
 int TdlgSelConvert::PaymentOperator() const {
   TfrmParentMain* main = MainForm();
-  if (main->AppCodeName == "app_vesk") {
+  if (main->AppCodeName() == "app_vesk") {
     return main->UserID();
   }
   fb::Statement check(main->ftrRead(),

@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <filesystem>
 
-#include "base/date_serial.h"
+#include "base/time/date_serial.h"
 #include "common/core/settings/app_settings.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/core/text/money_words.h"
@@ -275,8 +275,8 @@ void TReportPrinting::InitializeValueGetters() {
   const auto available_for = [this](int warehouse_doc_type) {
     return [this, warehouse_doc_type] {
       const TfrmParentChild* child = ActiveChild();
-      return (main_.AppCodeName == "app_vesk" && main_.PRROStatus().Available) ||
-             (main_.AppCodeName == "app_tarvo" && child != nullptr &&
+      return (main_.AppCodeName() == "app_vesk" && main_.PRROStatus().Available) ||
+             (main_.AppCodeName() == "app_tarvo" && child != nullptr &&
               child->DocumentType == warehouse_doc_type);
     };
   };

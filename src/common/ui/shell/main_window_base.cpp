@@ -17,7 +17,7 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "base/trailing_slash.h"
+#include "base/files/trailing_slash.h"
 #include "common/core/program/binary_signature.h"
 #include "common/core/program/database_facts.h"
 #include "common/core/program/platform_info.h"
@@ -214,11 +214,11 @@ void TfrmParentMain::ReportStartFailure(const std::vector<std::string>& log_line
 
 void TfrmParentMain::FormCreate() {
   const std::string version = GetFileVersionStr("/proc/self/exe");
-  setWindowTitle(Q(AppHumanName + " в." + version));
+  setWindowTitle(Q(AppHumanName() + " в." + version));
   QApplication::setApplicationDisplayName(windowTitle());
 
   ReadConfiguration();
-  OpenLog(AppCodeName);
+  OpenLog(AppCodeName());
   WriteToLog("Starting program \"" + windowTitle().toStdString() + "\" from working dir \"" +
                  base::IncludeTrailingSlash(ProgramDir().string()) + "\"",
              LogLevel::kNormal);
@@ -258,7 +258,7 @@ void TfrmParentMain::OpenDatabase() {
   const std::string& name = options().database_name;
   try {
     const fb::ConnectionParams params =
-        WorkstationConnectionParams(DatabaseUserName(options()), DatabasePassword(options()), AppCodeName);
+        WorkstationConnectionParams(DatabaseUserName(options()), DatabasePassword(options()), AppCodeName());
     WriteToLog("Opening database " + name, LogLevel::kNormal);
     AttachDatabase(name, params, BundledClientLibrary(), *AppGlobalLog());
     fdbMain().SetCallWatch(busy_sign_);
@@ -307,7 +307,7 @@ void TfrmParentMain::OfferFirstStart() {
 }
 
 void TfrmParentMain::FormClose() {
-  if (AppCodeName != "app_vesk" && UserID() <= 0) {
+  if (AppCodeName() != "app_vesk" && UserID() <= 0) {
     return;
   }
   if (!DatabaseOpen() || !settings_manager_) {
@@ -341,12 +341,12 @@ void TfrmParentMain::resizeEvent(QResizeEvent* event) {
 // --- settings storage -------------------------------------------------------------------------
 
 std::string TfrmParentMain::LoadSettingsBlock(const std::string& block_name, const std::string& block_param) {
-  return blocks_->Load(AppCodeName, block_name, block_param);
+  return blocks_->Load(AppCodeName(), block_name, block_param);
 }
 
 void TfrmParentMain::SaveSettingsBlock(const std::string& block_name, const std::string& block_param,
                                        const std::string& content) {
-  blocks_->Save(AppCodeName, block_name, block_param, content);
+  blocks_->Save(AppCodeName(), block_name, block_param, content);
 }
 
 std::string TfrmParentMain::ReadHostBlock() {
@@ -386,7 +386,7 @@ void TfrmParentMain::LoadSettingsLayers(const std::string& user_block) {
 void TfrmParentMain::LoadSettingsManager() {
   settings_manager_ = std::make_unique<TSettingsManager>();
   settings_manager_->SetOnLog([this](const std::string& text, int level) { WriteToLog(text, level); });
-  LoadSettingsLayers(AppCodeName == "app_vesk" ? ClientIPAddress() : "unregistered");
+  LoadSettingsLayers(AppCodeName() == "app_vesk" ? ClientIPAddress() : "unregistered");
 }
 
 void TfrmParentMain::SaveUserSettings() {
@@ -394,7 +394,7 @@ void TfrmParentMain::SaveUserSettings() {
     return;
   }
   const std::string diff = settings_manager_->BuildUserSettingsDiff();
-  if (AppCodeName == "app_vesk") {
+  if (AppCodeName() == "app_vesk") {
     SaveSettingsBlock("user", ClientIPAddress(), diff);
   } else if (UserID() > 0) {
     SaveSettingsBlock("user", std::to_string(UserID()), diff);

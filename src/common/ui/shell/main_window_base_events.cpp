@@ -30,7 +30,7 @@ void TfrmParentMain::RegisterEvents() {
 
 void TfrmParentMain::feaMainEventAlert(const std::string& event_name, int event_count) {
   WriteToLog("Event \"" + event_name + "\" received", LogLevel::kError);
-  switch (ClassifyEvent(event_name, AppCodeName)) {
+  switch (ClassifyEvent(event_name, AppCodeName())) {
     case TEventAction::kReload:
       SelfReload();
       return;
@@ -65,7 +65,7 @@ void TfrmParentMain::SelfShutdown() {
   WriteToLog("Отримано команду srv_disconnect; завершуємо роботу.", LogLevel::kNormal);
   try {
     dialogs_.CancelAll();
-    if (AppCodeName == "app_vesk" || UserID() > 0) {
+    if (AppCodeName() == "app_vesk" || UserID() > 0) {
       SaveUserSettings();
       WriteToLog("Saved settings for user id " + std::to_string(UserID()), LogLevel::kNormal);
     }

@@ -239,7 +239,7 @@ void TfrmParentBase::AddOwnDefaults(const TSettingsNode&) const {}
 void TfrmParentBase::ScanInput(const QString& scanned_code, TCodeSource source) {
   TMainHost* main = Host();
   if (main != nullptr) {
-    if (main->BeepOnScan) {
+    if (main->BeepOnScan()) {
       QApplication::beep();
     }
     main->DrawStatusScaner(scanned_code);
@@ -350,7 +350,7 @@ void TfrmParentBase::AskMakeDefaultConfig() {
   }
   if (gui::CurrentPrompter().ConfirmYesNo(
           QStringLiteral("Ви справді хочете запустити формування конфігурації для програми ") +
-          QString::fromStdString(main->AppHumanName) + QLatin1Char('?'))) {
+          QString::fromStdString(main->AppHumanName()) + QLatin1Char('?'))) {
     main->MakeDefaultConfig();
   }
 }

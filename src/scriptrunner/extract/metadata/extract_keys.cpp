@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/index.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
@@ -56,7 +56,7 @@ void SchemaExtraction::ExtractConstraints(TExtractObject kind) {
   const dbc::DdlStyle style = extractor_.Style();
   for (const dbc::TCtrData* constraint : constraints) {
     extractor_.output_.AddToTable(kind, constraint->Name.empty() ? constraint->AltCaption : constraint->Name,
-                                  constraint->TableName, constraint->CreateSQL(style) + ";\r\n",
+                                  constraint->TableName, constraint->Ddl().CreateSQL(style) + ";\r\n",
                                   kind != eoForeignKey);
   }
 }
@@ -79,9 +79,9 @@ void SchemaExtraction::ExtractIndices() {
   extractor_.output_.SectionBanner("Indices");
   const dbc::DdlStyle style = extractor_.Style();
   for (const dbc::TIdxData* index : indices) {
-    std::string text = index->CreateSQL(style) + ";\r\n";
+    std::string text = index->Ddl().CreateSQL(style) + ";\r\n";
     if (index->IsInactive()) {
-      text += index->ActivitySQL(style) + ";\r\n";
+      text += index->Ddl().ActivitySQL(style) + ";\r\n";
     }
     extractor_.output_.AddToTable(TExtractObject::eoIndex, index->Name, index->TableName, text, false);
     index_names_.push_back(index->Name);

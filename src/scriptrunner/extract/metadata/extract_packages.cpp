@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/package.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"
@@ -81,11 +81,11 @@ void RoutineExtraction::ExtractPackageHeaders() {
     dbc::DdlStyle style = extractor_.Style();
     style.verb = extractor_.UseCreateOrAlter && !extractor_.VCSFiles ? dbc::DdlVerb::kCreateOrAlter
                                                                      : dbc::DdlVerb::kCreate;
-    const std::string head = model->ExtractedHeadSQL(style, true);
+    const std::string head = model->Ddl().ExtractedHeadSQL(style, true);
     if (extractor_.VCSFiles) {
       style.verb = dbc::DdlVerb::kCreate;
       extractor_.output_.AppendToObjectFile(
-          head + base::Trim(package.header_source) + ";\r\n\r\n" + model->ExtractedBodyHeadSQL(style) +
+          head + base::Trim(package.header_source) + ";\r\n\r\n" + model->Ddl().ExtractedBodyHeadSQL(style) +
               base::Trim(CleanSource(package.body_source, extractor_.ReplaceTabs, extractor_.TabWidth)) + ";",
           name, false, "pkg");
     } else {
@@ -117,7 +117,7 @@ void RoutineExtraction::ExtractPackageHeadersAgain() {
     }
     dbc::DdlStyle style = extractor_.Style();
     style.verb = extractor_.UseCreateOrAlter ? dbc::DdlVerb::kCreateOrAlter : dbc::DdlVerb::kAlter;
-    extractor_.output_.Write(PackageModel(name, 0)->ExtractedHeadSQL(style, false) +
+    extractor_.output_.Write(PackageModel(name, 0)->Ddl().ExtractedHeadSQL(style, false) +
                              base::Trim(found->second.header_source) + "\r\n" +
                              extractor_.output_.Terminator() + "\r\n\r\n\r\n");
     extractor_.output_.CommitAfterDDL();
@@ -154,7 +154,7 @@ void RoutineExtraction::ExtractPackageBodies() {
     extractor_.Notify(extractor_.OnBeforeExtractMetaObject, eoPackageBody, name);
     dbc::DdlStyle style = extractor_.Style();
     style.verb = extractor_.UseCreateOrAlter ? dbc::DdlVerb::kRecreate : dbc::DdlVerb::kCreate;
-    const std::string text = PackageModel(name, 0)->ExtractedBodyHeadSQL(style) +
+    const std::string text = PackageModel(name, 0)->Ddl().ExtractedBodyHeadSQL(style) +
                              base::Trim(CleanSource(body, extractor_.ReplaceTabs, extractor_.TabWidth));
     extractor_.NotifySource(eoPackageBody, name, text);
     extractor_.output_.Write(text + "\r\n" + extractor_.output_.Terminator() + "\r\n\r\n\r\n");

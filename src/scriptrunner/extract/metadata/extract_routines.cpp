@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/ddl_style.h"
 #include "dbcomparer/model/routine.h"
@@ -126,7 +126,7 @@ void RoutineExtraction::ReadRoutines(TExtractObject kind, const std::string& pac
     TObjectSource& source = sources[routine->Name];
     if (package_mode) {
       // Declarations always use the real types: a package header cannot refer to a column yet.
-      source.declarations += routine->PackageDeclarationSQL(style) + "\r\n\r\n";
+      source.declarations += routine->Ddl().PackageDeclarationSQL(style) + "\r\n\r\n";
       source.rebuilt = source.rebuilt || routine->HasColumnTypedParams();
       routine.reset();
       return;
@@ -136,13 +136,13 @@ void RoutineExtraction::ReadRoutines(TExtractObject kind, const std::string& pac
     source.returns_values = !function && !routine->OutputParams.empty();
     source.rebuilt = routine->HasColumnTypedParams();
     if (!extractor_.Options.Has(TExtractOption::eopBodyOnly)) {
-      source.header = routine->ExtractedHeaderSQL(style, false);
+      source.header = routine->Ddl().ExtractedHeaderSQL(style, false);
       if (source.rebuilt) {
-        source.declared_header = routine->ExtractedHeaderSQL(style, true);
+        source.declared_header = routine->Ddl().ExtractedHeaderSQL(style, true);
       }
     }
-    source.body = routine->ExtractedBodySQL();
-    source.empty_body = routine->GetEmptyBody();
+    source.body = routine->Ddl().ExtractedBodySQL();
+    source.empty_body = routine->Ddl().GetEmptyBody();
     extractor_.Notify(extractor_.OnAfterExtractMetaObject, kind, routine->Name);
     routine.reset();
   };

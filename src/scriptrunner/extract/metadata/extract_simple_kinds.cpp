@@ -1,6 +1,6 @@
 // Domains, generators, exceptions, UDFs, roles and collations.
-#include "base/ascii_case.h"
-#include "base/utf8.h"
+#include "base/text/ascii_case.h"
+#include "base/text/utf8.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/domain.h"
 #include "dbcomparer/model/exception.h"
@@ -11,8 +11,8 @@
 #include "scriptrunner/extract/metadata/catalog_rows.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
 #include "scriptrunner/extract/metadata/model_objects.h"
-#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/fb_types.h"
+#include "sql/format/sql_quoting.h"
 #include "sql/sql_text.h"
 
 namespace qvs {
@@ -30,7 +30,7 @@ void SchemaExtraction::ExtractDomains() {
       banner = true;
     }
     extractor_.output_.EmitObject(TExtractObject::eoDomain, domain->Name,
-                                  domain->CreateSQL(style) + ";\r\n\r\n", "dom");
+                                  domain->Ddl().CreateSQL(style) + ";\r\n\r\n", "dom");
   }
 }
 
@@ -44,12 +44,12 @@ void SchemaExtraction::ExtractGenerators() {
       continue;
     }
     extractor_.Notify(extractor_.OnBeforeExtractMetaObject, TExtractObject::eoGenerator, generator->Name);
-    text += generator->CreateSQL(style) + ";\r\n";
+    text += generator->Ddl().CreateSQL(style) + ";\r\n";
     if (explicit_commit) {
       text += "COMMIT WORK;\r\n";
     }
     if (extractor_.Options.Has(TExtractOption::eopSetGenerators) && !extractor_.VCSFiles) {
-      text += generator->ValueSQL(style, extractor_.GetGeneratorValue(generator->Name)) + ";\r\n\r\n";
+      text += generator->Ddl().ValueSQL(style, extractor_.GetGeneratorValue(generator->Name)) + ";\r\n\r\n";
       if (explicit_commit) {
         text += "COMMIT WORK;\r\n";
       }
@@ -80,7 +80,7 @@ void SchemaExtraction::ExtractExceptions() {
       extractor_.output_.SectionBanner("Exceptions");
       banner = true;
     }
-    std::string text = exception->CreateSQL(style) + ";\r\n\r\n";
+    std::string text = exception->Ddl().CreateSQL(style) + ";\r\n\r\n";
     if (utf8_connection && !base::IsValidUtf8(exception->Message)) {
       // The message keeps its stored bytes only when read and written without transliteration.
       text = "SET NAMES NONE;\r\nRECONNECT;\r\n\r\n" + text + "SET NAMES UTF8;\r\nRECONNECT;\r\n\r\n";
@@ -96,7 +96,7 @@ void SchemaExtraction::ExtractUDFs() {
     if (!extractor_.Selected(TExtractObject::eoUDF, udf->Name)) {
       continue;
     }
-    std::string text = udf->CreateSQL(style) + ";\r\n\r\n\r\n";
+    std::string text = udf->Ddl().CreateSQL(style) + ";\r\n\r\n\r\n";
     if (first) {
       first = false;
       if (extractor_.Options.Has(TExtractOption::eopIncludeComments)) {
@@ -115,7 +115,7 @@ void SchemaExtraction::ExtractRoles() {
       continue;
     }
     extractor_.Notify(extractor_.OnBeforeExtractMetaObject, TExtractObject::eoRole, role->Name);
-    text += role->CreateSQL(extractor_.Style()) + ";\r\n";
+    text += role->Ddl().CreateSQL(extractor_.Style()) + ";\r\n";
     if (!extractor_.VCSFiles) {
       text += extractor_.OptionsEx.Has(TExtractOptionEx::eoxExplicitDDLCommit)
                   ? extractor_.output_.CommitWorkText() + "\r\n\r\n"
@@ -145,7 +145,7 @@ void SchemaExtraction::ExtractCollations() {
       continue;
     }
     extractor_.Notify(extractor_.OnBeforeExtractMetaObject, TExtractObject::eoCollation, collation->Name);
-    const std::string statement = collation->CreateSQL(extractor_.Style());
+    const std::string statement = collation->Ddl().CreateSQL(extractor_.Style());
     text += statement + ";\r\n\r\n";
     extractor_.Notify(extractor_.OnAfterExtractMetaObject, TExtractObject::eoCollation, collation->Name);
   }

@@ -2,8 +2,8 @@
 // computed columns use.
 #include <algorithm>
 
-#include "base/ascii_case.h"
-#include "base/utf8.h"
+#include "base/text/ascii_case.h"
+#include "base/text/utf8.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/domain.h"
 #include "dbcomparer/model/table.h"
@@ -13,8 +13,8 @@
 #include "scriptrunner/extract/metadata/dependency_order.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
 #include "scriptrunner/extract/metadata/model_objects.h"
-#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/fb_types.h"
+#include "sql/format/sql_quoting.h"
 #include "sql/sql_text.h"
 
 namespace qvs {
@@ -87,7 +87,7 @@ std::vector<std::string> SchemaExtraction::IdentityRestarts(const dbc::TTblData&
   const dbc::DdlStyle style = extractor_.Style();
   for (const auto& [column, generator] : identities) {
     if (const dbc::TFldData* field = table.FindField(column)) {
-      statements.push_back(field->RestartSQL(style, extractor_.GetGeneratorValue(generator)) + ";");
+      statements.push_back(field->Ddl().RestartSQL(style, extractor_.GetGeneratorValue(generator)) + ";");
     }
     if (extractor_.OptionsEx.Has(TExtractOptionEx::eoxExplicitDDLCommit)) {
       statements.push_back("COMMIT WORK;");
@@ -100,7 +100,7 @@ void SchemaExtraction::ExtractTables() {
   dbc::TObjs& objects = extractor_.structure_->Container();
   const bool separately = extractor_.Options.Has(TExtractOption::eopCreateComputedFieldsSeparately);
   const dbc::DdlStyle style = extractor_.Style();
-  using Place = dbc::TTblData::ColumnPlace;
+  using Place = dbc::TableDdl::ColumnPlace;
   // A computed column that reads a view can only be added once that view exists; one that reads a
   // later column keeps its place and gets its expression once the table stands.
   const auto place = [&](const dbc::TFldData& column) {
@@ -122,14 +122,14 @@ void SchemaExtraction::ExtractTables() {
     for (const auto& column : table->Fields) {
       const Place where = place(*column);
       if (where == Place::kAddedLater) {
-        computed_fields_.push_back({column->CreateSQL(style) + ";", ViewsUsing(objects, *column),
+        computed_fields_.push_back({column->Ddl().CreateSQL(style) + ";", ViewsUsing(objects, *column),
                                     column->UsedRelations(dbc::ObjKind::View)});
       } else if (where == Place::kComputedLater) {
         computed_fields_.push_back(
-            {column->ComputedAlterSQL(style, false) + ";", ViewsUsing(objects, *column), {}});
+            {column->Ddl().ComputedAlterSQL(style, false) + ";", ViewsUsing(objects, *column), {}});
       }
     }
-    const std::string statement = "\r\n\r\n" + table->CreateSQL(style, place) + ";";
+    const std::string statement = "\r\n\r\n" + table->Ddl().CreateSQL(style, place) + ";";
     if (extractor_.VCSFiles) {
       extractor_.output_.AppendToObjectFile(base::Trim(statement), table->Name, false, "tbl");
     } else {

@@ -4,14 +4,14 @@
 
 #include <memory>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/trigger.h"
-#include "sql/format/code_formatter.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
-#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/fb_types.h"
+#include "sql/format/code_formatter.h"
+#include "sql/format/sql_quoting.h"
 #include "sql/sql_text.h"
 
 namespace qvs {
@@ -92,7 +92,7 @@ std::string TriggerExtraction::TriggerStatement(const TriggerRow& trigger, dbc::
     }
   }
   if (verb == dbc::DdlVerb::kAlter) {
-    text = "\r\n\r\n" + model.ExtractedHeadSQL(style, false);
+    text = "\r\n\r\n" + model.Ddl().ExtractedHeadSQL(style, false);
   } else if (!body_only) {
     // Database and DDL triggers written inactive are activated at the end of the script.
     const bool held_back = delayed && model.Active;
@@ -100,16 +100,16 @@ std::string TriggerExtraction::TriggerStatement(const TriggerRow& trigger, dbc::
       if (!delayed_activation_.empty()) {
         delayed_activation_ += "\r\n";
       }
-      delayed_activation_ += model.ActivitySQL(style, true) + ";";
+      delayed_activation_ += model.Ddl().ActivitySQL(style, true) + ";";
       if (extractor_.OptionsEx.Has(TExtractOptionEx::eoxExplicitDDLCommit)) {
         delayed_activation_ += "\r\nCOMMIT WORK;\r\n";
       }
     }
-    text += model.ExtractedHeadSQL(style, held_back || !model.Active);
+    text += model.Ddl().ExtractedHeadSQL(style, held_back || !model.Active);
   }
-  text += model.ExtractedBodySQL(style, model.EntryPoint.empty() && extractor_.ReplaceTabs
-                                            ? ExpandTabs(body, extractor_.TabWidth)
-                                            : body);
+  text += model.Ddl().ExtractedBodySQL(style, model.EntryPoint.empty() && extractor_.ReplaceTabs
+                                                  ? ExpandTabs(body, extractor_.TabWidth)
+                                                  : body);
   if (terminate && ((!single && !body_only) || extractor_.Options.Has(TExtractOption::eopRecreateScript))) {
     text =
         base::TrimRight(text) + (extractor_.Options.Has(TExtractOption::eopDontUseSetTerm) ? ";" : "\r\n^");

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <regex>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/column.h"
 #include "dbcomparer/model/constraint.h"
@@ -96,7 +96,7 @@ std::string ViewRecreation::ComputedColumnStatement(const std::string& table, co
   if (field == nullptr) {
     return {};
   }
-  return field->ComputedAlterSQL(extractor_.Style(), neutral) + ";\r\n";
+  return field->Ddl().ComputedAlterSQL(extractor_.Style(), neutral) + ";\r\n";
 }
 
 void ViewRecreation::ExtractViewRecreateScript() {
@@ -173,8 +173,8 @@ void ViewRecreation::ExtractViewRecreateScript() {
         }
         seen_checks.push_back(constraint);
         if (const dbc::TCtrData* check = FindCheck(constraint)) {
-          drop_checks.push_back(check->DropSQL(style) + ";");
-          add_checks.push_back(check->CreateSQL(style) + ";");
+          drop_checks.push_back(check->Ddl().DropSQL(style) + ";");
+          add_checks.push_back(check->Ddl().CreateSQL(style) + ";");
         }
       });
   extractor_.DoProgress(101, drop_checks.empty()
@@ -213,7 +213,7 @@ void ViewRecreation::ExtractViewRecreateScript() {
   extractor_.DoProgress(106, "Dropping views...");
   for (auto view = views.rbegin(); view != views.rend(); ++view) {
     if (const dbc::TViwData* model = extractor_.structure_->Container().FindView(*view)) {
-      extractor_.output_.Write(model->DropSQL(style) + ";\r\n\r\n");
+      extractor_.output_.Write(model->Ddl().DropSQL(style) + ";\r\n\r\n");
     }
   }
   extractor_.DoProgress(106, Counted(views.size(), " views dropped."));

@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/view.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"
@@ -106,7 +106,7 @@ void SchemaExtraction::ExtractViews() {
       text = "\r\n/* View: " + view->Name + " */\r\n";
     }
     if (!body_only) {
-      text += view->HeaderSQL(style);
+      text += view->Ddl().HeaderSQL(style);
     }
     text += source;
     if (!body_only) {

@@ -1,0 +1,3 @@
+#include "dbcomparer/model/role.h"
+
+namespace dbc {}  // namespace dbc
