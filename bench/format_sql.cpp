@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/block/syntax/keywords.h"
 #include "sql/format/code_formatter.h"
 

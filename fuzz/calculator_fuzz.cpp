@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "base/string_convert.h"
+#include "base/numbers/string_convert.h"
 #include "common/core/text/calculator.h"
 #include "fuzz_check.h"
 

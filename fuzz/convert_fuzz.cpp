@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "base/base64.h"
-#include "base/currency.h"
-#include "base/date_parse.h"
-#include "base/date_serial.h"
-#include "base/format_datetime.h"
-#include "base/format_float.h"
-#include "base/format_settings.h"
-#include "base/string_convert.h"
+#include "base/crypto/base64.h"
+#include "base/numbers/currency.h"
+#include "base/numbers/format_float.h"
+#include "base/numbers/format_settings.h"
+#include "base/numbers/string_convert.h"
+#include "base/time/date_parse.h"
+#include "base/time/date_serial.h"
+#include "base/time/format_datetime.h"
 #include "fuzz_check.h"
 
 namespace {

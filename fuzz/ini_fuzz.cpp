@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/ini_file.h"
+#include "base/settings/ini_file.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "fuzz_check.h"
 #include "scriptrunner/block/syntax/keywords.h"
 #include "sql/format/code_formatter.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/line_ends.h"
+#include "base/text/line_ends.h"
 #include "common/core/text/yaml_highlight.h"
 #include "fuzz_check.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bar/bar_orders.h"
-#include "base/currency.h"
+#include "base/numbers/currency.h"
 #include "fb/attachment.h"
 
 namespace bar {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/currency.h"
+#include "base/numbers/currency.h"
 #include "common/core/shop/field_labels.h"
 #include "fb/attachment.h"
 #include "fb/value.h"

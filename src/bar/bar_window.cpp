@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 
 #include "bar/window_classes.h"
-#include "base/format_float.h"
-#include "base/format_settings.h"
-#include "base/string_convert.h"
+#include "base/numbers/format_float.h"
+#include "base/numbers/format_settings.h"
+#include "base/numbers/string_convert.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"

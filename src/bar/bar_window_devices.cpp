@@ -7,8 +7,8 @@
 #include "bar/order_tickets.h"
 #include "bar/scale_poller.h"
 #include "bar/serial_scale.h"
-#include "base/format_float.h"
-#include "base/format_settings.h"
+#include "base/numbers/format_float.h"
+#include "base/numbers/format_settings.h"
 #include "common/ui/shell/main_window_base.h"
 #include "gui/app/prompter.h"
 

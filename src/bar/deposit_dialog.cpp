@@ -10,8 +10,8 @@
 #include <QRegularExpressionValidator>
 #include <QTimeEdit>
 
-#include "base/currency.h"
-#include "base/format_settings.h"
+#include "base/numbers/currency.h"
+#include "base/numbers/format_settings.h"
 
 namespace bar {
 namespace {

@@ -15,8 +15,8 @@
 
 #include "bar/touch_dialogs.h"
 #include "bar/window_classes.h"
-#include "base/format_float.h"
-#include "base/format_settings.h"
+#include "base/numbers/format_float.h"
+#include "base/numbers/format_settings.h"
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/plural.h"
 #include "fb/statement.h"

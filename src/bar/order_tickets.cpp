@@ -1,7 +1,7 @@
 #include "bar/order_tickets.h"
 
-#include "base/format_float.h"
-#include "base/format_settings.h"
+#include "base/numbers/format_float.h"
+#include "base/numbers/format_settings.h"
 #include "common/core/sql/bound_sql.h"
 #include "common/core/sql/own_transaction.h"
 #include "fb/statement.h"

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "base/codepage.h"
-#include "base/file_beneath.h"
+#include "base/files/file_beneath.h"
+#include "base/text/codepage.h"
 #include "net/line_socket.h"
 
 namespace bar {

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "base/ascii_case.h"
-#include "base/format_settings.h"
-#include "base/string_convert.h"
+#include "base/numbers/format_settings.h"
+#include "base/numbers/string_convert.h"
+#include "base/text/ascii_case.h"
 
 namespace bar {
 namespace {

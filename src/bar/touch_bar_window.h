@@ -15,7 +15,7 @@
 #include "bar/bar_window.h"
 #include "bar/print_client.h"
 #include "bar/touch_orders.h"
-#include "base/currency.h"
+#include "base/numbers/currency.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/mdi/head_lines_window.h"
 

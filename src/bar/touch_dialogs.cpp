@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "bar/window_classes.h"
-#include "base/format_float.h"
-#include "base/format_settings.h"
+#include "base/numbers/format_float.h"
+#include "base/numbers/format_settings.h"
 #include "common/core/text/calculator.h"
 #include "common/ui/windows/input_error.h"
 #include "gui/app/prompter.h"

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "base/currency.h"
+#include "base/numbers/currency.h"
 #include "common/ui/windows/dialog_base.h"
 #include "common/ui/windows/login_dialog.h"
 

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "base/format_float.h"
-#include "base/format_settings.h"
+#include "base/numbers/format_float.h"
+#include "base/numbers/format_settings.h"
 
 namespace bar {
 namespace {

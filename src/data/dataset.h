@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/format_settings.h"
+#include "base/numbers/format_settings.h"
 #include "data/field.h"
 #include "data/row_store.h"
 #include "fb/value.h"

@@ -7,10 +7,10 @@
 #include <optional>
 #include <sstream>
 
-#include "base/date_parse.h"
-#include "base/format_datetime.h"
-#include "base/format_float.h"
-#include "base/string_convert.h"
+#include "base/numbers/format_float.h"
+#include "base/numbers/string_convert.h"
+#include "base/time/date_parse.h"
+#include "base/time/format_datetime.h"
 #include "data/data_error.h"
 #include "data/dataset.h"
 #include "data/value_compare.h"

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <utility>
 
-#include "base/currency.h"
-#include "base/date_serial.h"
-#include "base/format_settings.h"
+#include "base/numbers/currency.h"
+#include "base/numbers/format_settings.h"
+#include "base/time/date_serial.h"
 #include "data/data_error.h"
 #include "fb/value.h"
 

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "base/sql_scan.h"
+#include "base/text/sql_scan.h"
 #include "data/data_error.h"
 #include "data/value_compare.h"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <variant>
 
-#include "base/collation.h"
-#include "base/utf8.h"
+#include "base/text/collation.h"
+#include "base/text/utf8.h"
 
 namespace data {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base/codepage.h"
-#include "base/utf8.h"
+#include "base/text/codepage.h"
+#include "base/text/utf8.h"
 #include "fb/charsets.h"
 
 namespace fb {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "base/private_dir.h"
+#include "base/files/private_dir.h"
 #include "fb/error.h"
 
 namespace fb {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "base/ascii_case.h"
-#include "base/sql_scan.h"
+#include "base/text/ascii_case.h"
+#include "base/text/sql_scan.h"
 
 namespace fb {
 namespace {

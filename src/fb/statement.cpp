@@ -5,7 +5,7 @@
 #include <cstring>
 #include <tuple>
 
-#include "base/utf8.h"
+#include "base/text/utf8.h"
 #include "fb/charsets.h"
 #include "fb/core.h"
 #include "fb/sql_params.h"

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "fb/attachment.h"
 #include "fb/core.h"
 

@@ -1,8 +1,8 @@
 #include "kelvarn/fiscal_params.h"
 
-#include "base/format.h"
-#include "base/format_datetime.h"
-#include "base/format_settings.h"
+#include "base/numbers/format.h"
+#include "base/numbers/format_settings.h"
+#include "base/time/format_datetime.h"
 
 namespace kelvarn {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/date_serial.h"
+#include "base/time/date_serial.h"
 
 namespace kelvarn {
 

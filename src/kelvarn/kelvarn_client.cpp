@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "base/format.h"
-#include "base/string_convert.h"
-#include "base/trailing_slash.h"
+#include "base/files/trailing_slash.h"
+#include "base/numbers/format.h"
+#include "base/numbers/string_convert.h"
 #include "kelvarn/unicode_escapes.h"
 #include "net/url_text.h"
 

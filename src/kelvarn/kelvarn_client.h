@@ -11,12 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/log_level.h"
-#include "net/http_request.h"
+#include "base/settings/log_level.h"
 #include "kelvarn/api_endpoints.h"
 #include "kelvarn/kelvarn_errors.h"
 #include "kelvarn/kelvarn_settings.h"
 #include "kelvarn/kelvarn_status.h"
+#include "net/http_request.h"
 
 namespace kelvarn {
 

@@ -2,8 +2,8 @@
 // status and, when there is one, runs again on the sub-client of the other machine.
 #include <string>
 
-#include "base/base64.h"
-#include "base/format.h"
+#include "base/crypto/base64.h"
+#include "base/numbers/format.h"
 #include "kelvarn/api_endpoints.h"
 #include "kelvarn/kelvarn_client.h"
 #include "kelvarn/unicode_escapes.h"

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "base/collation.h"
-#include "base/date_parse.h"
-#include "base/format.h"
-#include "base/format_datetime.h"
+#include "base/numbers/format.h"
+#include "base/text/collation.h"
+#include "base/time/date_parse.h"
+#include "base/time/format_datetime.h"
 
 namespace kelvarn {
 namespace {

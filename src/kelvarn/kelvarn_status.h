@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/date_serial.h"
+#include "base/time/date_serial.h"
 
 namespace kelvarn {
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "base/string_convert.h"
-#include "base/utf8.h"
+#include "base/numbers/string_convert.h"
+#include "base/text/utf8.h"
 
 namespace kelvarn {
 namespace {

@@ -14,7 +14,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "net/archive_programs.h"
 #include "net/archive_unpack.h"
 #include "net/cabinet_writer.h"

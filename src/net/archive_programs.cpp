@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "base/child_process.h"
+#include "base/process/child_process.h"
 
 namespace net {
 

@@ -15,7 +15,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "net/archive_kind_programs.h"
 #include "net/archive_programs.h"
 #include "net/zip_parts.h"

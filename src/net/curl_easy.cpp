@@ -1,6 +1,6 @@
 #include "net/curl_easy.h"
 
-#include "base/string_list.h"
+#include "base/text/string_list.h"
 
 #include <mutex>
 #include <new>

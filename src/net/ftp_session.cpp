@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 
 namespace net {
 namespace {

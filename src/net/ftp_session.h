@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/date_serial.h"
+#include "base/time/date_serial.h"
 #include "net/curl_easy.h"
 
 namespace net {

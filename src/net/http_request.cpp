@@ -7,9 +7,9 @@
 #include <mutex>
 #include <random>
 
-#include "base/ascii_case.h"
-#include "base/base64.h"
-#include "base/format.h"
+#include "base/crypto/base64.h"
+#include "base/numbers/format.h"
+#include "base/text/ascii_case.h"
 #include "net/url_origin.h"
 
 namespace net {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "net/curl_easy.h"
 #include "net/imap_utf7.h"
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "net/curl_easy.h"
 
 namespace net {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "net/curl_easy.h"
 
 namespace net {

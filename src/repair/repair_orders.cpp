@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "common/core/sql/bound_sql.h"
 #include "common/core/sql/own_transaction.h"
 #include "data/sql_dataset.h"

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "base/format_float.h"
-#include "base/format_settings.h"
-#include "base/string_convert.h"
-#include "base/utf8.h"
+#include "base/numbers/format_float.h"
+#include "base/numbers/format_settings.h"
+#include "base/numbers/string_convert.h"
+#include "base/text/utf8.h"
 #include "common/core/program/main_services.h"
 
 namespace repair {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "base/currency.h"
+#include "base/numbers/currency.h"
 #include "common/core/settings/settings_node.h"
 
 namespace repair {

@@ -14,9 +14,9 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include "base/format_float.h"
-#include "base/format_settings.h"
-#include "base/string_convert.h"
+#include "base/numbers/format_float.h"
+#include "base/numbers/format_settings.h"
+#include "base/numbers/string_convert.h"
 #include "common/ui/shell/main_window_base.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"

@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "base/format.h"
-#include "base/format_float.h"
-#include "base/format_settings.h"
+#include "base/numbers/format.h"
+#include "base/numbers/format_float.h"
+#include "base/numbers/format_settings.h"
 #include "repair/repair_window.h"
 
 namespace repair {

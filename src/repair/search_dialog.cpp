@@ -8,8 +8,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "base/format_datetime.h"
-#include "base/format_settings.h"
+#include "base/numbers/format_settings.h"
+#include "base/time/format_datetime.h"
 #include "common/core/shop/field_labels.h"
 #include "data/field.h"
 #include "gui/grid/data_grid.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/format_settings.h"
+#include "base/numbers/format_settings.h"
 #include "report/data_source.h"
 #include "report/database_component.h"
 #include "report/function_registry.h"

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 
 namespace report {
 namespace {

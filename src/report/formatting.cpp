@@ -1,8 +1,8 @@
 #include "report/formatting.h"
 
-#include "base/format_datetime.h"
-#include "base/format_float.h"
-#include "base/string_convert.h"
+#include "base/numbers/format_float.h"
+#include "base/numbers/string_convert.h"
+#include "base/time/format_datetime.h"
 
 namespace report {
 

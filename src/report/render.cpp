@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-#include "base/xml_text.h"
+#include "base/text/xml_text.h"
 #include "report/qt_text_measurer.h"
 #include "report/report_value.h"
 

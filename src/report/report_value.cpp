@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "base/date_serial.h"
-#include "base/format_datetime.h"
-#include "base/format_float.h"
-#include "base/string_convert.h"
+#include "base/numbers/format_float.h"
+#include "base/numbers/string_convert.h"
+#include "base/time/date_serial.h"
+#include "base/time/format_datetime.h"
 
 namespace report {
 namespace {

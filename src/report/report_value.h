@@ -5,9 +5,9 @@
 #include <string>
 #include <variant>
 
-#include "base/currency.h"
-#include "base/date_serial.h"
-#include "base/format_settings.h"
+#include "base/numbers/currency.h"
+#include "base/numbers/format_settings.h"
+#include "base/time/date_serial.h"
 
 namespace report {
 

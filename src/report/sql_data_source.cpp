@@ -1,6 +1,6 @@
 #include "report/sql_data_source.h"
 
-#include "base/date_serial.h"
+#include "base/time/date_serial.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 

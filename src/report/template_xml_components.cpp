@@ -1,6 +1,6 @@
 #include "report/template_xml_components.h"
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "report/template_xml_nodes.h"
 
 namespace report::xml {

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "base/utf8.h"
+#include "base/text/utf8.h"
 #include "report/prepared.h"
 
 namespace report {

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "base/ascii_case.h"
-#include "base/sql_chars.h"
-#include "base/utf8.h"
-#include "base/xml_text.h"
+#include "base/text/ascii_case.h"
+#include "base/text/sql_chars.h"
+#include "base/text/utf8.h"
+#include "base/text/xml_text.h"
 #include "sql/utf8_text.h"
 
 namespace qvs {

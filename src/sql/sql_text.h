@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/string_list.h"
+#include "base/text/string_list.h"
 
 namespace qvs {
 

@@ -7,7 +7,7 @@
 
 #include "bar/print_client.h"
 #include "bar/serial_scale.h"
-#include "base/codepage.h"
+#include "base/text/codepage.h"
 #include "lpd_fake.h"
 #include "scale_fake.h"
 #include "shop_database.h"

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "base/base64.h"
-#include "base/digest.h"
-#include "base/string_convert.h"
+#include "base/crypto/base64.h"
+#include "base/crypto/digest.h"
+#include "base/numbers/string_convert.h"
 
 namespace base {
 namespace {

@@ -1,5 +1,5 @@
-#include "base/codepage.h"
-#include "base/utf8.h"
+#include "base/text/codepage.h"
+#include "base/text/utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/collation.h"
+#include "base/text/collation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "base/currency.h"
+#include "base/numbers/currency.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "base/string_convert.h"
+#include "base/numbers/string_convert.h"
 
 namespace base {
 namespace {

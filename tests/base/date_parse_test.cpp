@@ -1,9 +1,9 @@
-#include "base/date_parse.h"
+#include "base/time/date_parse.h"
 
 #include <gtest/gtest.h>
 
-#include "base/format_datetime.h"
-#include "base/string_convert.h"
+#include "base/numbers/string_convert.h"
+#include "base/time/format_datetime.h"
 
 namespace base {
 namespace {

@@ -1,11 +1,11 @@
-#include "base/date_serial.h"
+#include "base/time/date_serial.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "base/string_convert.h"
+#include "base/numbers/string_convert.h"
 
 namespace base {
 namespace {

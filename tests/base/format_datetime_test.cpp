@@ -1,10 +1,10 @@
-#include "base/format_datetime.h"
+#include "base/time/format_datetime.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "base/string_convert.h"
+#include "base/numbers/string_convert.h"
 
 namespace base {
 namespace {

@@ -1,4 +1,4 @@
-#include "base/format_float.h"
+#include "base/numbers/format_float.h"
 
 #include <gtest/gtest.h>
 

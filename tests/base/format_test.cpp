@@ -1,8 +1,8 @@
-#include "base/format.h"
+#include "base/numbers/format.h"
 
 #include <gtest/gtest.h>
 
-#include "base/string_convert.h"
+#include "base/numbers/string_convert.h"
 
 namespace base {
 namespace {

@@ -1,4 +1,4 @@
-#include "base/ini_file.h"
+#include "base/settings/ini_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

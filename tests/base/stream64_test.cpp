@@ -1,4 +1,4 @@
-#include "base/stream64.h"
+#include "base/files/stream64.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

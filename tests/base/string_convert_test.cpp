@@ -1,4 +1,4 @@
-#include "base/string_convert.h"
+#include "base/numbers/string_convert.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <limits>
 #include <optional>
 
-#include "base/format_float.h"
-#include "base/format_settings.h"
+#include "base/numbers/format_float.h"
+#include "base/numbers/format_settings.h"
 
 namespace base {
 namespace {

@@ -1,6 +1,6 @@
-#include "base/string_list.h"
+#include "base/text/string_list.h"
 
-#include "base/stream64.h"
+#include "base/files/stream64.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "base/ascii_case.h"
-#include "base/sql_scan.h"
-#include "base/utf8.h"
+#include "base/text/ascii_case.h"
+#include "base/text/sql_scan.h"
+#include "base/text/utf8.h"
 
 namespace {
 

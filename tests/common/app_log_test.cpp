@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "base/codepage.h"
+#include "base/text/codepage.h"
 #include "common/core/program/app_log.h"
 
 namespace common {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/string_convert.h"
+#include "base/numbers/string_convert.h"
 #include "common/core/text/calculator.h"
 
 namespace common {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/string_convert.h"
+#include "base/numbers/string_convert.h"
 #include "common/core/program/db_events.h"
 #include "common/core/shop/goods_groups.h"
 #include "common/core/shop/json_import.h"

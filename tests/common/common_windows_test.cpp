@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base/codepage.h"
-#include "base/string_convert.h"
+#include "base/numbers/string_convert.h"
+#include "base/text/codepage.h"
 #include "common/core/shop/scan_route.h"
 #include "common/ui/windows/dialog_base.h"
 #include "common/ui/windows/login_dialog.h"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/codepage.h"
+#include "base/text/codepage.h"
 #include "common/core/program/abort.h"
 #include "common/core/shop/document_item.h"
 #include "common/ui/documents/document_window.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/codepage.h"
+#include "base/text/codepage.h"
 #include "common/core/settings/settings_blocks.h"
 #include "common/core/settings/start_options.h"
 #include "common/ui/shell/main_window_base.h"

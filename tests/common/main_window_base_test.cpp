@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "base/string_convert.h"
+#include "base/numbers/string_convert.h"
 
-#include "base/codepage.h"
+#include "base/text/codepage.h"
 #include "common/core/program/abort.h"
 #include "common/core/settings/start_options.h"
 #include "common/ui/shell/main_window_base.h"

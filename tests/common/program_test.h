@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "base/codepage.h"
+#include "base/text/codepage.h"
 #include "common/core/settings/start_options.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/attachment.h"

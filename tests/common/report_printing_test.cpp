@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <QTest>
 
-#include "base/base64.h"
+#include "base/crypto/base64.h"
 #include "common/ui/mail/mail_dialog.h"
 #include "common/ui/mdi/mdi_child_base.h"
 #include "common/ui/reports/report_printing.h"

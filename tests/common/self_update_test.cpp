@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "base/child_process.h"
+#include "base/process/child_process.h"
 #include "common/core/program/binary_signature.h"
 #include "common/core/program/self_update.h"
 #include "fb/statement.h"

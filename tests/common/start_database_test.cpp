@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "base/string_convert.h"
+#include "base/numbers/string_convert.h"
 
-#include "common/core/settings/app_settings.h"
 #include "common/core/program/database_facts.h"
-#include "common/core/settings/host_settings.h"
 #include "common/core/program/main_services.h"
-#include "common/core/settings/settings_blocks.h"
 #include "common/core/program/start_failure.h"
+#include "common/core/settings/app_settings.h"
+#include "common/core/settings/host_settings.h"
+#include "common/core/settings/settings_blocks.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"

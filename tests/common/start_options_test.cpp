@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/ini_file.h"
+#include "base/settings/ini_file.h"
 #include "common/core/settings/credential_codec.h"
 #include "common/core/settings/start_options.h"
 #include "temp_database.h"

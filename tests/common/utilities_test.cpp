@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/trailing_slash.h"
+#include "base/files/trailing_slash.h"
 #include "common/core/program/abort.h"
 #include "common/core/program/platform_info.h"
 #include "common/core/shop/ean_codes.h"

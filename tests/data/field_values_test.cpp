@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "base/date_serial.h"
-#include "base/format_settings.h"
+#include "base/numbers/format_settings.h"
+#include "base/time/date_serial.h"
 #include "data/data_error.h"
 #include "data/field.h"
 #include "data/mem_table.h"

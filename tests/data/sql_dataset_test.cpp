@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "base/format_settings.h"
+#include "base/numbers/format_settings.h"
 #include "data/data_error.h"
 #include "data/stored_proc.h"
 #include "shop_fixture.h"

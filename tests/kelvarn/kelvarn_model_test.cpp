@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "base/date_serial.h"
-#include "common/core/text/string_utils.h"
+#include "base/time/date_serial.h"
 #include "common/core/settings/settings_node.h"
 #include "common/core/settings/yaml_document.h"
+#include "common/core/text/string_utils.h"
 #include "kelvarn/api_endpoints.h"
 #include "kelvarn/fiscal_params.h"
 #include "kelvarn/kelvarn_settings.h"

@@ -6,8 +6,8 @@
 #include <set>
 #include <sstream>
 
-#include "base/format_float.h"
-#include "base/format_settings.h"
+#include "base/numbers/format_float.h"
+#include "base/numbers/format_settings.h"
 #include "fb/transaction.h"
 #include "pdf_text.h"
 #include "report/engine.h"

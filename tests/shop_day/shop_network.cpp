@@ -7,7 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "base/codepage.h"
+#include "base/text/codepage.h"
 #include "common/core/program/workstation_login.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "base/currency.h"
+#include "base/numbers/currency.h"
 #include "cashdesk/sale/cashdesk_window.h"
 #include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/sale/check_viewer_dialog.h"

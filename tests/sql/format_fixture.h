@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/block/syntax/keywords.h"
 #include "sql/format/code_formatter.h"
 

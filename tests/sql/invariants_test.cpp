@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "format_fixture.h"
 #include "sql/sql_text.h"
 

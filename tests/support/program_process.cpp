@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "base/codepage.h"
+#include "base/text/codepage.h"
 
 extern char** environ;
 

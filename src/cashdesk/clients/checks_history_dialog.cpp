@@ -8,7 +8,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "base/format_float.h"
+#include "base/numbers/format_float.h"
 #include "cashdesk/sale/check_store.h"
 #include "cashdesk/sale/window_classes.h"
 #include "common/core/shop/shop_codes.h"

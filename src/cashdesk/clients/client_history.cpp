@@ -1,6 +1,6 @@
 #include "cashdesk/clients/client_history.h"
 
-#include "base/format_float.h"
+#include "base/numbers/format_float.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 

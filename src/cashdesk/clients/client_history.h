@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "base/currency.h"
+#include "base/numbers/currency.h"
 #include "fb/attachment.h"
 
 namespace cashdesk {

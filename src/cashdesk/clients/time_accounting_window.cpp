@@ -12,7 +12,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-#include "base/format_float.h"
+#include "base/numbers/format_float.h"
 #include "cashdesk/clients/time_accounting.h"
 #include "cashdesk/clients/time_bonus_dialog.h"
 #include "cashdesk/sale/side_grids.h"

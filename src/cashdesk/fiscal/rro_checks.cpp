@@ -1,5 +1,5 @@
 // Fiscal documents of checks: sale, return and storno.
-#include "base/format.h"
+#include "base/numbers/format.h"
 #include "cashdesk/fiscal/rro_fiscal.h"
 #include "common/core/shop/shop_codes.h"
 

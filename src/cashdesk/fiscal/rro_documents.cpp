@@ -1,6 +1,6 @@
 // The registration protocol of one fiscal document and the recovery of documents whose answer was
 // lost.
-#include "base/format.h"
+#include "base/numbers/format.h"
 #include "cashdesk/fiscal/rro_fiscal.h"
 #include "common/core/shop/shop_codes.h"
 

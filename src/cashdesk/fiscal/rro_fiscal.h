@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/currency.h"
+#include "base/numbers/currency.h"
 #include "cashdesk/fiscal/fiscal_db.h"
 #include "cashdesk/fiscal/kyiv_time.h"
 #include "common/core/shop/shop_codes.h"

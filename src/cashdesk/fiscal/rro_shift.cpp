@@ -1,6 +1,6 @@
 // The fiscal shift (opening, Z report and closing, totals) and service cash documents.
-#include "base/format.h"
-#include "base/format_datetime.h"
+#include "base/numbers/format.h"
+#include "base/time/format_datetime.h"
 #include "cashdesk/fiscal/rro_fiscal.h"
 #include "common/core/shop/shop_codes.h"
 #include "data/field.h"

@@ -1,7 +1,7 @@
 #include "cashdesk/fiscal/unfiscalised_checks.h"
 
-#include "base/format_float.h"
-#include "base/format_settings.h"
+#include "base/numbers/format_float.h"
+#include "base/numbers/format_settings.h"
 #include "data/field.h"
 
 namespace cashdesk {

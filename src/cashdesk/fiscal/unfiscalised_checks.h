@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "base/currency.h"
-#include "base/date_serial.h"
+#include "base/numbers/currency.h"
+#include "base/time/date_serial.h"
 #include "cashdesk/fiscal/fiscal_db.h"
 
 namespace cashdesk {

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/currency.h"
-#include "base/date_serial.h"
+#include "base/numbers/currency.h"
+#include "base/time/date_serial.h"
 #include "fb/attachment.h"
 
 namespace cashdesk {

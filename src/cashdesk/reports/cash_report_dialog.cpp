@@ -8,8 +8,8 @@
 #include <QScreen>
 #include <QTableWidget>
 
-#include "base/date_serial.h"
-#include "base/format_float.h"
+#include "base/numbers/format_float.h"
+#include "base/time/date_serial.h"
 #include "cashdesk/sale/window_classes.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"

@@ -1,6 +1,6 @@
 // The reductions and the summary of the sale window's current check. The database spreads a head
 // reduction over the lines.
-#include "base/format_float.h"
+#include "base/numbers/format_float.h"
 #include "cashdesk/sale/cashdesk_window.h"
 #include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/sale/check_summary.h"

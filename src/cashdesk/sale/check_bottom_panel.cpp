@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <chrono>
 
-#include "base/format_float.h"
+#include "base/numbers/format_float.h"
 #include "cashdesk/fiscal/kyiv_time.h"
 #include "gui/app/icons.h"
 #include "gui/widgets/editors.h"

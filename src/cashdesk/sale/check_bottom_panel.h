@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "base/currency.h"
+#include "base/numbers/currency.h"
 #include "cashdesk/sale/cashdesk_behaviour.h"
 
 class QLabel;

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <algorithm>
 
-#include "base/format_float.h"
+#include "base/numbers/format_float.h"
 #include "cashdesk/sale/cashdesk_window.h"
 #include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/sale/check_payment.h"

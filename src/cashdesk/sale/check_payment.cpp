@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/format_float.h"
-#include "base/format_settings.h"
+#include "base/numbers/format_float.h"
+#include "base/numbers/format_settings.h"
 
 #include "common/core/shop/shop_codes.h"
 #include "common/core/sql/bound_sql.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "base/currency.h"
+#include "base/numbers/currency.h"
 #include "fb/attachment.h"
 #include "fb/transaction.h"
 

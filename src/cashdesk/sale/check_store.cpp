@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <map>
 
-#include "base/format_float.h"
+#include "base/numbers/format_float.h"
 
 #include "cashdesk/sale/check_payment.h"
 #include "common/core/shop/shop_codes.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/currency.h"
+#include "base/numbers/currency.h"
 #include "common/core/shop/field_labels.h"
 #include "fb/attachment.h"
 #include "fb/transaction.h"

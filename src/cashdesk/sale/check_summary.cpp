@@ -1,6 +1,6 @@
 #include "cashdesk/sale/check_summary.h"
 
-#include "base/format_float.h"
+#include "base/numbers/format_float.h"
 
 namespace cashdesk {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/currency.h"
+#include "base/numbers/currency.h"
 
 namespace cashdesk {
 

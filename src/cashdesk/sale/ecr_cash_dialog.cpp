@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "base/format.h"
-#include "base/format_float.h"
+#include "base/numbers/format.h"
+#include "base/numbers/format_float.h"
 #include "cashdesk/sale/window_classes.h"
 
 namespace cashdesk {

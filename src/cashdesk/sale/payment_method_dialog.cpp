@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "base/format.h"
-#include "base/format_float.h"
+#include "base/numbers/format.h"
+#include "base/numbers/format_float.h"
 #include "cashdesk/sale/sale_lookups.h"
 #include "cashdesk/sale/window_classes.h"
 #include "common/ui/shell/main_window_base.h"

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "base/currency.h"
+#include "base/numbers/currency.h"
 #include "cashdesk/sale/check_payment.h"
 #include "common/ui/windows/dialog_base.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/format.h"
-#include "base/format_datetime.h"
+#include "base/numbers/format.h"
+#include "base/time/format_datetime.h"
 #include "common/core/shop/shop_codes.h"
 #include "data/field.h"
 #include "fb/statement.h"

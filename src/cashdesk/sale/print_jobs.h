@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/date_serial.h"
+#include "base/time/date_serial.h"
 #include "fb/attachment.h"
 #include "kelvarn/fiscal_params.h"
 #include "kelvarn/kelvarn_client.h"

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "base/format_float.h"
+#include "base/numbers/format_float.h"
 #include "common/core/text/calculator.h"
 
 namespace cashdesk {

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/currency.h"
+#include "base/numbers/currency.h"
 #include "common/core/text/calculator.h"
 
 namespace cashdesk {

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <cmath>
 
-#include "base/format.h"
+#include "base/numbers/format.h"
 #include "cashdesk/sale/cashdesk_window.h"
 #include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/sale/check_refresh.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/currency.h"
+#include "base/numbers/currency.h"
 #include "common/core/sql/bound_sql.h"
 #include "fb/attachment.h"
 #include "fb/kept_statements.h"

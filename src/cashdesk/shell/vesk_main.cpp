@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "base/format.h"
+#include "base/numbers/format.h"
 #include "cashdesk/clients/birthday_dialog.h"
 #include "cashdesk/clients/checks_history_dialog.h"
 #include "cashdesk/clients/time_accounting_window.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "base/utf8.h"
+#include "base/text/utf8.h"
 #include "cashdesk/sale/check_store.h"
-#include "common/core/sql/bound_sql.h"
 #include "common/core/shop/shop_codes.h"
+#include "common/core/sql/bound_sql.h"
 #include "data/sql_dataset.h"
 
 namespace cashdesk {

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "base/format_float.h"
+#include "base/numbers/format_float.h"
 #include "cashdesk/sale/sale_codes.h"
 #include "cashdesk/sale/sale_lookups.h"
 #include "cashdesk/sale/side_grids.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base/ascii_case.h"
-#include "base/collation.h"
+#include "base/text/ascii_case.h"
+#include "base/text/collation.h"
 #include "dbcomparer/compare/generic_steps.h"
 #include "dbcomparer/compare/index_steps.h"
 #include "dbcomparer/compare/privileges_step.h"

@@ -1,6 +1,6 @@
 #include "dbcomparer/compare/generic_steps.h"
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/compare/domain_steps.h"
 #include "dbcomparer/compare/table_steps.h"
 #include "dbcomparer/compare/view_order.h"

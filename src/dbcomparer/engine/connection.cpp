@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "base/ascii_case.h"
-#include "base/sql_chars.h"
-#include "base/utf8.h"
+#include "base/text/ascii_case.h"
+#include "base/text/sql_chars.h"
+#include "base/text/utf8.h"
 #include "dbcomparer/engine/messages.h"
 #include "fb/error.h"
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "base/ascii_case.h"
-#include "base/line_ends.h"
-#include "base/utf8.h"
+#include "base/text/ascii_case.h"
+#include "base/text/line_ends.h"
+#include "base/text/utf8.h"
 #include "dbcomparer/model/column.h"
 #include "fb/field_type_codes.h"
 

@@ -1,6 +1,6 @@
 #include "dbcomparer/extract/relation_readers.h"
 
-#include "base/utf8.h"
+#include "base/text/utf8.h"
 #include "dbcomparer/model/table.h"
 #include "dbcomparer/model/view.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "base/ascii_case.h"
-#include "base/line_ends.h"
+#include "base/text/ascii_case.h"
+#include "base/text/line_ends.h"
 #include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/model/domain.h"

@@ -1,6 +1,6 @@
 #include "dbcomparer/model/constraint.h"
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/model/index.h"
 

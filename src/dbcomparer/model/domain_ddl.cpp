@@ -1,6 +1,6 @@
 #include "dbcomparer/model/domain.h"
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/model/containers.h"
 #include "fb/collation_attributes.h"
 #include "fb/field_type_codes.h"

@@ -1,5 +1,5 @@
 #include "dbcomparer/model/external_function.h"
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 
 namespace dbc {
 

@@ -1,7 +1,7 @@
 #include "dbcomparer/model/object_ddl.h"
 
-#include "base/ascii_case.h"
-#include "base/utf8.h"
+#include "base/text/ascii_case.h"
+#include "base/text/utf8.h"
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/model/db_object.h"
 #include "dbcomparer/model/description_sql.h"

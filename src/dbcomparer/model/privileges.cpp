@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/options/reserved_words.h"

@@ -1,6 +1,6 @@
 #include "dbcomparer/model/routine.h"
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/model/package.h"
 

@@ -1,7 +1,7 @@
 #include "dbcomparer/model/view.h"
 
-#include "base/ascii_case.h"
-#include "base/utf8.h"
+#include "base/text/ascii_case.h"
+#include "base/text/utf8.h"
 #include "dbcomparer/model/trigger.h"
 
 namespace dbc {

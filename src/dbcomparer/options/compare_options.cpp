@@ -1,8 +1,8 @@
 #include "dbcomparer/options/compare_options.h"
 
-#include "base/format.h"
-#include "base/string_list.h"
-#include "base/utf8.h"
+#include "base/numbers/format.h"
+#include "base/text/string_list.h"
+#include "base/text/utf8.h"
 #include "fb/charsets.h"
 
 namespace dbc {

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <set>
 
-#include "base/utf8.h"
+#include "base/text/utf8.h"
 
 namespace dbc {
 namespace {

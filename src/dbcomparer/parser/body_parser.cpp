@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/domain.h"
 #include "dbcomparer/model/index.h"

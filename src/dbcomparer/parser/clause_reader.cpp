@@ -1,5 +1,5 @@
 // The cursor steps and reports that every clause reader shares.
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/options/reserved_words.h"
 #include "dbcomparer/parser/clause_readers.h"
 

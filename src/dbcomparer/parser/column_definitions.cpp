@@ -1,6 +1,6 @@
 // Columns and their attributes as DDL scripts write them; the data type clause is
 // data_type_clause.cpp, constraints constraint_clause.cpp.
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/domain.h"
 #include "dbcomparer/model/table.h"

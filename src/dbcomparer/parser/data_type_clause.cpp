@@ -1,5 +1,5 @@
 // The data type clause of a column, a domain or a parameter.
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/model/column.h"
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/parser/clause_readers.h"

@@ -1,5 +1,5 @@
 // GRANT: the privileges of objects read before.
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/model/domain.h"
 #include "dbcomparer/model/exception.h"
 #include "dbcomparer/model/external_function.h"

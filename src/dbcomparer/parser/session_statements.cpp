@@ -1,5 +1,5 @@
 // CONNECT, CREATE DATABASE, SET and DML statements: the session a script runs in and its data.
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/model/generator.h"
 #include "dbcomparer/parser/clause_readers.h"
 

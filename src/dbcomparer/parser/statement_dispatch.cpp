@@ -1,5 +1,5 @@
 // The statement loop's dispatch: each statement goes to the reader of its family by its first words.
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/parser/clause_readers.h"
 
 namespace dbc {

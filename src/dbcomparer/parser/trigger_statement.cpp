@@ -1,5 +1,5 @@
 // Table, database and DDL triggers.
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/model/table.h"
 #include "dbcomparer/model/trigger.h"
 #include "dbcomparer/model/view.h"

@@ -2,7 +2,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/db_object.h"
 #include "dbcomparer/options/reserved_words.h"

@@ -1,7 +1,7 @@
 // Running an update script's statements against a database through a connection.
 #include <filesystem>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/script/sql_exec.h"
 
@@ -41,15 +41,16 @@ bool ReadBlobReference(const std::string& name, std::uint32_t& offset, std::uint
   return hex(name.substr(1, 8), offset) && hex(name.substr(10, 8), size);
 }
 
+// "Line N: " for a statement that knows where it stands in its script.
+std::string LinePrefix(const TStatement& statement) {
+  return statement.ScriptLine > 0 ? "Line " + std::to_string(statement.ScriptLine) + ": " : std::string();
+}
+
 }  // namespace
 
 TCustomSQLExec::TCustomSQLExec(TDatabaseType type) : DatabaseType(type) {}
 
 TCustomSQLExec::~TCustomSQLExec() = default;
-
-std::string TCustomSQLExec::LinePrefix(const TStatement& statement) {
-  return statement.ScriptLine > 0 ? "Line " + std::to_string(statement.ScriptLine) + ": " : std::string();
-}
 
 void TCustomSQLExec::ReportStatementError(const TStatement& statement, const std::string& message) {
   DoErrorMessage(LinePrefix(statement) + message);

@@ -100,8 +100,6 @@ class TCustomSQLExec {
   void OpenInNames();
 
   std::string names_charset_;  // of the last SET NAMES run
-  // "Line N: " for a statement that knows where it stands in its script.
-  static std::string LinePrefix(const TStatement& statement);
   void ReportStatementError(const TStatement& statement, const std::string& message);
 
   std::unique_ptr<TDBCQuery> query_;

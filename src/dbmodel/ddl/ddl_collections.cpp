@@ -1,7 +1,7 @@
 #include "dbmodel/ddl/ddl_collections.h"
 
-#include "base/ascii_case.h"
-#include "base/collation.h"
+#include "base/text/ascii_case.h"
+#include "base/text/collation.h"
 
 namespace dbm {
 

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbmodel/file/model_stream.h"
 
 namespace dbm {

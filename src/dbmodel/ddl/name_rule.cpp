@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/options/reserved_words.h"
 
 namespace dbm {

@@ -6,7 +6,7 @@
 #include <QFontMetrics>
 #include <QPainterPath>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbmodel/model/case_objects.h"
 #include "dbmodel/model/document.h"
 #include "dbmodel/model/link.h"

@@ -11,7 +11,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-#include "base/replacing_file.h"
+#include "base/files/replacing_file.h"
 #include "dbmodel/model/model_file.h"
 #include "dbmodel/model/sample_shop.h"
 

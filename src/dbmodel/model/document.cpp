@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "base/collation.h"
+#include "base/text/collation.h"
 #include "dbmodel/file/model_stream.h"
 #include "dbmodel/model/case_objects.h"
 #include "dbmodel/model/link.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/model/domain.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "base/ascii_case.h"
-#include "base/codepage.h"
-#include "base/collation.h"
-#include "base/string_list.h"
+#include "base/text/ascii_case.h"
+#include "base/text/codepage.h"
+#include "base/text/collation.h"
+#include "base/text/string_list.h"
 #include "dbmodel/model/case_objects.h"
 #include "dbmodel/script/comparer_ddl.h"
 #include "sql/format/code_formatter.h"

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <limits>
 
-#include "base/ascii_case.h"
-#include "base/codepage.h"
+#include "base/text/ascii_case.h"
+#include "base/text/codepage.h"
 
 namespace dbm {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "base/xml_text.h"
+#include "base/text/xml_text.h"
 #include "sql/utf8_text.h"
 
 namespace dbm {

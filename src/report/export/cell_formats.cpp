@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/date_serial.h"
-#include "base/string_convert.h"
+#include "base/numbers/string_convert.h"
+#include "base/time/date_serial.h"
 
 namespace report {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "base/codepage.h"
-#include "base/replacing_file.h"
+#include "base/files/replacing_file.h"
+#include "base/text/codepage.h"
 #include "report/export/sheet.h"
 #include "report/report_value.h"
 

@@ -1,7 +1,7 @@
 #include "report/export/export_format.h"
 
-#include "base/codepage.h"
-#include "base/replacing_file.h"
+#include "base/files/replacing_file.h"
+#include "base/text/codepage.h"
 #include "report/export/delimited_export.h"
 #include "report/export/html_export.h"
 #include "report/export/image_export.h"

@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include "base/base64.h"
-#include "base/replacing_file.h"
-#include "base/xml_text.h"
+#include "base/crypto/base64.h"
+#include "base/files/replacing_file.h"
+#include "base/text/xml_text.h"
 #include "report/export/page_style.h"
 
 namespace report {

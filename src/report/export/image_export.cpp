@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/replacing_file.h"
+#include "base/files/replacing_file.h"
 #include "report/render.h"
 #include "report/report_value.h"
 

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "base/xml_text.h"
+#include "base/text/xml_text.h"
 #include "report/export/cell_formats.h"
 #include "report/export/odf_package.h"
 #include "report/export/page_style.h"

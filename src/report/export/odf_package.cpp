@@ -5,7 +5,7 @@
 #include <deque>
 #include <memory>
 
-#include "base/replacing_file.h"
+#include "base/files/replacing_file.h"
 #include "report/report_value.h"
 
 namespace report {

@@ -6,9 +6,9 @@
 #include <sstream>
 #include <vector>
 
-#include "base/codepage.h"
-#include "base/replacing_file.h"
-#include "base/utf8.h"
+#include "base/files/replacing_file.h"
+#include "base/text/codepage.h"
+#include "base/text/utf8.h"
 #include "report/export/page_style.h"
 
 namespace report {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "base/replacing_file.h"
-#include "base/utf8.h"
+#include "base/files/replacing_file.h"
+#include "base/text/utf8.h"
 #include "report/report_value.h"
 
 namespace report {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "base/codepage.h"
+#include "base/text/codepage.h"
 #include "report/prepared.h"
 
 namespace report {

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "base/replacing_file.h"
+#include "base/files/replacing_file.h"
 #include "report/export/cell_formats.h"
 #include "report/export/sheet.h"
 #include "report/report_value.h"

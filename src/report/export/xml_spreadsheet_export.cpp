@@ -6,8 +6,8 @@
 #include <string>
 #include <tuple>
 
-#include "base/replacing_file.h"
-#include "base/xml_text.h"
+#include "base/files/replacing_file.h"
+#include "base/text/xml_text.h"
 #include "report/export/cell_formats.h"
 #include "report/export/page_style.h"
 #include "report/export/sheet.h"

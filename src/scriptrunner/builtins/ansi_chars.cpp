@@ -1,7 +1,7 @@
 #include "scriptrunner/builtins/ansi_chars.h"
 
-#include "base/codepage.h"
-#include "base/utf8.h"
+#include "base/text/codepage.h"
+#include "base/text/utf8.h"
 #include "sql/utf8_text.h"
 
 namespace qvs {

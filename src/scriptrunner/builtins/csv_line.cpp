@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base/ascii_case.h"
-#include "base/utf8.h"
+#include "base/text/ascii_case.h"
+#include "base/text/utf8.h"
 
 namespace qvs {
 namespace {

@@ -3,10 +3,10 @@
 #include <limits>
 #include <optional>
 
-#include "base/ascii_case.h"
-#include "base/date_serial.h"
-#include "base/format_datetime.h"
-#include "base/string_convert.h"
+#include "base/numbers/string_convert.h"
+#include "base/text/ascii_case.h"
+#include "base/time/date_serial.h"
+#include "base/time/format_datetime.h"
 #include "scriptrunner/block/vm/typed_value.h"
 #include "scriptrunner/block/vm/variant_text.h"
 #include "scriptrunner/builtins/builtin_args.h"

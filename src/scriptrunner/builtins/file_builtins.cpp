@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "base/ascii_case.h"
-#include "base/date_serial.h"
-#include "base/digest.h"
-#include "base/file_copy.h"
-#include "base/regular_file.h"
-#include "base/stream64.h"
+#include "base/crypto/digest.h"
+#include "base/files/file_copy.h"
+#include "base/files/regular_file.h"
+#include "base/files/stream64.h"
+#include "base/text/ascii_case.h"
+#include "base/time/date_serial.h"
 #include "scriptrunner/builtins/ansi_chars.h"
 #include "scriptrunner/builtins/builtin_args.h"
 #include "scriptrunner/builtins/builtin_families.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 
 namespace qvs {
 namespace {

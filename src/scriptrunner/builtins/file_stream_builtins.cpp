@@ -3,9 +3,9 @@
 #include <array>
 #include <optional>
 
-#include "base/regular_file.h"
-#include "base/stream64.h"
-#include "base/string_convert.h"
+#include "base/files/regular_file.h"
+#include "base/files/stream64.h"
+#include "base/numbers/string_convert.h"
 #include "scriptrunner/builtins/builtin_args.h"
 #include "scriptrunner/builtins/builtin_families.h"
 #include "scriptrunner/builtins/builtin_handles.h"

@@ -9,11 +9,11 @@
 #include <system_error>
 #include <vector>
 
-#include "base/ascii_case.h"
-#include "base/ini_file.h"
-#include "base/private_dir.h"
-#include "base/replacing_file.h"
-#include "base/string_convert.h"
+#include "base/files/private_dir.h"
+#include "base/files/replacing_file.h"
+#include "base/numbers/string_convert.h"
+#include "base/settings/ini_file.h"
+#include "base/text/ascii_case.h"
 
 namespace qvs {
 namespace {

@@ -2,7 +2,7 @@
 // the user's configuration folder); ini files are held in memory until written back.
 #include <map>
 
-#include "base/ini_file.h"
+#include "base/settings/ini_file.h"
 #include "scriptrunner/builtins/builtin_args.h"
 #include "scriptrunner/builtins/builtin_families.h"
 #include "scriptrunner/builtins/builtin_handles.h"

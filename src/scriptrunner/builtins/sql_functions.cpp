@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "base/ascii_case.h"
-#include "base/utf8.h"
+#include "base/text/ascii_case.h"
+#include "base/text/utf8.h"
 
 namespace qvs {
 namespace {

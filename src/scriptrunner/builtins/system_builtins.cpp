@@ -12,15 +12,15 @@
 #include <sstream>
 #include <thread>
 
-#include "base/ascii_case.h"
-#include "base/child_process.h"
+#include "base/process/child_process.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/block/vm/typed_value.h"
 #include "scriptrunner/builtins/builtin_args.h"
 #include "scriptrunner/builtins/builtin_families.h"
 #include "scriptrunner/builtins/url_download.h"
 #include "scriptrunner/toolbox/system_helpers.h"
-#include "sql/utf8_text.h"
 #include "scriptrunner/toolbox/version_info.h"
+#include "sql/utf8_text.h"
 
 namespace qvs {
 

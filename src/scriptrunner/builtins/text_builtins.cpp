@@ -5,13 +5,13 @@
 #include <optional>
 #include <set>
 
-#include "base/ascii_case.h"
-#include "base/base64.h"
-#include "base/digest.h"
-#include "base/format.h"
-#include "base/format_float.h"
-#include "base/string_convert.h"
-#include "base/utf8.h"
+#include "base/crypto/base64.h"
+#include "base/crypto/digest.h"
+#include "base/numbers/format.h"
+#include "base/numbers/format_float.h"
+#include "base/numbers/string_convert.h"
+#include "base/text/ascii_case.h"
+#include "base/text/utf8.h"
 #include "scriptrunner/block/vm/variant_text.h"
 #include "scriptrunner/builtins/ansi_chars.h"
 #include "scriptrunner/builtins/builtin_args.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "base/stream64.h"
+#include "base/files/stream64.h"
 
 namespace qvs {
 namespace {

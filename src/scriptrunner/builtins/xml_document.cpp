@@ -17,7 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/builtins/url_download.h"
 
 namespace qvs {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "base/currency.h"
+#include "base/numbers/currency.h"
 #include "scriptrunner/cube/cube_definition.h"
 
 namespace qvs::cube {

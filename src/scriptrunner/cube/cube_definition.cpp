@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 
 namespace qvs::cube {
 namespace {

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <sstream>
 
-#include "base/ascii_case.h"
-#include "base/replacing_file.h"
-#include "base/xml_text.h"
+#include "base/files/replacing_file.h"
+#include "base/text/ascii_case.h"
+#include "base/text/xml_text.h"
 #include "scriptrunner/cube/cube_sheet.h"
 
 namespace qvs::cube {

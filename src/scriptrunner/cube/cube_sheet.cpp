@@ -8,7 +8,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "base/replacing_file.h"
+#include "base/files/replacing_file.h"
 
 namespace qvs::cube {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "base/date_serial.h"
+#include "base/time/date_serial.h"
 #include "fb/error.h"
 
 namespace qvs::cube {

@@ -1,6 +1,6 @@
 #include "scriptrunner/datacompare/comparer_options.h"
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 
 namespace qvs {
 

@@ -1,6 +1,6 @@
 #include "scriptrunner/datacompare/comparison_side.h"
 
-#include "base/codepage.h"
+#include "base/text/codepage.h"
 #include "fb/charsets.h"
 #include "fb/error.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "fb/client.h"
 #include "fb/error.h"
 #include "scriptrunner/datacompare/comparison_run.h"

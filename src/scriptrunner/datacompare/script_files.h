@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/stream64.h"
+#include "base/files/stream64.h"
 
 namespace qvs {
 

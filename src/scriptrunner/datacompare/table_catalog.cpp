@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 

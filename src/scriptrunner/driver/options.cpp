@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <fstream>
 
-#include "base/ascii_case.h"
-#include "base/ini_file.h"
-#include "base/string_convert.h"
-#include "base/trusted_file.h"
+#include "base/files/trusted_file.h"
+#include "base/numbers/string_convert.h"
+#include "base/settings/ini_file.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/driver/runner_output.h"
 #include "sql/sql_text.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/driver/options.h"
 #include "scriptrunner/driver/text_excerpt.h"
 #include "scriptrunner/driver/time_text.h"

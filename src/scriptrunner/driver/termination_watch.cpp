@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <system_error>
 
-#include "base/child_process.h"
+#include "base/process/child_process.h"
 
 namespace qvs {
 namespace {

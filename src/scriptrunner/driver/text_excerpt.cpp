@@ -1,6 +1,6 @@
 #include "scriptrunner/driver/text_excerpt.h"
 
-#include "base/utf8.h"
+#include "base/text/utf8.h"
 
 namespace qvs {
 

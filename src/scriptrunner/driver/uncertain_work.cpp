@@ -6,7 +6,7 @@
 #include <iterator>
 #include <regex>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/driver/text_excerpt.h"
 #include "scriptrunner/engine/execution/mask_passwords.h"
 #include "scriptrunner/engine/execution/script_paths.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/string_list.h"
+#include "base/text/string_list.h"
 #include "scriptrunner/export/export_base.h"
 
 namespace qvs {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "data/dataset.h"
 #include "data/field.h"
 #include "scriptrunner/export/ascii_export.h"

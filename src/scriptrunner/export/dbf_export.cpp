@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <set>
 
-#include "base/ascii_case.h"
-#include "base/codepage.h"
-#include "base/date_serial.h"
-#include "base/utf8.h"
+#include "base/text/ascii_case.h"
+#include "base/text/codepage.h"
+#include "base/text/utf8.h"
+#include "base/time/date_serial.h"
 #include "data/dataset.h"
 #include "data/field.h"
 #include "scriptrunner/export/value_text.h"

@@ -1,5 +1,5 @@
-#include "base/replacing_file.h"
-#include "base/string_list.h"
+#include "base/files/replacing_file.h"
+#include "base/text/string_list.h"
 #include "data/dataset.h"
 #include "data/field.h"
 #include "scriptrunner/export/ascii_forms.h"

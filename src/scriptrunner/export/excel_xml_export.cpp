@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "base/format_datetime.h"
-#include "base/utf8.h"
+#include "base/text/utf8.h"
+#include "base/time/format_datetime.h"
 #include "data/dataset.h"
 #include "data/field.h"
 #include "scriptrunner/export/export_file.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "data/dataset.h"
 #include "data/field.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "base/format_settings.h"
-#include "base/string_list.h"
+#include "base/numbers/format_settings.h"
+#include "base/text/string_list.h"
 
 namespace data {
 class DataSet;

@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "base/ascii_case.h"
-#include "base/string_convert.h"
+#include "base/numbers/string_convert.h"
+#include "base/text/ascii_case.h"
 #include "data/dataset.h"
 #include "data/field.h"
 #include "scriptrunner/export/ascii_forms.h"

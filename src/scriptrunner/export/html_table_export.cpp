@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "base/ascii_case.h"
-#include "base/codepage.h"
+#include "base/text/ascii_case.h"
+#include "base/text/codepage.h"
 #include "data/dataset.h"
 #include "data/field.h"
 #include "scriptrunner/export/export_file.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "base/string_list.h"
+#include "base/text/string_list.h"
 #include "scriptrunner/export/export_base.h"
 #include "scriptrunner/export/html_template.h"
 

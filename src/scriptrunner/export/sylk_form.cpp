@@ -1,4 +1,4 @@
-#include "base/string_list.h"
+#include "base/text/string_list.h"
 #include "data/dataset.h"
 #include "data/field.h"
 #include "scriptrunner/export/ascii_forms.h"

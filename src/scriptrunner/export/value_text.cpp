@@ -1,7 +1,7 @@
 #include "scriptrunner/export/value_text.h"
 
-#include "base/format_datetime.h"
-#include "base/format_float.h"
+#include "base/numbers/format_float.h"
+#include "base/time/format_datetime.h"
 #include "fb/value.h"
 
 namespace qvs {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/format_settings.h"
+#include "base/numbers/format_settings.h"
 #include "data/field.h"
 
 namespace qvs {

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "base/replacing_file.h"
+#include "base/files/replacing_file.h"
 #include "data/dataset.h"
 #include "data/field.h"
 #include "scriptrunner/export/excel_xml_export.h"

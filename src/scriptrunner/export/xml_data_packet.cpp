@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "base/ascii_case.h"
-#include "base/base64.h"
-#include "base/codepage.h"
-#include "base/replacing_file.h"
+#include "base/crypto/base64.h"
+#include "base/files/replacing_file.h"
+#include "base/text/ascii_case.h"
+#include "base/text/codepage.h"
 #include "data/dataset.h"
 #include "data/field.h"
 #include "scriptrunner/export/excel_xml_export.h"

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "sql/sql_text.h"
 #include "sql/utf8_text.h"
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdlib>
 
-#include "base/ascii_case.h"
-#include "base/utf8.h"
+#include "base/text/ascii_case.h"
+#include "base/text/utf8.h"
 #include "sql/sql_text.h"
 #include "sql/utf8_text.h"
 

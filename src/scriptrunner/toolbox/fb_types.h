@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/string_list.h"
+#include "base/text/string_list.h"
 #include "fb/collation_attributes.h"
 #include "fb/trigger_type.h"
 #include "scriptrunner/toolbox/server_code.h"

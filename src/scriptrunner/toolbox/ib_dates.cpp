@@ -1,8 +1,8 @@
 #include "scriptrunner/toolbox/ib_dates.h"
 
-#include "base/ascii_case.h"
-#include "base/format.h"
-#include "base/utf8.h"
+#include "base/numbers/format.h"
+#include "base/text/ascii_case.h"
+#include "base/text/utf8.h"
 #include "sql/sql_text.h"
 #include "sql/utf8_text.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/date_serial.h"
+#include "base/time/date_serial.h"
 
 namespace qvs {
 

@@ -1,9 +1,9 @@
 #include "scriptrunner/toolbox/option_lists.h"
 
-#include "base/ascii_case.h"
-#include "base/collation.h"
-#include "base/string_convert.h"
-#include "base/utf8.h"
+#include "base/numbers/string_convert.h"
+#include "base/text/ascii_case.h"
+#include "base/text/collation.h"
+#include "base/text/utf8.h"
 #include "sql/sql_text.h"
 #include "sql/utf8_text.h"
 

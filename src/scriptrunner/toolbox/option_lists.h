@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/string_list.h"
+#include "base/text/string_list.h"
 
 namespace qvs {
 

@@ -2,7 +2,7 @@
 // on the plain token list, so strings, quoted names and comments are never mistaken for code.
 #include <regex>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "sql/format/code_formatter.h"
 #include "sql/sql_text.h"
 

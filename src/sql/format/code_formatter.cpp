@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "sql/format/format_engine.h"
 #include "sql/format/script_pieces.h"
 

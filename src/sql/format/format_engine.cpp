@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "sql/format/format_words.h"
 
 namespace qvs {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 
 namespace qvs {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/ini_file.h"
+#include "base/settings/ini_file.h"
 
 namespace qvs {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "sql/format/sql_tokens.h"
 
 namespace qvs {

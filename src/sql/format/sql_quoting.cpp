@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 
 namespace qvs {
 namespace {

@@ -1,7 +1,7 @@
 #include "warehouse/books/aphorisms_file.h"
 
-#include "base/codepage.h"
-#include "base/utf8.h"
+#include "base/text/codepage.h"
+#include "base/text/utf8.h"
 
 namespace warehouse {
 namespace {

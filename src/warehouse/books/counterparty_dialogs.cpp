@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "base/format_float.h"
+#include "base/numbers/format_float.h"
 #include "common/core/shop/field_labels.h"
 #include "common/ui/shell/main_window_base.h"
 #include "gui/app/screens.h"

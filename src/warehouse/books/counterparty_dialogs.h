@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-#include "base/currency.h"
+#include "base/numbers/currency.h"
 #include "common/ui/windows/dialog_base.h"
 #include "data/sql_dataset.h"
 

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "base/string_list.h"
+#include "base/text/string_list.h"
 #include "common/core/shop/field_labels.h"
 #include "common/core/shop/goods_store.h"
 #include "common/core/sql/own_transaction.h"

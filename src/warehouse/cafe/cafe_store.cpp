@@ -1,6 +1,6 @@
 #include "warehouse/cafe/cafe_store.h"
 
-#include "base/format.h"
+#include "base/numbers/format.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/core/sql/bound_sql.h"
 #include "common/core/sql/own_transaction.h"

@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "base/format_settings.h"
+#include "base/numbers/format_settings.h"
 #include "common/core/shop/field_labels.h"
 #include "common/core/text/calculator.h"
 #include "common/ui/shell/main_window_base.h"

@@ -6,8 +6,8 @@
 #include <QListWidget>
 #include <QSpinBox>
 
-#include "base/currency.h"
-#include "base/format_float.h"
+#include "base/numbers/currency.h"
+#include "base/numbers/format_float.h"
 #include "common/ui/windows/input_error.h"
 #include "warehouse/clients/discount_system.h"
 #include "warehouse/widgets/window_classes.h"

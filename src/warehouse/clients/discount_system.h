@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/currency.h"
-#include "base/format_settings.h"
+#include "base/numbers/currency.h"
+#include "base/numbers/format_settings.h"
 
 namespace fb {
 class Transaction;

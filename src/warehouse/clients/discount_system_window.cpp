@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "base/format_float.h"
+#include "base/numbers/format_float.h"
 #include "common/core/shop/field_labels.h"
 #include "common/core/sql/bound_sql.h"
 #include "common/core/sql/own_transaction.h"

@@ -1,6 +1,6 @@
 #include "warehouse/clients/mass_send.h"
 
-#include "base/digest.h"
+#include "base/crypto/digest.h"
 #include "fb/statement.h"
 
 namespace warehouse {

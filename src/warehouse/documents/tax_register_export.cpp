@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "base/replacing_file.h"
-#include "base/xml_text.h"
+#include "base/files/replacing_file.h"
+#include "base/text/xml_text.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 

@@ -1,6 +1,6 @@
 #include "warehouse/labels/labels_queue.h"
 
-#include "base/format.h"
+#include "base/numbers/format.h"
 #include "common/core/sql/bound_sql.h"
 
 namespace warehouse {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "base/currency.h"
+#include "base/numbers/currency.h"
 #include "common/core/settings/settings_node.h"
 #include "fb/transaction.h"
 

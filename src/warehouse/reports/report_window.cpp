@@ -7,14 +7,14 @@
 #include <QLabel>
 #include <algorithm>
 
-#include "base/date_serial.h"
+#include "base/time/date_serial.h"
 #include "common/core/program/abort.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/grid_view.h"
-#include "gui/app/prompter.h"
 
 namespace warehouse {
 namespace {

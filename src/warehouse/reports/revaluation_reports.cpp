@@ -5,7 +5,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 
-#include "base/date_serial.h"
+#include "base/time/date_serial.h"
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"

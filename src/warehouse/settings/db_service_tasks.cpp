@@ -1,6 +1,6 @@
 #include "warehouse/settings/db_service_tasks.h"
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "fb/attachment.h"
 #include "fb/connection_params.h"
 #include "fb/service.h"

@@ -8,8 +8,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "base/date_serial.h"
-#include "base/format_datetime.h"
+#include "base/time/date_serial.h"
+#include "base/time/format_datetime.h"
 #include "common/core/program/platform_info.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"

@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-#include "base/format_float.h"
-#include "base/format_settings.h"
+#include "base/numbers/format_float.h"
+#include "base/numbers/format_settings.h"
 #include "cashdesk/fiscal/rro_fiscal.h"
 #include "cashdesk/sale/check_payment.h"
 #include "common/core/shop/cash_handover.h"

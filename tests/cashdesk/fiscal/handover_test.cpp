@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/format_float.h"
+#include "base/numbers/format_float.h"
 #include "cashdesk/clients/birthday_dialog.h"
 #include "cashdesk/clients/checks_history_dialog.h"
 #include "cashdesk/reports/cash_report_dialog.h"

@@ -1,7 +1,7 @@
 // The payment step of a check and its money rows, against a shop database.
 #include <gtest/gtest.h>
 
-#include "base/format_float.h"
+#include "base/numbers/format_float.h"
 #include "cashdesk/sale/check_payment.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"

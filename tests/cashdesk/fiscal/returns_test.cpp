@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/format_float.h"
+#include "base/numbers/format_float.h"
 #include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/sale/check_viewer_dialog.h"
 #include "common/core/program/abort.h"

@@ -2,7 +2,7 @@
 
 #include <sys/socket.h>
 
-#include "base/base64.h"
+#include "base/crypto/base64.h"
 
 namespace fakes {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "base/date_serial.h"
-#include "base/format_datetime.h"
+#include "base/time/date_serial.h"
+#include "base/time/format_datetime.h"
 #include "scriptrunner/block/run/qvs_block.h"
 
 namespace qvs {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/utf8.h"
+#include "base/text/utf8.h"
 #include "fb/fb.h"
 #include "fb/statement_cache.h"
 #include "scriptrunner/block/run/server_sql.h"

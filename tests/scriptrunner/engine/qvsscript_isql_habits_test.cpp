@@ -1,4 +1,4 @@
-#include "base/codepage.h"
+#include "base/text/codepage.h"
 #include "program_fixture.h"
 
 namespace qvs {

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "base/digest.h"
+#include "base/crypto/digest.h"
 #include "program_fixture.h"
 #include "sql/sql_text.h"
 

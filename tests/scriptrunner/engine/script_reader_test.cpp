@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/codepage.h"
+#include "base/text/codepage.h"
 #include "scriptrunner/engine/execution/script_engine.h"
 #include "temp_database.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "base/utf8.h"
+#include "base/text/utf8.h"
 #include "scriptrunner/toolbox/ib_dates.h"
 #include "sql/sql_text.h"
 #include "sql/utf8_text.h"

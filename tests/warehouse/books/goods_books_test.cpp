@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/codepage.h"
+#include "base/text/codepage.h"
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/goods/group_list_dialog.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/line_ends.h"
+#include "base/text/line_ends.h"
 #include "common/core/text/yaml_highlight.h"
 #include "common/ui/documents/import_settings_dialog.h"
 #include "fb/transaction.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/currency.h"
+#include "base/numbers/currency.h"
 #include "common/core/ecommerce/soap_message.h"
 #include "common/core/shop/goods_tags.h"
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <memory>
 
-#include "base/xml_text.h"
+#include "base/text/xml_text.h"
 
 namespace common::soap {
 namespace {

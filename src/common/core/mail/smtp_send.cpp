@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "net/mime_message.h"
 #include "net/smtp_client.h"
 

@@ -12,8 +12,8 @@
 #include <system_error>
 #include <typeinfo>
 
-#include "base/codepage.h"
-#include "base/utf8.h"
+#include "base/text/codepage.h"
+#include "base/text/utf8.h"
 #include "common/core/shop/shop_codes.h"
 
 namespace common {

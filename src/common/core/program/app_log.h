@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/log_level.h"
+#include "base/settings/log_level.h"
 #include "common/core/program/abort.h"
 #include "common/core/program/syslog_sender.h"
 

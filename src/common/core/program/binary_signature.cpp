@@ -1,7 +1,7 @@
 #include "common/core/program/binary_signature.h"
 
-#include "base/base64.h"
-#include "base/ed25519.h"
+#include "base/crypto/base64.h"
+#include "base/crypto/ed25519.h"
 
 #ifndef TORNEL_UPDATE_KEY
 #define TORNEL_UPDATE_KEY ""

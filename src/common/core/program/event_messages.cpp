@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "base/codepage.h"
+#include "base/text/codepage.h"
 #include "common/core/text/string_utils.h"
 
 namespace common {

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/format.h"
+#include "base/numbers/format.h"
 
 namespace common {
 

@@ -4,10 +4,10 @@
 #include <exception>
 #include <stdexcept>
 
-#include "base/ascii_case.h"
-#include "base/currency.h"
-#include "base/format.h"
-#include "base/string_convert.h"
+#include "base/numbers/currency.h"
+#include "base/numbers/format.h"
+#include "base/numbers/string_convert.h"
+#include "base/text/ascii_case.h"
 #include "common/core/text/string_utils.h"
 #include "fb/attachment.h"
 #include "fb/statement.h"

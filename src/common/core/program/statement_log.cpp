@@ -3,8 +3,8 @@
 #include <variant>
 #include <vector>
 
-#include "base/ascii_case.h"
-#include "base/sql_scan.h"
+#include "base/text/ascii_case.h"
+#include "base/text/sql_scan.h"
 #include "common/core/program/app_log.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/core/text/string_utils.h"

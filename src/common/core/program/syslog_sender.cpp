@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "base/utf8.h"
+#include "base/text/utf8.h"
 
 namespace common {
 

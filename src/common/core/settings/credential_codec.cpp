@@ -1,6 +1,6 @@
 #include "common/core/settings/credential_codec.h"
 
-#include "base/base64.h"
+#include "base/crypto/base64.h"
 #include "common/core/text/string_utils.h"
 
 namespace common {

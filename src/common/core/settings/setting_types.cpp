@@ -4,7 +4,7 @@
 #include <cctype>
 #include <regex>
 
-#include "base/date_parse.h"
+#include "base/time/date_parse.h"
 
 namespace common {
 namespace {

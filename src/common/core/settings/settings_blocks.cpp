@@ -3,7 +3,7 @@
 #include <exception>
 #include <optional>
 
-#include "base/log_level.h"
+#include "base/settings/log_level.h"
 #include "fb/attachment.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"

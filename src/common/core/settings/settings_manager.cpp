@@ -1,6 +1,6 @@
 #include "common/core/settings/settings_manager.h"
 
-#include "base/log_level.h"
+#include "base/settings/log_level.h"
 #include "common/core/text/string_utils.h"
 
 namespace common {

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "base/trailing_slash.h"
-#include "base/codepage.h"
-#include "base/private_dir.h"
+#include "base/files/private_dir.h"
+#include "base/files/trailing_slash.h"
+#include "base/text/codepage.h"
 #include "common/core/settings/credential_codec.h"
 #include "common/core/text/string_utils.h"
 

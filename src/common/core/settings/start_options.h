@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ini_file.h"
+#include "base/settings/ini_file.h"
 
 namespace common {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "base/currency.h"
-#include "base/date_serial.h"
+#include "base/numbers/currency.h"
+#include "base/time/date_serial.h"
 #include "fb/attachment.h"
 
 namespace common {

@@ -2,8 +2,8 @@
 
 #include <initializer_list>
 
-#include "base/codepage.h"
-#include "base/utf8.h"
+#include "base/text/codepage.h"
+#include "base/text/utf8.h"
 #include "data/dataset.h"
 
 namespace common {

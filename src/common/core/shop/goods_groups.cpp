@@ -7,7 +7,7 @@
 #include <optional>
 #include <type_traits>
 
-#include "base/date_parse.h"
+#include "base/time/date_parse.h"
 #include "fb/attachment.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "base/date_serial.h"
+#include "base/time/date_serial.h"
 
 namespace fb {
 class Attachment;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <set>
 
-#include "base/collation.h"
+#include "base/text/collation.h"
 #include "common/core/shop/goods_groups.h"
 #include "common/core/sql/own_transaction.h"
 #include "fb/statement.h"

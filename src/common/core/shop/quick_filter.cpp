@@ -1,6 +1,6 @@
 #include "common/core/shop/quick_filter.h"
 
-#include "base/utf8.h"
+#include "base/text/utf8.h"
 
 namespace common {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/string_convert.h"
+#include "base/numbers/string_convert.h"
 #include "common/core/text/string_utils.h"
 
 namespace common {

@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "base/log_level.h"
+#include "base/settings/log_level.h"
 
 // The codes the shop database stores for closed sets: the programs name them here and pass them to
 // statements as parameters, so a number means one thing everywhere.

@@ -8,15 +8,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/trailing_slash.h"
-#include "base/format.h"
-#include "common/core/shop/shop_codes.h"
-#include "net/http_request.h"
+#include "base/files/trailing_slash.h"
+#include "base/numbers/format.h"
 #include "common/core/settings/settings_blocks.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/core/text/string_utils.h"
 #include "fb/attachment.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
+#include "net/http_request.h"
 #include "net/url_text.h"
 
 namespace common {

@@ -4,9 +4,9 @@
 #include <limits>
 #include <utility>
 
-#include "base/format_float.h"
-#include "base/string_convert.h"
-#include "base/utf8.h"
+#include "base/numbers/format_float.h"
+#include "base/numbers/string_convert.h"
+#include "base/text/utf8.h"
 
 namespace common {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/format_settings.h"
+#include "base/numbers/format_settings.h"
 
 namespace common {
 

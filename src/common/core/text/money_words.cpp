@@ -3,7 +3,7 @@
 #include <array>
 #include <stdexcept>
 
-#include "base/utf8.h"
+#include "base/text/utf8.h"
 #include "common/core/text/unicode_text.h"
 
 namespace common {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "base/currency.h"
-#include "base/date_serial.h"
+#include "base/numbers/currency.h"
+#include "base/time/date_serial.h"
 
 namespace common {
 

@@ -1,7 +1,7 @@
 #include "common/core/text/string_utils.h"
 
-#include "base/ascii_case.h"
-#include "base/utf8.h"
+#include "base/text/ascii_case.h"
+#include "base/text/utf8.h"
 
 namespace common {
 

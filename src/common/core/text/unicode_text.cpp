@@ -1,6 +1,6 @@
 #include "common/core/text/unicode_text.h"
 
-#include "base/utf8.h"
+#include "base/text/utf8.h"
 
 namespace common {
 

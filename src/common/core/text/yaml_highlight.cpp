@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdio>
 
-#include "base/string_convert.h"
-#include "base/utf8.h"
+#include "base/numbers/string_convert.h"
+#include "base/text/utf8.h"
 
 namespace common {
 namespace {

@@ -1,6 +1,6 @@
 #include "common/ui/documents/document_cell_input.h"
 
-#include "base/format_float.h"
+#include "base/numbers/format_float.h"
 #include "common/core/shop/ean_codes.h"
 #include "common/core/text/calculator.h"
 #include "common/ui/documents/document_window.h"

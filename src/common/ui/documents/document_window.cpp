@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "base/date_serial.h"
+#include "base/time/date_serial.h"
 #include "common/core/program/abort.h"
 #include "common/core/shop/field_labels.h"
 #include "common/core/shop/stock_shortage.h"

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "base/date_parse.h"
-#include "base/format_datetime.h"
-#include "base/replacing_file.h"
-#include "common/core/shop/document_item.h"
+#include "base/files/replacing_file.h"
+#include "base/time/date_parse.h"
+#include "base/time/format_datetime.h"
 #include "common/core/program/platform_info.h"
+#include "common/core/shop/document_item.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/documents/document_window.h"
 #include "common/ui/shell/main_window_base.h"

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "base/line_ends.h"
+#include "base/text/line_ends.h"
 #include "common/core/text/yaml_highlight.h"
 #include "common/ui/documents/yaml_lexer.h"
 #include "common/ui/windows/window_classes.h"

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "base/string_list.h"
+#include "base/text/string_list.h"
 #include "common/core/shop/field_labels.h"
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/goods/group_dialogs.h"

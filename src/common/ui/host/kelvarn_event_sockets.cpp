@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "base/codepage.h"
-#include "base/format.h"
-#include "base/trailing_slash.h"
+#include "base/files/trailing_slash.h"
+#include "base/numbers/format.h"
+#include "base/text/codepage.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/core/text/string_utils.h"
 #include "net/http_request.h"

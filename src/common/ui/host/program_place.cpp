@@ -3,7 +3,7 @@
 #include <optional>
 #include <system_error>
 
-#include "base/ini_file.h"
+#include "base/settings/ini_file.h"
 
 namespace common {
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <map>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "common/core/settings/app_settings.h"
 #include "common/core/settings/credential_codec.h"
 #include "common/ui/host/main_host.h"

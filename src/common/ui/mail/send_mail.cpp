@@ -5,8 +5,8 @@
 #include <atomic>
 #include <thread>
 
-#include "base/codepage.h"
-#include "base/replacing_file.h"
+#include "base/files/replacing_file.h"
+#include "base/text/codepage.h"
 #include "common/core/mail/smtp_send.h"
 #include "net/mime_message.h"
 

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "base/format_datetime.h"
+#include "base/time/format_datetime.h"
 #include "common/core/program/abort.h"
 #include "common/core/shop/goods_groups.h"
 #include "common/ui/goods/group_dialogs.h"

@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "base/format.h"
-#include "base/format_float.h"
+#include "base/numbers/format.h"
+#include "base/numbers/format_float.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/mail/mail_dialog.h"
 #include "common/ui/mail/send_mail.h"

@@ -5,7 +5,7 @@
 #include <QDate>
 #include <QString>
 
-#include "base/currency.h"
+#include "base/numbers/currency.h"
 #include "common/core/shop/cash_handover.h"
 #include "common/ui/windows/dialog_base.h"
 

@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "base/format.h"
-#include "base/format_float.h"
-#include "base/format_settings.h"
+#include "base/numbers/format.h"
+#include "base/numbers/format_float.h"
+#include "base/numbers/format_settings.h"
 #include "common/core/program/abort.h"
 #include "common/core/shop/cash_handover.h"
 #include "common/core/shop/cash_movement.h"

@@ -5,8 +5,8 @@
 #include <functional>
 #include <optional>
 
-#include "base/currency.h"
-#include "base/date_serial.h"
+#include "base/numbers/currency.h"
+#include "base/time/date_serial.h"
 #include "common/ui/windows/dialog_base.h"
 
 class QDateEdit;

@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <memory>
 
-#include "base/format.h"
+#include "base/numbers/format.h"
 #include "net/http_request.h"
 
 namespace common {

@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <filesystem>
 
-#include "base/date_serial.h"
+#include "base/time/date_serial.h"
 #include "common/core/settings/app_settings.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/core/text/money_words.h"

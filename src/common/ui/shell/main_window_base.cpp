@@ -17,7 +17,7 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "base/trailing_slash.h"
+#include "base/files/trailing_slash.h"
 #include "common/core/program/binary_signature.h"
 #include "common/core/program/database_facts.h"
 #include "common/core/program/platform_info.h"

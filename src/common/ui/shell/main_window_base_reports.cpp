@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "base/child_process.h"
+#include "base/process/child_process.h"
 
 #include "common/core/settings/app_settings.h"
 #include "common/ui/reports/report_printing.h"

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "base/string_list.h"
+#include "base/text/string_list.h"
 #include "common/ui/windows/window_classes.h"
 
 namespace common {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "fb/attachment.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/block/run/block_executors.h"
 #include "scriptrunner/block/run/block_statement_kinds.h"
 #include "scriptrunner/block/run/builtin_registry.h"

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/block/run/block_executors.h"
 #include "scriptrunner/block/run/block_query.h"
 #include "scriptrunner/block/run/block_statement_kinds.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "data/field.h"
 #include "fb/charsets.h"
 #include "scriptrunner/block/vm/variant_text.h"

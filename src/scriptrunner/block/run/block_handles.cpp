@@ -1,6 +1,6 @@
 #include "scriptrunner/block/run/block_handles.h"
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 
 namespace qvs {
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <utility>
 
-#include "base/ascii_case.h"
-#include "base/sql_scan.h"
+#include "base/text/ascii_case.h"
+#include "base/text/sql_scan.h"
 #include "fb/attachment.h"
 #include "fb/transaction.h"
 #include "scriptrunner/block/run/block_connection.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/block/vm/byte_code.h"
 #include "scriptrunner/block/vm/typed_value.h"

@@ -2,7 +2,7 @@
 // arguments as its inputs and its outputs copied back into the call's targets.
 #include <string>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/block/run/block_executors.h"
 #include "scriptrunner/block/run/block_statement_kinds.h"
 #include "scriptrunner/block/run/qvs_block.h"

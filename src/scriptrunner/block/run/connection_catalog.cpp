@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "fb/attachment.h"
 #include "fb/charsets.h"
 #include "fb/transaction.h"

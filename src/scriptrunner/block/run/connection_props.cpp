@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "fb/attachment.h"
 #include "fb/client.h"
 #include "fb/connection_params.h"

@@ -2,8 +2,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/ascii_case.h"
-#include "base/string_convert.h"
+#include "base/numbers/string_convert.h"
+#include "base/text/ascii_case.h"
 #include "fb/attachment.h"
 #include "fb/connection_params.h"
 #include "scriptrunner/block/run/block_executors.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/string_list.h"
+#include "base/text/string_list.h"
 #include "scriptrunner/block/run/run_control.h"
 #include "scriptrunner/block/vm/variant.h"
 

@@ -1,6 +1,6 @@
 #include "scriptrunner/block/run/qvs_block.h"
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "fb/attachment.h"
 #include "scriptrunner/block/run/block_executors.h"
 #include "scriptrunner/block/run/block_statement_kinds.h"

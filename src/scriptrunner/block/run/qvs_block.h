@@ -129,6 +129,9 @@ struct BlockEnvironment {
 // by statement over its connections. Each statement is carried out by the executor of its kind
 // (the block statement-kind table, block_statement_kinds.cpp). Variables keep their values after
 // Execute, so callers read the output variables afterwards.
+// Over 60 members because it is both faces of a block: the BlockHost the built-ins call back and
+// what the hosts and executors drive. Each member hands off in a line to the part that holds the
+// concept (environment, flow, connections, datasets, errors, objects, handles).
 class TQVSBlock : public BlockHost {
  public:
   TQVSBlock();

@@ -1,6 +1,6 @@
 #include "scriptrunner/block/run/row_into_vars.h"
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/block/run/value_binding.h"
 #include "scriptrunner/block/vm/typed_value.h"
 #include "scriptrunner/block/vm/variables.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "fb/transaction.h"
 #include "scriptrunner/block/run/block_executors.h"
 #include "scriptrunner/block/run/block_query.h"

@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "base/date_serial.h"
+#include "base/time/date_serial.h"
 
 namespace qvs {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/block/syntax/keywords.h"
 
 namespace qvs {

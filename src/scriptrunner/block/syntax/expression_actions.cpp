@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/block/syntax/literals.h"
 #include "scriptrunner/block/syntax/parser_state.h"
 #include "scriptrunner/block/vm/byte_code.h"

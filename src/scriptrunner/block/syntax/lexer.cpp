@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base/ascii_case.h"
-#include "base/sql_chars.h"
+#include "base/text/ascii_case.h"
+#include "base/text/sql_chars.h"
 
 #include "scriptrunner/block/syntax/literals.h"
 

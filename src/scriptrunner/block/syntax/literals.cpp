@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "base/format_settings.h"
-#include "base/string_convert.h"
+#include "base/numbers/format_settings.h"
+#include "base/numbers/string_convert.h"
 
 namespace qvs {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "base/ascii_case.h"
-#include "base/sql_chars.h"
+#include "base/text/ascii_case.h"
+#include "base/text/sql_chars.h"
 #include "fb/sql_type.h"
 #include "scriptrunner/block/syntax/keywords.h"
 #include "scriptrunner/block/syntax/lexer.h"

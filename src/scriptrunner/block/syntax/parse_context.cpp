@@ -1,7 +1,7 @@
 #include "scriptrunner/block/syntax/parse_context.h"
 
 #include <algorithm>
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 
 namespace qvs {
 namespace {
@@ -146,8 +146,7 @@ void TParseContext::AddAffectedObject(TQVSProcStatement& statement, std::string_
   }
 }
 
-void TParseContext::AddTextFragment(TQVSProcStatement& statement, std::string_view source, int start,
-                                    int end) {
+void AddTextFragment(TQVSProcStatement& statement, std::string_view source, int start, int end) {
   statement.text_fragments.emplace_back(std::string(Slice(source, start, end)),
                                         end + static_cast<std::int64_t>(start) * kFragmentFactor);
 }

@@ -109,6 +109,9 @@ struct OpenParts {
   void Clear();
 };
 
+// Appends source[start, end) to the statement's fragments with its span packed as end + start * 99999.
+void AddTextFragment(TQVSProcStatement& statement, std::string_view source, int start, int end);
+
 class TParseContext {
  public:
   TParseContext(int sql_dialect, ServerCode code) : dialect(sql_dialect), server_code(code) {}
@@ -182,8 +185,6 @@ class TParseContext {
   bool IsSubRoutineName(std::string_view normalised) const;
   void AddReferencedObject(std::string_view name, int type);
   void AddAffectedObject(TQVSProcStatement& statement, std::string_view name, int type);
-  // Appends source[start, end) with its span packed as end + start * 99999.
-  static void AddTextFragment(TQVSProcStatement& statement, std::string_view source, int start, int end);
 
   TParseContext& CreateSubContext(std::string_view name, int sub_kind, int start);
   // Closes `this` sub-context at `end`; `forward` marks a header without body. A nested block

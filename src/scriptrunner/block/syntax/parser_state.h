@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/block/syntax/cursor_statement_actions.h"
 #include "scriptrunner/block/syntax/declaration_actions.h"
 #include "scriptrunner/block/syntax/execute_actions.h"

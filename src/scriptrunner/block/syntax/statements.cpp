@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/block/syntax/keywords.h"
 #include "scriptrunner/block/syntax/loop_analysis.h"
 #include "scriptrunner/block/syntax/parse_context.h"

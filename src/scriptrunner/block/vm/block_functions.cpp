@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/block/vm/byte_code_stream.h"
 
 namespace qvs {

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/format_settings.h"
-#include "base/regular_file.h"
+#include "base/files/regular_file.h"
+#include "base/numbers/format_settings.h"
 #include "scriptrunner/block/vm/typed_value.h"
 #include "scriptrunner/block/vm/variables.h"
 #include "scriptrunner/block/vm/variant_text.h"

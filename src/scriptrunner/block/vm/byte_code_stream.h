@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/decimal.h"
+#include "base/numbers/decimal.h"
 #include "scriptrunner/block/vm/opcodes.h"
 #include "scriptrunner/block/vm/variant.h"
 

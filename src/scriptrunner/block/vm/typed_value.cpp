@@ -4,11 +4,11 @@
 #include <limits>
 #include <string>
 
-#include "base/ascii_case.h"
-#include "base/decimal.h"
-#include "base/format_settings.h"
-#include "base/string_convert.h"
-#include "base/utf8.h"
+#include "base/numbers/decimal.h"
+#include "base/numbers/format_settings.h"
+#include "base/numbers/string_convert.h"
+#include "base/text/ascii_case.h"
+#include "base/text/utf8.h"
 #include "scriptrunner/block/vm/variables.h"
 #include "scriptrunner/block/vm/variant_text.h"
 

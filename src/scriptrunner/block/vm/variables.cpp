@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "base/ascii_case.h"
-#include "base/format_settings.h"
-#include "base/string_convert.h"
+#include "base/numbers/format_settings.h"
+#include "base/numbers/string_convert.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/block/vm/byte_code.h"
 #include "scriptrunner/block/vm/typed_value.h"
 #include "scriptrunner/block/vm/variant_text.h"

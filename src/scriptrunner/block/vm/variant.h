@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "base/currency.h"
-#include "base/decimal.h"
+#include "base/numbers/currency.h"
+#include "base/numbers/decimal.h"
 
 namespace base {
 struct FormatSettings;

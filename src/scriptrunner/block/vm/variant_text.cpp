@@ -1,11 +1,11 @@
 #include "scriptrunner/block/vm/variant_text.h"
 
-#include "base/currency.h"
-#include "base/date_parse.h"
-#include "base/format_datetime.h"
-#include "base/format_float.h"
-#include "base/format_settings.h"
-#include "base/string_convert.h"
+#include "base/numbers/currency.h"
+#include "base/numbers/format_float.h"
+#include "base/numbers/format_settings.h"
+#include "base/numbers/string_convert.h"
+#include "base/time/date_parse.h"
+#include "base/time/format_datetime.h"
 
 namespace qvs {
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "base/ascii_case.h"
-#include "base/format_float.h"
-#include "base/format_settings.h"
-#include "base/string_convert.h"
-#include "base/utf8.h"
-#include "base/xml_text.h"
+#include "base/numbers/format_float.h"
+#include "base/numbers/format_settings.h"
+#include "base/numbers/string_convert.h"
+#include "base/text/ascii_case.h"
+#include "base/text/utf8.h"
+#include "base/text/xml_text.h"
 
 namespace qvs {
 namespace {

@@ -1,7 +1,7 @@
 #include "scriptrunner/builtins/json/json_parser.h"
 
-#include "base/ascii_case.h"
-#include "base/utf8.h"
+#include "base/text/ascii_case.h"
+#include "base/text/utf8.h"
 
 namespace qvs {
 namespace {

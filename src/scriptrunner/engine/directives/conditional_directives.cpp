@@ -4,8 +4,8 @@
 #include <array>
 #include <charconv>
 
-#include "base/ascii_case.h"
-#include "base/utf8.h"
+#include "base/text/ascii_case.h"
+#include "base/text/utf8.h"
 #include "fb/statement.h"
 #include "scriptrunner/engine/execution/script_engine.h"
 #include "scriptrunner/toolbox/version_info.h"
@@ -124,7 +124,7 @@ bool CompareServerVersion(const std::string& program_version, const std::string&
 
 namespace {
 
-bool EvaluateObjectCondition(TpFIBScript& engine, TConditionalDirective& frame, const std::string& word,
+bool EvaluateObjectCondition(StatementContext& context, TConditionalDirective& frame, const std::string& word,
                              const std::string& rest) {
   std::string query_text;
   if (word == "SELECT") {
@@ -138,8 +138,7 @@ bool EvaluateObjectCondition(TpFIBScript& engine, TConditionalDirective& frame, 
     if (query_text.empty()) {
       throw std::runtime_error("Unknown object type: " + word);
     }
-    engine.Keeper().StartTransactionIfNeeded();
-    fb::Statement query(engine.Keeper().OwnTransaction(), query_text, fb::StatementOptions{false});
+    fb::Statement query(context.Transaction(), query_text, fb::StatementOptions{false});
     query.Execute();
     const bool found = query.Fetch();
     query.Close();
@@ -148,12 +147,13 @@ bool EvaluateObjectCondition(TpFIBScript& engine, TConditionalDirective& frame, 
   } catch (const std::exception& failure) {
     EScriptError error(nullptr, {}, 0, frame.StatementText,
                        "Error occured while testing condition: " + frame.Argument + "\n" + failure.what());
-    engine.HandleError(error, false);
+    context.Report(error);
     return false;
   }
 }
 
-bool EvaluateCondition(TpFIBScript& engine, TConditionalDirective& frame) {
+bool EvaluateCondition(StatementContext& context, TConditionalDirective& frame) {
+  const TpFIBScript& engine = context.Engine();
   if (frame.State != CS::kNotEvaluated) {
     return frame.State == CS::kTrue;
   }
@@ -172,7 +172,7 @@ bool EvaluateCondition(TpFIBScript& engine, TConditionalDirective& frame) {
       const auto code = ParseInteger(word);
       if (!code) {
         EScriptError error(nullptr, {}, 0, frame.StatementText, "Incorrect IFERROR directive");
-        engine.HandleError(error, false);
+        context.Report(error);
         return false;
       }
       return settle(*code == engine.Run().last_error_code);
@@ -184,7 +184,7 @@ bool EvaluateCondition(TpFIBScript& engine, TConditionalDirective& frame) {
         EScriptError error(
             nullptr, {}, 0, frame.StatementText,
             frame.Kind == CK::kIfGdsCode ? "Incorrect IFGDSCODE directive" : "Incorrect IFSQLCODE directive");
-        engine.HandleError(error, false);
+        context.Report(error);
         return false;
       }
       return settle(*code == (frame.Kind == CK::kIfGdsCode ? engine.Run().last_error_code
@@ -199,12 +199,14 @@ bool EvaluateCondition(TpFIBScript& engine, TConditionalDirective& frame) {
     case CK::kIfNotExists:
       break;
   }
-  return EvaluateObjectCondition(engine, frame, base::Utf8UpperCase(word), rest);
+  return EvaluateObjectCondition(context, frame, base::Utf8UpperCase(word), rest);
 }
 
 }  // namespace
 
-void ProcessConditionalDirective(TpFIBScript& engine, TScriptStatement& statement) {
+void ProcessConditionalDirective(StatementContext& context) {
+  TpFIBScript& engine = context.Engine();
+  TScriptStatement& statement = context.Statement();
   const std::string& token = statement.Text;
   const std::string body = token.size() >= 3 ? token.substr(2, token.size() - 3) : std::string();
   auto [name, argument] = SplitFirstWord(body);
@@ -220,7 +222,7 @@ void ProcessConditionalDirective(TpFIBScript& engine, TScriptStatement& statemen
                          "A second {$ELSE} at line " + std::to_string(statement.StartLine) +
                              " for the {$IF...} of line " + std::to_string(top.Line) +
                              ": one {$IF...} has at most one {$ELSE}");
-      engine.HandleError(error, true);
+      context.Report(error, true);
       return;
     }
     top.ElseSeen = true;
@@ -236,12 +238,12 @@ void ProcessConditionalDirective(TpFIBScript& engine, TScriptStatement& statemen
         {*kind, argument, decided, token, statement.StartLine, statement.StartPos, decided});
   } else {
     EScriptError error(&statement, {}, 0, token, "Unknown directive: " + name);
-    engine.HandleError(error, true);
+    context.Report(error, true);
     return;
   }
   conditions.executing = true;
   for (auto& frame : conditions.frames) {
-    const bool holds = !engine.Settings().parse_only && EvaluateCondition(engine, frame);
+    const bool holds = !engine.Settings().parse_only && EvaluateCondition(context, frame);
     if (frame.Evaluated == CS::kNotEvaluated) {
       frame.Evaluated = frame.State;
     }

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/ascii_case.h"
-#include "base/string_list.h"
+#include "base/text/ascii_case.h"
+#include "base/text/string_list.h"
 #include "fb/error.h"
 #include "scriptrunner/engine/execution/script_engine.h"
 #include "scriptrunner/engine/execution/statement_routines.h"
@@ -40,11 +40,6 @@ std::size_t LeadLength(const std::string& text, const std::regex& pattern) {
   return std::regex_search(text, match, pattern, std::regex_constants::match_continuous)
              ? static_cast<std::size_t>(match.length(0))
              : 0;
-}
-
-int ErrorCodeOf(const std::exception& failure) {
-  const auto* error = dynamic_cast<const fb::Error*>(&failure);
-  return error ? static_cast<int>(error->GdsCode()) : 0;
 }
 
 std::string EnvironmentValue(const char* name) {
@@ -95,10 +90,11 @@ bool IsLocalDatabaseName(const std::string& name) {
 
 // Announces a statement that reads its own text first. A change of connection rolls back the open
 // work, and says so before the statement's line, as isql does. False when the host skips it.
-bool Announce(TpFIBScript& engine, TScriptStatement& statement, const std::string& text,
-              bool rolls_back_open_work) {
-  if (rolls_back_open_work && engine.Keeper().InTransaction() && engine.Events().OnProgress) {
-    engine.Events().OnProgress(engine, "Rolling back work.");
+bool Announce(StatementContext& context, const std::string& text, bool rolls_back_open_work) {
+  TpFIBScript& engine = context.Engine();
+  TScriptStatement& statement = context.Statement();
+  if (rolls_back_open_work && context.InTransaction()) {
+    context.Progress("Rolling back work.");
   }
   statement.Text = text;
   if (engine.Events().OnBeforeExecuteStatement) {
@@ -109,8 +105,8 @@ bool Announce(TpFIBScript& engine, TScriptStatement& statement, const std::strin
 }
 
 // Defined below, next to the routines they serve.
-bool AskLogin(TpFIBScript& engine, TScriptStatement& statement, const std::string& text,
-              const std::string& database_name, std::string& user, std::string& password, std::string& role);
+bool AskLogin(StatementContext& context, const std::string& text, const std::string& database_name,
+              std::string& user, std::string& password, std::string& role);
 void OpenDatabase(TpFIBScript& engine);
 void RemoveCreatedDatabase(const std::string& text);
 
@@ -136,11 +132,13 @@ void UpdateDBParams(TpFIBScript& engine) {
 
 }  // namespace
 
-void DoConnect(TpFIBScript& engine, TScriptStatement& statement) {
+void DoConnect(StatementContext& context) {
+  TpFIBScript& engine = context.Engine();
+  TScriptStatement& statement = context.Statement();
   if (engine.Settings().use_current_connect) {
     return;
   }
-  const std::string text = engine.GetStatementText(true);
+  const std::string text = context.Text(true);
   // The clauses are read first so that the announcement can name the user and role.
   static const std::regex lead(R"([\x01-\x20]*CONNECT[\x01-\x20]+)", kIcase);
   std::size_t after = 0;
@@ -161,21 +159,21 @@ void DoConnect(TpFIBScript& engine, TScriptStatement& statement) {
     statement.Extra += (statement.Extra.empty() ? "" : ", ") + std::string("Role: ") + role;
   }
 
-  if (!Announce(engine, statement, text, true)) {
+  if (!Announce(context, text, true)) {
     return;
   }
-  engine.Keeper().CloseDatabase();
-  engine.Database().Params().clear();
-  engine.Database().SetClientLibrary(engine.Settings().client_library);
+  context.Disconnect();
+  context.Database().Params().clear();
+  context.Database().SetClientLibrary(engine.Settings().client_library);
   if (name.empty()) {
-    engine.Fail(statement, text, "Database name not defined!");
+    context.Fail(text, "Database name not defined!");
     return;
   }
-  if (!AskLogin(engine, statement, text, name, user, password, role)) {
+  if (!AskLogin(context, text, name, user, password, role)) {
     return;
   }
   try {
-    auto& params = engine.Database().Params();
+    auto& params = context.Database().Params();
     if (!user.empty()) {
       params.push_back(MakeUserNameParam(user, false));
     }
@@ -189,20 +187,21 @@ void DoConnect(TpFIBScript& engine, TScriptStatement& statement) {
       }
     }
     UpdateDBParams(engine);
-    engine.Database().SetDatabaseName(name);
+    context.Database().SetDatabaseName(name);
     OpenDatabase(engine);
   } catch (const std::exception& failure) {
-    engine.Fail(statement, text, failure);
+    context.Fail(text, failure);
     return;
   }
   engine.Keeper().CheckVersionHistory();
-  engine.AfterExecute(statement, text, true);
+  context.Succeeded(text);
 }
 
 namespace {
 
-bool AskLogin(TpFIBScript& engine, TScriptStatement& statement, const std::string& text,
-              const std::string& database_name, std::string& user, std::string& password, std::string& role) {
+bool AskLogin(StatementContext& context, const std::string& text, const std::string& database_name,
+              std::string& user, std::string& password, std::string& role) {
+  TpFIBScript& engine = context.Engine();
   if ((!user.empty() && !password.empty()) || !engine.Settings().login_prompt) {
     return true;
   }
@@ -217,7 +216,7 @@ bool AskLogin(TpFIBScript& engine, TScriptStatement& statement, const std::strin
   if (accepted) {
     return true;
   }
-  engine.Fail(statement, text, kCanceled);
+  context.Fail(text, kCanceled);
   return false;
 }
 
@@ -278,43 +277,44 @@ fb::ConnectionParams ConnectionParamsOf(const std::vector<std::string>& lines) {
   return params;
 }
 
-bool ConnectAfterCreate(TpFIBScript& engine, TScriptStatement& statement,
-                        std::optional<fb::Attachment> created);
+bool ConnectAfterCreate(StatementContext& context, std::optional<fb::Attachment> created);
 
 }  // namespace
 
-void DoCreateDatabase(TpFIBScript& engine, TScriptStatement& statement) {
-  const std::string text = engine.GetStatementText(true);
-  if (!Announce(engine, statement, text, !engine.Settings().use_current_connect) ||
+void DoCreateDatabase(StatementContext& context) {
+  TpFIBScript& engine = context.Engine();
+  TScriptStatement& statement = context.Statement();
+  const std::string text = context.Text(true);
+  if (!Announce(context, text, !engine.Settings().use_current_connect) ||
       engine.Settings().use_current_connect) {
     return;
   }
   const std::size_t lead = CreateDatabaseLead(text);
   if (lead == std::string::npos) {
-    engine.Fail(statement, text, "Incorrect CREATE DATABASE/SHEMA statement!");
+    context.Fail(text, "Incorrect CREATE DATABASE/SHEMA statement!");
     return;
   }
-  engine.Keeper().CloseDatabase();
-  engine.Database().Params().clear();
-  engine.Database().SetClientLibrary(engine.Settings().client_library);
+  context.Disconnect();
+  context.Database().Params().clear();
+  context.Database().SetClientLibrary(engine.Settings().client_library);
   std::optional<fb::Attachment> created;
   try {
     const CreateDatabaseLogin login = ReadCreateDatabaseLogin(text, lead);
     CreateDatabaseLogin without_charset = login;
     without_charset.charset.clear();
-    created.emplace(engine.Database().Create(base::Trim(text), engine.Settings().create_dialect, login.name,
-                                             ConnectionParamsOf(ParamLines(without_charset))));
+    created.emplace(context.Database().Create(base::Trim(text), engine.Settings().create_dialect, login.name,
+                                              ConnectionParamsOf(ParamLines(without_charset))));
   } catch (const std::exception& failure) {
-    engine.Fail(statement, text, failure);
+    context.Fail(text, failure);
     return;
   }
-  engine.AfterExecute(statement, text, true);
-  if (!ConnectAfterCreate(engine, statement, std::move(created))) {
+  context.Succeeded(text);
+  if (!ConnectAfterCreate(context, std::move(created))) {
     RemoveCreatedDatabase(text);
     return;
   }
   try {
-    engine.Database().HoldGarbageCollection();
+    context.Database().HoldGarbageCollection();
   } catch (const std::exception&) {
     // only a matter of speed: the run goes on with the collector working behind it
   }
@@ -338,12 +338,12 @@ void RemoveCreatedDatabase(const std::string& text) {
 // set. The attachment the statement made is kept when it is that connection (no character set, no
 // other login given at the prompt): attaching again would have the engine close the new database
 // and open it once more.
-bool ConnectAfterCreate(TpFIBScript& engine, TScriptStatement& statement,
-                        std::optional<fb::Attachment> created) {
+bool ConnectAfterCreate(StatementContext& context, std::optional<fb::Attachment> created) {
+  TpFIBScript& engine = context.Engine();
   if (engine.Settings().use_current_connect) {
     return true;
   }
-  const std::string text = engine.GetStatementText(true);
+  const std::string text = context.Text(true);
   const std::size_t lead = CreateDatabaseLead(text);
   if (lead == std::string::npos) {
     return true;
@@ -351,24 +351,24 @@ bool ConnectAfterCreate(TpFIBScript& engine, TScriptStatement& statement,
   CreateDatabaseLogin login = ReadCreateDatabaseLogin(text, lead);
   const std::vector<std::string> stated = ParamLines(login);
   std::string role;
-  if (!AskLogin(engine, statement, text, login.name, login.user, login.password, role)) {
+  if (!AskLogin(context, text, login.name, login.user, login.password, role)) {
     return false;
   }
-  engine.Keeper().CloseDatabase();
-  engine.Database().Params() = ParamLines(login);
-  engine.Database().SetClientLibrary(engine.Settings().client_library);
-  engine.Database().SetDatabaseName(login.name);
+  context.Disconnect();
+  context.Database().Params() = ParamLines(login);
+  context.Database().SetClientLibrary(engine.Settings().client_library);
+  context.Database().SetDatabaseName(login.name);
   try {
-    if (created && login.charset.empty() && engine.Database().Params() == stated &&
-        engine.Database().OpensWith(created->params())) {
-      engine.Database().Adopt(*std::exchange(created, std::nullopt));
+    if (created && login.charset.empty() && context.Database().Params() == stated &&
+        context.Database().OpensWith(created->params())) {
+      context.Database().Adopt(*std::exchange(created, std::nullopt));
       engine.DetectServerVersion();
     } else {
       created.reset();
       OpenDatabase(engine);
     }
   } catch (const std::exception& failure) {
-    engine.ReportFailure(statement, text, failure);
+    context.ReportFailure(text, failure);
     return false;
   }
   return true;
@@ -377,32 +377,36 @@ bool ConnectAfterCreate(TpFIBScript& engine, TScriptStatement& statement,
 }  // namespace
 
 bool ReplayCreateDatabase(TpFIBScript& engine, TScriptStatement& statement) {
-  return ConnectAfterCreate(engine, statement, std::nullopt);
+  StatementContext context(engine, statement);
+  return ConnectAfterCreate(context, std::nullopt);
 }
 
-void DoDropDatabase(TpFIBScript& engine, TScriptStatement& statement) {
-  const std::string text = base::Trim(engine.GetStatementText(true));
-  if (!engine.Database().Connected()) {
-    engine.Fail(statement, text, "Database is not connected");  // nothing was dropped
+void DoDropDatabase(StatementContext& context) {
+  TpFIBScript& engine = context.Engine();
+  const std::string text = base::Trim(context.Text(true));
+  if (!context.Database().Connected()) {
+    context.Fail(text, "Database is not connected");  // nothing was dropped
     return;
   }
   try {
-    engine.Keeper().RollbackWork();
+    context.Rollback();
     engine.Keeper().ForgetTransaction();
-    engine.Database().Drop();
+    context.Database().Drop();
   } catch (const std::exception& failure) {
-    engine.Fail(statement, text, failure);
+    context.Fail(text, failure);
     return;
   }
-  engine.AfterExecute(statement, text, true);
+  context.Succeeded(text);
 }
 
-void DoReconnect(TpFIBScript& engine, TScriptStatement& statement) {
-  if (!engine.Database().Connected()) {
+void DoReconnect(StatementContext& context) {
+  TpFIBScript& engine = context.Engine();
+  TScriptStatement& statement = context.Statement();
+  if (!context.Database().Connected()) {
     return;
   }
   std::string user;
-  for (const auto& line : engine.Database().Params()) {
+  for (const auto& line : context.Database().Params()) {
     if (strncasecmp(line.c_str(), "user_name=", 10) == 0) {
       user = line.substr(10);
     }
@@ -410,116 +414,108 @@ void DoReconnect(TpFIBScript& engine, TScriptStatement& statement) {
   statement.Extra = "User: " + user;
   // On the attachment a block lends, a second attachment would find what the block's one has
   // loaded (a procedure a view reads, say) in use and could not alter it: RECONNECT commits there.
-  const bool borrowed = engine.Database().IsBorrowed();
-  if (!Announce(engine, statement, engine.GetStatementText(true), !borrowed)) {
+  const bool borrowed = context.Database().IsBorrowed();
+  if (!Announce(context, context.Text(true), !borrowed)) {
     return;
   }
   if (borrowed) {
     try {
-      engine.Keeper().CommitWork(statement);
+      context.Commit();
     } catch (const std::exception& failure) {
-      engine.Fail(statement, "RECONNECT", failure);
+      context.Fail("RECONNECT", failure);
       return;
     }
-    engine.AfterExecute(statement, "RECONNECT", true);
+    context.Succeeded("RECONNECT");
     return;
   }
   try {
     if (engine.Settings().use_current_connect && engine.Settings().names_charset.empty()) {
-      engine.Settings().names_charset = engine.Database().Attachment().Charset();
+      engine.Settings().names_charset = context.Database().Attachment().Charset();
     }
-    engine.Keeper().CloseDatabase();
+    context.Disconnect();
     UpdateDBParams(engine);
     OpenDatabase(engine);
   } catch (const std::exception& failure) {
     EScriptError error(&statement, {}, ErrorCodeOf(failure), "RECONNECT", failure.what());
-    engine.HandleError(error, false);
-    engine.AfterExecute(statement, "RECONNECT", false);
+    context.Report(error);
+    context.Failed("RECONNECT");
     return;
   }
-  engine.AfterExecute(statement, "RECONNECT", true);
+  context.Succeeded("RECONNECT");
   if (engine.Events().AfterReconnect) {
     engine.Events().AfterReconnect(engine);
   }
 }
 
-bool CommitReported(TpFIBScript& engine, TScriptStatement& statement, const std::string& text) {
-  try {
-    engine.Keeper().CommitWork(statement);
-  } catch (const std::exception& failure) {
-    EScriptError error(&statement, {}, ErrorCodeOf(failure), text, failure.what());
-    engine.HandleError(error, false);
-    engine.AfterExecute(statement, text, false);
-    return !error.Fatal;
-  }
-  return true;
-}
-
-void DoCommit(TpFIBScript& engine, TScriptStatement& statement) {
+void DoCommit(StatementContext& context) {
+  TScriptStatement& statement = context.Statement();
   static const std::regex syntax(R"([\x01-\x20]*COMMIT([\x01-\x20]+WORK)?[\x01-\x20]*)", kIcase);
-  if (!std::regex_match(engine.GetStatementText(true), syntax)) {
-    EScriptError error(&statement, {}, 0, base::Trim(engine.GetStatementText(true)),
+  if (!std::regex_match(context.Text(true), syntax)) {
+    EScriptError error(&statement, {}, 0, base::Trim(context.Text(true)),
                        "Incorrect COMMIT (WORK) statement!");
-    engine.HandleError(error, false);
+    context.Report(error);
     if (error.Fatal) {
       return;
     }
   }
   // A commit without an active transaction succeeds too: its log line gets a result like any other.
   try {
-    engine.Keeper().CommitWork(statement);
+    context.Commit();
   } catch (const std::exception& failure) {
-    engine.Fail(statement, "COMMIT", failure);
+    context.Fail("COMMIT", failure);
     return;
   }
-  engine.AfterExecute(statement, "COMMIT", true);
+  context.Succeeded("COMMIT");
 }
 
-void DoRollback(TpFIBScript& engine, TScriptStatement& statement) {
+void DoRollback(StatementContext& context) {
+  TScriptStatement& statement = context.Statement();
   static const std::regex syntax(R"([\x01-\x20]*ROLLBACK([\x01-\x20]+WORK)?[\x01-\x20]*)", kIcase);
-  if (!std::regex_match(engine.GetStatementText(true), syntax)) {
-    EScriptError error(&statement, {}, 0, base::Trim(engine.GetStatementText(true)),
+  if (!std::regex_match(context.Text(true), syntax)) {
+    EScriptError error(&statement, {}, 0, base::Trim(context.Text(true)),
                        "Incorrect ROLLBACK (WORK) statement!");
-    engine.HandleError(error, false);
+    context.Report(error);
     if (error.Fatal) {
       return;
     }
   }
   try {
-    engine.Keeper().RollbackWork();
+    context.Rollback();
   } catch (const std::exception& failure) {
-    engine.Fail(statement, "ROLLBACK", failure);
+    context.Fail("ROLLBACK", failure);
     return;
   }
-  engine.AfterExecute(statement, "ROLLBACK", true);
+  context.Succeeded("ROLLBACK");
 }
 
-void DoExit(TpFIBScript& engine, TScriptStatement& statement) {
-  if (!CommitReported(engine, statement, "EXIT")) {
+void DoExit(StatementContext& context) {
+  TpFIBScript& engine = context.Engine();
+  if (!CommitReported(context, "EXIT")) {
     return;
   }
-  engine.AfterExecute(statement, "EXIT", true);
+  context.Succeeded("EXIT");
   engine.Stop();
   if (!engine.Settings().use_current_connect && !(engine.Parent() != nullptr)) {
-    engine.Keeper().CloseDatabase();
+    context.Disconnect();
   }
 }
 
-void DoQuit(TpFIBScript& engine, TScriptStatement& statement) {
+void DoQuit(StatementContext& context) {
+  TpFIBScript& engine = context.Engine();
   try {
-    if (engine.Keeper().InTransaction()) {
-      engine.Keeper().RollbackWork();
-      engine.Keeper().StartTransactionIfNeeded();
+    if (context.InTransaction()) {
+      context.Rollback();
+      context.Begin();
     }
   } catch (const std::exception& failure) {
-    engine.ReportFailure(statement, "QUIT", failure);
+    context.ReportFailure("QUIT", failure);
   }
   engine.Keeper().ResetStatementCount();
   engine.Stop();
   if (!engine.Settings().use_current_connect && !(engine.Parent() != nullptr)) {
-    engine.Keeper().CloseDatabase();
+    context.Disconnect();
   }
-  engine.AfterExecute(statement, "QUIT", true);
+  context.Succeeded("QUIT");
 }
 
 }  // namespace qvs

@@ -1,11 +1,11 @@
 // DESCRIBE: descriptions of objects, fields and parameters, through COMMENT ON where the server has
 // it and through the description columns of the system tables elsewhere.
+#include <functional>
 #include <regex>
 
-#include "base/ascii_case.h"
-#include "fb/error.h"
+#include "base/text/ascii_case.h"
 #include "fb/statement.h"
-#include "scriptrunner/engine/execution/script_engine.h"
+#include "scriptrunner/engine/execution/statement_context.h"
 #include "scriptrunner/engine/execution/statement_routines.h"
 #include "sql/format/sql_quoting.h"
 #include "sql/sql_text.h"
@@ -65,15 +65,32 @@ bool HasCommentOn(ServerCode server) {
   return kFirebird20Up.Contains(server);
 }
 
-int ErrorCodeOf(const std::exception& failure) {
-  const auto* error = dynamic_cast<const fb::Error*>(&failure);
-  return error ? static_cast<int>(error->GdsCode()) : 0;
+// Sets a description through `write`, which names the SQL it runs in `sql`; reported like every other
+// failure, so that a description that was not set does not pass.
+void WriteDescription(StatementContext& context, const std::string& trimmed,
+                      const std::function<void(fb::Transaction&, std::string& sql)>& write) {
+  std::string sql;
+  try {
+    write(context.Transaction(), sql);
+    context.CountStatement();
+  } catch (const std::exception& failure) {
+    EScriptError error(&context.Statement(), {}, ErrorCodeOf(failure), trimmed, failure.what());
+    context.Report(error);
+    context.Failed(sql);
+    return;
+  }
+  context.Succeeded(sql);
+  if (context.Settings().auto_ddl) {
+    context.CommitReported(trimmed);
+  }
 }
 
 }  // namespace
 
-void DoDescribeObject(TpFIBScript& engine, TScriptStatement& statement) {
-  const std::string text = engine.GetStatementText(false);
+void DoDescribeObject(StatementContext& context) {
+  TScriptStatement& statement = context.Statement();
+  TScriptStatement& statement = context.Statement();
+  const std::string text = context.Text(false);
   const std::string trimmed = base::Trim(text);
   const std::size_t quote = trimmed.find('\'');
   const std::string description =
@@ -81,35 +98,25 @@ void DoDescribeObject(TpFIBScript& engine, TScriptStatement& statement) {
   statement.Extra = description;
   const std::string name = base::Trim(statement.ObjectName);
   const DescribedKind& kind = *FindKind(statement.Kind);
-  std::string sql;
-  try {
-    engine.Keeper().StartTransactionIfNeeded();
-    if (HasCommentOn(engine.Settings().server_code)) {
+  WriteDescription(context, trimmed, [&](fb::Transaction& transaction, std::string& sql) {
+    if (HasCommentOn(context.Settings().server_code)) {
       sql = std::string("COMMENT ON ") + kind.word + " " + name + " IS " + QuoteSQLString(description);
-      engine.Keeper().OwnTransaction().ExecuteImmediate(sql);
+      transaction.ExecuteImmediate(sql);
     } else {
       sql = std::string("update ") + kind.table + " set RDB$DESCRIPTION = ?DESC where (" + kind.name_column +
             " = ?FIELD)";
-      fb::Statement query(engine.Keeper().OwnTransaction(), sql);
+      fb::Statement query(transaction, sql);
       query.SetParam("DESC", fb::Value(description));
       query.SetParam("FIELD", fb::Value(StoredName(name, text.find('"') != std::string::npos)));
       query.Execute();
     }
-    engine.Keeper().CountStatement();
-  } catch (const std::exception& failure) {
-    EScriptError error(&statement, {}, ErrorCodeOf(failure), trimmed, failure.what());
-    engine.HandleError(error, false);
-    engine.AfterExecute(statement, sql, false);
-    return;
-  }
-  engine.AfterExecute(statement, sql, true);
-  if (engine.Settings().auto_ddl) {
-    CommitReported(engine, statement, trimmed);
-  }
+  });
 }
 
-void DoDescribeField(TpFIBScript& engine, TScriptStatement& statement) {
-  const std::string text = engine.GetStatementText(true);
+void DoDescribeField(StatementContext& context) {
+  TScriptStatement& statement = context.Statement();
+  TScriptStatement& statement = context.Statement();
+  const std::string text = context.Text(true);
   static const std::regex head(
       R"([\x01-\x20]*DESCRIBE[\x01-\x20]+(?:DOMAIN|TABLE|VIEW|PROCEDURE|TRIGGER|UDF|EXCEPTION|FIELD|COLUMN|PARAMETER)[\x01-\x20]+(?:"(?:[^"]|"")*"|[$0-9A-Z_]+)[\x01-\x20]+(?:TABLE|VIEW|PROCEDURE|FUNCTION))",
       kIcase);
@@ -129,7 +136,7 @@ void DoDescribeField(TpFIBScript& engine, TScriptStatement& statement) {
   const std::string trimmed = base::Trim(text);
   if (!well_formed) {
     EScriptError error(&statement, {}, 0, trimmed, "Incorrect DESCRIBE statement!");
-    engine.HandleError(error, false);
+    context.Report(error);
     if (error.Fatal) {
       return;
     }
@@ -139,37 +146,24 @@ void DoDescribeField(TpFIBScript& engine, TScriptStatement& statement) {
       quote == std::string::npos ? std::string() : DequotedStr(rest.substr(quote), '\'');
   const std::string field = base::Trim(statement.Extra);
   const bool column = statement.Kind == StatementKind::kDescribeField;
-  std::string sql;
-  try {
-    engine.Keeper().StartTransactionIfNeeded();
-    if (HasCommentOn(engine.Settings().server_code)) {
+  WriteDescription(context, trimmed, [&](fb::Transaction& transaction, std::string& sql) {
+    if (HasCommentOn(context.Settings().server_code)) {
       sql = std::string("COMMENT ON ") + (column ? "COLUMN " : "PARAMETER ") +
             base::Trim(statement.ObjectName) + "." + field + " IS " + QuoteSQLString(description);
-      engine.Keeper().OwnTransaction().ExecuteImmediate(sql);
+      transaction.ExecuteImmediate(sql);
     } else {
       sql = column
                 ? "update RDB$RELATION_FIELDS set RDB$DESCRIPTION = ?DESC where (RDB$FIELD_NAME = ?FIELD) "
                   "and (RDB$RELATION_NAME = ?TABLE)"
                 : "update RDB$PROCEDURE_PARAMETERS set RDB$DESCRIPTION = ?DESC where (RDB$PARAMETER_NAME = "
                   "?FIELD) and (RDB$PROCEDURE_NAME = ?TABLE)";
-      fb::Statement query(engine.Keeper().OwnTransaction(), sql);
+      fb::Statement query(transaction, sql);
       query.SetParam("DESC", fb::Value(description));
       query.SetParam("FIELD", fb::Value(StoredName(field, text.find('"') != std::string::npos)));
       query.SetParam("TABLE", fb::Value(owner));
       query.Execute();
     }
-    engine.Keeper().CountStatement();
-  } catch (const std::exception& failure) {
-    // Reported like every other failure, so that a description that was not set does not pass.
-    EScriptError error(&statement, {}, ErrorCodeOf(failure), trimmed, failure.what());
-    engine.HandleError(error, false);
-    engine.AfterExecute(statement, sql, false);
-    return;
-  }
-  engine.AfterExecute(statement, sql, true);
-  if (engine.Settings().auto_ddl) {
-    CommitReported(engine, statement, trimmed);
-  }
+  });
 }
 
 }  // namespace qvs

@@ -5,7 +5,7 @@
 #include <optional>
 #include <regex>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/engine/execution/script_engine.h"
 #include "scriptrunner/engine/execution/script_paths.h"
 #include "scriptrunner/engine/state/script_prefix_digest.h"
@@ -85,8 +85,10 @@ std::string ChangedBeforeResumePoint(const std::string& path, const ResumePoint&
 
 }  // namespace
 
-void DoInput(TpFIBScript& engine, TScriptStatement& statement) {
-  const std::string text = engine.GetStatementText(true);
+void DoInput(StatementContext& context) {
+  TpFIBScript& engine = context.Engine();
+  TScriptStatement& statement = context.Statement();
+  const std::string text = context.Text(true);
   static const std::regex lead(R"(^[\x01-\x20]*INPUT(?:[\x01-\x20]+|$))",
                                std::regex::ECMAScript | std::regex::icase);
   std::smatch match;
@@ -104,25 +106,25 @@ void DoInput(TpFIBScript& engine, TScriptStatement& statement) {
     return;
   }
   if (written.empty()) {
-    engine.Fail(statement, base::Trim(text), "Invalid file name in input directive!");
+    context.Fail(base::Trim(text), "Invalid file name in input directive!");
     return;
   }
   const std::string name = ExpandEnvironmentVars(DequoteAny(written));
   const std::string path = ResolveScriptPath(name, engine.Run().folder);
   if (const std::string problem = UnreadableFileProblem(path, "Cannot open file: " + path);
       !problem.empty()) {
-    engine.Fail(statement, base::Trim(text), problem);
+    context.Fail(base::Trim(text), problem);
     return;
   }
   if (const std::string refused = InputChainProblem(engine, path); !refused.empty()) {
-    engine.Fail(statement, base::Trim(text), refused);
+    context.Fail(base::Trim(text), refused);
     return;
   }
 
   ResumePoint inside = engine.Resume().TakeInside(statement);
   if (const std::string changed = ChangedBeforeResumePoint(path, inside); !changed.empty()) {
     EScriptError error(&statement, {}, 0, base::Trim(text), changed);
-    engine.HandleError(error, true);
+    context.Report(error, true);
     return;
   }
   const ScriptPathRestorer restore_path;

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <regex>
 
-#include "base/ascii_case.h"
-#include "base/string_list.h"
-#include "base/utf8.h"
+#include "base/text/ascii_case.h"
+#include "base/text/string_list.h"
+#include "base/text/utf8.h"
 #include "fb/error.h"
 #include "fb/field_type_codes.h"
 #include "fb/statement.h"
@@ -119,23 +119,22 @@ std::string SqlLiteral(const std::string& text) {
   return "'" + StrReplace(text, "'", "''", kReplaceAll) + "'";
 }
 
-bool TableExists(TpFIBScript& engine, const std::string& name, bool include_views) {
+bool TableExists(StatementContext& context, const std::string& name, bool include_views) {
   const std::string plain = !name.empty() && name[0] == '"' ? DequotedStr(name, '"') : name;
   std::string sql =
       "select COUNT(*) from RDB$RELATIONS\nwhere (RDB$RELATION_NAME = " + SqlLiteral(plain) + ")";
   if (!include_views) {
     sql += "\nand (RDB$VIEW_SOURCE is NULL)";
   }
-  engine.Keeper().StartTransactionIfNeeded();
-  fb::Statement query(engine.Keeper().OwnTransaction(), sql, fb::StatementOptions{false});
+  fb::Statement query(context.Transaction(), sql, fb::StatementOptions{false});
   query.Execute();
   return query.Fetch() && query.Get(0).AsInt64() > 0;
 }
 
-void ExecuteDDL(TpFIBScript& engine, const TScriptStatement& statement, const std::string& text) {
-  engine.Keeper().Active().ExecuteImmediate(text);
+void ExecuteDDL(StatementContext& context, const std::string& text) {
+  context.Transaction().ExecuteImmediate(text);
   // The new table must be committed before rows go in; the state file follows the commit.
-  engine.Keeper().CommitWork(statement, CommitNotice::kSilent);
+  context.Commit(CommitNotice::kSilent);
 }
 
 // The data file, line by line: the lines skipped before the data, the values of the current line
@@ -217,10 +216,10 @@ struct ImportTarget {
   std::string insert_sql;
 };
 
-std::vector<TFieldInfo> TableFields(TpFIBScript& engine, const std::string& table) {
+std::vector<TFieldInfo> TableFields(StatementContext& context, const std::string& table) {
   const std::string plain = table[0] == '"' ? DequotedStr(table, '"') : table;
   fb::Statement query(
-      engine.Keeper().OwnTransaction(),
+      context.Transaction(),
       "select RF.RDB$FIELD_NAME, F.RDB$FIELD_TYPE, F.RDB$FIELD_LENGTH, CS.RDB$BYTES_PER_CHARACTER\n"
       "from RDB$RELATION_FIELDS RF, RDB$FIELDS F\n"
       "left join RDB$CHARACTER_SETS CS on (F.RDB$CHARACTER_SET_ID = CS.RDB$CHARACTER_SET_ID)\n"
@@ -228,8 +227,7 @@ std::vector<TFieldInfo> TableFields(TpFIBScript& engine, const std::string& tabl
       "and (RF.RDB$RELATION_NAME = " +
           SqlLiteral(plain) + ")\norder by RF.RDB$FIELD_POSITION",
       fb::StatementOptions{false});
-  engine.Keeper().StartTransactionIfNeeded();
-  query.Execute(engine.Keeper().OwnTransaction());
+  query.Execute(context.Transaction());
   std::vector<TFieldInfo> fields;
   while (query.Fetch()) {
     TFieldInfo info{base::Trim(query.Get(0).AsString()),
@@ -245,15 +243,15 @@ std::vector<TFieldInfo> TableFields(TpFIBScript& engine, const std::string& tabl
 
 // The target of the values of the first data line: the columns listed, else the table's own, no
 // more than the line has values. Server errors propagate.
-ImportTarget BindTarget(TpFIBScript& engine, const TScriptStatement& statement, const std::string& table_name,
+ImportTarget BindTarget(StatementContext& context, const std::string& table_name,
                         const std::string& column_text, const base::StringList& first_values) {
   ImportTarget target;
   target.table = !table_name.empty() && table_name[0] == '"' ? table_name : base::Utf8UpperCase(table_name);
   TMyStringList listed;
   listed.SetCommaList(column_text);
-  const int dialect = engine.Database().Attachment().SqlDialect();
-  const std::vector<std::string>& keywords = engine.Settings().keywords;
-  if (!TableExists(engine, target.table, true)) {
+  const int dialect = context.Database().Attachment().SqlDialect();
+  const std::vector<std::string>& keywords = context.Settings().keywords;
+  if (!TableExists(context, target.table, true)) {
     std::string create = "CREATE TABLE " + target.table + " (\r\n";
     const int count = listed.Count() > 0 ? listed.Count() : first_values.Count();
     for (int i = 0; i < count; ++i) {
@@ -262,9 +260,9 @@ ImportTarget BindTarget(TpFIBScript& engine, const TScriptStatement& statement, 
       create += (i > 0 ? ",\r\n" : "") + std::string("    ") + FormatIdentifier(name, dialect, keywords) +
                 " VARCHAR(255)";
     }
-    ExecuteDDL(engine, statement, create + ")");
+    ExecuteDDL(context, create + ")");
   }
-  const std::vector<TFieldInfo> table_fields = TableFields(engine, target.table);
+  const std::vector<TFieldInfo> table_fields = TableFields(context, target.table);
   if (listed.Count() == 0) {
     target.fields = table_fields;
   } else {
@@ -295,10 +293,11 @@ ImportTarget BindTarget(TpFIBScript& engine, const TScriptStatement& statement, 
 class RowImporter {
  public:
   // first_line_fields: how many values the first data line has; a line with more is refused.
-  RowImporter(TpFIBScript& engine, TScriptStatement& statement, std::string text, const ImportTarget& target,
-              CsvReader& reader, std::size_t first_line_fields)
-      : engine_(engine),
-        statement_(statement),
+  RowImporter(StatementContext& context, std::string text, const ImportTarget& target, CsvReader& reader,
+              std::size_t first_line_fields)
+      : context_(context),
+        engine_(context.Engine()),
+        statement_(context.Statement()),
         text_(std::move(text)),
         target_(target),
         reader_(reader),
@@ -306,8 +305,7 @@ class RowImporter {
 
   void Run() {
     try {
-      engine_.Keeper().StartTransactionIfNeeded();
-      fb::Statement insert(engine_.Keeper().OwnTransaction(), target_.insert_sql);
+      fb::Statement insert(context_.Transaction(), target_.insert_sql);
       while (!reader_.AtEnd() && engine_.Run().state == ScriptRun::kRunning && engine_.StopSignal() == 0) {
         ImportLine(insert);
         reader_.Next();
@@ -326,11 +324,11 @@ class RowImporter {
                    " of the data; " + std::to_string(left) + " more line(s) were not imported.",
                nullptr);
       }
-      engine_.AfterExecute(statement_, text_, failures_ == 0);
+      context_.Finished(text_, failures_ == 0);
       Warn();
-      engine_.Keeper().CommitWork(statement_);
+      context_.Commit();
     } catch (const std::exception& failure) {
-      engine_.Fail(statement_, text_, failure);
+      context_.Fail(text_, failure);
       Warn();
     }
   }
@@ -352,8 +350,7 @@ class RowImporter {
     try {
       std::vector<std::string> cuts;
       InsertRow(insert, target_.fields, values, cuts);
-      engine_.Keeper().StartTransactionIfNeeded();
-      insert.Execute(engine_.Keeper().OwnTransaction());
+      insert.Execute(context_.Transaction());
       for (const std::string& cut : cuts) {
         warnings_.push_back("Warning: INSERTEX into " + target_.table + ", data line " +
                             std::to_string(reader_.LineNumber()) + ": " + cut);
@@ -363,7 +360,7 @@ class RowImporter {
         engine_.Events().OnProgressUpdate(engine_, statement_, inserted_);
       }
       if (inserted_ % kCommitEvery == 0) {
-        engine_.Keeper().CommitInside(statement_, reader_.LineNumber(), reader_.DigestSoFar());
+        context_.CommitInside(reader_.LineNumber(), reader_.DigestSoFar());
         committed_ = inserted_;
       }
     } catch (const std::exception& failure) {
@@ -377,7 +374,7 @@ class RowImporter {
         &statement_, target_.table, server_error ? static_cast<int>(server_error->GdsCode()) : 0, text_,
         message + "\r\n" + std::to_string(committed_) + " row(s) of this import were committed before it.");
     error.SqlCode = server_error ? server_error->SqlCode() : 0;
-    engine_.HandleError(error, false);
+    context_.Report(error);
   }
 
   std::string SourceLine() const {
@@ -392,7 +389,8 @@ class RowImporter {
     }
   }
 
-  TpFIBScript& engine_;
+  StatementContext& context_;
+  TpFIBScript& engine_;  // the run's state and events
   TScriptStatement& statement_;
   const std::string text_;
   const ImportTarget& target_;
@@ -405,14 +403,15 @@ class RowImporter {
 };
 
 // Reads the data file, binds its columns to the table and imports its lines.
-void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::string& table_name,
-                   const std::string& column_text, const std::string& file_name, int skip,
-                   const std::string& delimiter, char quote) {
-  const std::string text = base::Trim(engine.GetStatementText(true));
+void ImportCSVFile(StatementContext& context, const std::string& table_name, const std::string& column_text,
+                   const std::string& file_name, int skip, const std::string& delimiter, char quote) {
+  TpFIBScript& engine = context.Engine();
+  TScriptStatement& statement = context.Statement();
+  const std::string text = base::Trim(context.Text(true));
   const auto fail = [&](const std::string& message) {
     EScriptError error(&statement, statement.ObjectName, 0, text, message);
-    engine.HandleError(error, false);
-    engine.AfterExecute(statement, text, false);
+    context.Report(error);
+    context.Failed(text);
   };
   const std::string path = ResolveScriptPath(file_name, engine.Run().folder);
   if (const std::string problem = UnreadableFileProblem(path, "File \"" + path + "\" doesn't exist.");
@@ -427,9 +426,9 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
   }
   ImportTarget target;
   try {
-    target = BindTarget(engine, statement, table_name, column_text, reader.Values());
+    target = BindTarget(context, table_name, column_text, reader.Values());
   } catch (const std::exception& failure) {
-    engine.Fail(statement, text, failure);
+    context.Fail(text, failure);
     return;
   }
   statement.ObjectName = target.table;
@@ -444,21 +443,22 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
                            " is not the one the state file was written for: its first " +
                            std::to_string(inside.data_lines_done) +
                            " data lines, imported and committed before, have changed. Execution terminated.");
-    engine.HandleError(error, true);
+    context.Report(error, true);
     return;
   }
-  RowImporter(engine, statement, text, target, reader, first_line_fields).Run();
+  RowImporter(context, text, target, reader, first_line_fields).Run();
 }
 
 }  // namespace
 
-void DoInsertEx(TpFIBScript& engine, TScriptStatement& statement) {
-  const std::string text = engine.GetStatementText(true);
+void DoInsertEx(StatementContext& context) {
+  TScriptStatement& statement = context.Statement();
+  const std::string text = context.Text(true);
   const auto refuse = [&] {
     EScriptError error(&statement, statement.ObjectName, 0, base::Trim(text),
                        "Incorrect INSERTEX statement.");
-    engine.HandleError(error, false);
-    engine.AfterExecute(statement, base::Trim(text), false);
+    context.Report(error);
+    context.Failed(base::Trim(text));
   };
   static const std::regex head(R"(^[\x01-\x20]*INSERTEX[\x01-\x20]+INTO[\x01-\x20]+)",
                                std::regex::ECMAScript | std::regex::icase);
@@ -505,13 +505,13 @@ void DoInsertEx(TpFIBScript& engine, TScriptStatement& statement) {
       EScriptError error(&statement, statement.ObjectName, 0, base::Trim(text),
                          "Incorrect INSERTEX statement: SKIP takes a count of lines, not " +
                              (value.empty() ? std::string("nothing") : value) + ".");
-      engine.HandleError(error, false);
-      engine.AfterExecute(statement, base::Trim(text), false);
+      context.Report(error);
+      context.Failed(base::Trim(text));
       return;
     }
     skip = std::stoi(value.substr(0, 9));
   }
-  ImportCSVFile(engine, statement, table, columns, file_name, skip, delimiter.empty() ? "," : delimiter,
+  ImportCSVFile(context, table, columns, file_name, skip, delimiter.empty() ? "," : delimiter,
                 quote.empty() ? '\0' : quote[0]);
 }
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/engine/execution/script_engine.h"
 #include "scriptrunner/engine/execution/script_paths.h"
 #include "scriptrunner/toolbox/option_lists.h"
@@ -90,8 +90,10 @@ bool ReadOutputKind(const TMyStringList& words, OutputOptions& options) {
 
 }  // namespace
 
-void DoOutput(TpFIBScript& engine, TScriptStatement& statement) {
-  const std::string text = engine.GetStatementText(true);
+void DoOutput(StatementContext& context) {
+  TpFIBScript& engine = context.Engine();
+  TScriptStatement& statement = context.Statement();
+  const std::string text = context.Text(true);
   static const std::regex lead(R"(^[\x01-\x20]*OUTPUT(?:[\x01-\x20]+|[\x01-\x20]*$))",
                                std::regex::ECMAScript | std::regex::icase);
   std::smatch match;
@@ -100,9 +102,9 @@ void DoOutput(TpFIBScript& engine, TScriptStatement& statement) {
   TMyStringList words;
   words.SetCommaList(rest);
   if (words.Count() == 0) {
-    engine.Output().Close();
-    engine.Output().options = OutputOptions{};
-    engine.AfterExecute(statement, base::Trim(text), true);
+    context.Output().Close();
+    context.Output().options = OutputOptions{};
+    context.Succeeded(base::Trim(text));
     return;
   }
   const std::string& first = words.Strings(0);
@@ -123,7 +125,7 @@ void DoOutput(TpFIBScript& engine, TScriptStatement& statement) {
   options.quote = FirstChar(WordAfter(words, WordIndex(words, "QUOTECHAR")));
   if (!ReadOutputKind(words, options)) {
     EScriptError error(&statement, {}, 0, base::Trim(text), "UPDATE OR INSERT expected");
-    engine.HandleError(error, false);
+    context.Report(error);
     return;
   }
   if (options.kind != kOutputText) {
@@ -140,12 +142,12 @@ void DoOutput(TpFIBScript& engine, TScriptStatement& statement) {
     }
   }
 
-  engine.Output().options = options;
+  context.Output().options = options;
   try {
-    engine.Output().Open(file_name);
+    context.Output().Open(file_name);
     // Replayed on resume: the output goes on where the last commit saw it. Opened after that commit
     // by the broken run: it goes back to where it was then.
-    OutputState& output = engine.Output();
+    OutputState& output = context.Output();
     if (engine.Resume().Replays(statement)) {
       // Before an uncertain commit is settled, the settling cuts.
       if (const OutputMark& mark = engine.Resume().output;
@@ -166,7 +168,7 @@ void DoOutput(TpFIBScript& engine, TScriptStatement& statement) {
       return;
     }
   }
-  engine.AfterExecute(statement, base::Trim(text), true);
+  context.Succeeded(base::Trim(text));
 }
 
 }  // namespace qvs

@@ -31,11 +31,11 @@ fb::ServiceManager AttachServiceOf(const ScriptDatabase& database, const std::st
 using DatabaseServiceCall = std::function<void(fb::ServiceManager&, const std::string& database_path)>;
 
 // Runs the call on the database's service manager; false when it failed (reported already).
-bool RunDatabaseService(TpFIBScript& engine, TScriptStatement& statement, const std::string& text,
-                        const DatabaseServiceCall& call) {
-  ScriptDatabase& database = engine.Database();
+bool RunDatabaseService(StatementContext& context, const std::string& text, const DatabaseServiceCall& call) {
+  TpFIBScript& engine = context.Engine();
+  ScriptDatabase& database = context.Database();
   if (database.DatabaseName().empty()) {
-    engine.Fail(statement, text, text + ": no database is named; CONNECT to it first");
+    context.Fail(text, text + ": no database is named; CONNECT to it first");
     return false;
   }
   try {
@@ -45,56 +45,59 @@ bool RunDatabaseService(TpFIBScript& engine, TScriptStatement& statement, const 
     call(service, fb::SplitDatabaseName(database.DatabaseName()).path);
     service.Detach();
   } catch (const std::exception& failure) {
-    engine.Fail(statement, text, failure);
+    context.Fail(text, failure);
     return false;
   }
-  engine.AfterExecute(statement, text, true);
+  context.Succeeded(text);
   return true;
 }
 
 }  // namespace
 
-void DoShutdown(TpFIBScript& engine, TScriptStatement& statement) {
+void DoShutdown(StatementContext& context) {
+  TpFIBScript& engine = context.Engine();
   // The forced shutdown cuts the engine's own attachment as well: its open work is committed
   // before, else it would be lost without a word. RECONNECT after ONLINE attaches again.
   try {
-    engine.Keeper().CommitWork(statement);
+    context.Commit();
   } catch (const std::exception& failure) {
-    engine.Fail(statement, "SHUTDOWN", failure);
+    context.Fail("SHUTDOWN", failure);
     return;
   }
-  RunDatabaseService(engine, statement, "SHUTDOWN", [](fb::ServiceManager& service, const std::string& path) {
+  RunDatabaseService(context, "SHUTDOWN", [](fb::ServiceManager& service, const std::string& path) {
     fb::ShutdownDatabase(service, path, fb::ShutdownMode::kLegacy, 0);
   });
 }
 
-void DoOnline(TpFIBScript& engine, TScriptStatement& statement) {
-  RunDatabaseService(engine, statement, "ONLINE", [](fb::ServiceManager& service, const std::string& path) {
+void DoOnline(StatementContext& context) {
+  RunDatabaseService(context, "ONLINE", [](fb::ServiceManager& service, const std::string& path) {
     fb::BringDatabaseOnline(service, path);
   });
 }
 
-void DoBatchStart(TpFIBScript& engine, TScriptStatement& statement) {
+void DoBatchStart(StatementContext& context) {
+  TpFIBScript& engine = context.Engine();
   engine.Batch().active = true;
   engine.Batch().statements.clear();
-  engine.AfterExecute(statement, "BATCH START", true);
+  context.Succeeded("BATCH START");
 }
 
-void DoBatchExecute(TpFIBScript& engine, TScriptStatement& statement) {
+void DoBatchExecute(StatementContext& context) {
+  TpFIBScript& engine = context.Engine();
   const std::string text = "BATCH EXECUTE";
   engine.Batch().active = false;
   std::vector<std::string> batch = std::move(engine.Batch().statements);
   engine.Batch().statements.clear();
   if (batch.empty()) {
-    engine.Fail(statement, text, "BATCH EXECUTE: There are no statements to execute");
+    context.Fail(text, "BATCH EXECUTE: There are no statements to execute");
     return;
   }
   std::size_t done = 0;
   try {
-    engine.Keeper().StartTransactionIfNeeded();
+    fb::Transaction& transaction = context.Transaction();
     for (const std::string& sql : batch) {
-      engine.Keeper().OwnTransaction().ExecuteImmediate(sql);
-      engine.Keeper().CountStatement();
+      transaction.ExecuteImmediate(sql);
+      context.CountStatement();
       ++done;
     }
   } catch (const fb::Error& failure) {
@@ -102,11 +105,11 @@ void DoBatchExecute(TpFIBScript& engine, TScriptStatement& statement) {
     const std::string where = "Statement " + std::to_string(done + 1) + " of " +
                               std::to_string(batch.size()) + " in the batch failed (" + std::to_string(done) +
                               " before it ran, not committed): ";
-    engine.Fail(statement, text,
-                fb::Error(where + failure.what(), failure.GdsCodes(), failure.SqlCode(), failure.SqlState()));
+    context.Fail(
+        text, fb::Error(where + failure.what(), failure.GdsCodes(), failure.SqlCode(), failure.SqlState()));
     return;
   }
-  engine.AfterExecute(statement, text, true);
+  context.Succeeded(text);
 }
 
 }  // namespace qvs

@@ -10,7 +10,7 @@
 #include <regex>
 #include <string_view>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/engine/execution/script_engine.h"
 #include "scriptrunner/engine/execution/script_paths.h"
 #include "scriptrunner/engine/execution/statement_routines.h"
@@ -107,74 +107,75 @@ void LoadParamFile(SessionSettings& settings, const std::string& name) {
 
 // A failure of an argument directive reported as the error alone (no statement text), forced or
 // not; the statement then ends as failed.
-void FailWithoutText(TpFIBScript& engine, TScriptStatement& statement, const std::string& text,
-                     const std::string& message, bool force) {
+void FailWithoutText(StatementContext& context, const std::string& text, const std::string& message,
+                     bool force) {
+  TpFIBScript& engine = context.Engine();
   EScriptError error(message);
   engine.HandleError(error, force);
-  engine.AfterExecute(statement, text, false);
+  context.Failed(text);
 }
 
 // Each takes the argument; false when it failed (and reported it).
-using ArgumentSetter = bool (*)(TpFIBScript& engine, TScriptStatement& statement, const std::string& text,
+using ArgumentSetter = bool (*)(StatementContext& context, const std::string& text,
                                 const std::string& argument);
 
-bool SetNames(TpFIBScript& engine, TScriptStatement& /*statement*/, const std::string& /*text*/,
-              const std::string& argument) {
+bool SetNames(StatementContext& context, const std::string& /*text*/, const std::string& argument) {
+  TpFIBScript& engine = context.Engine();
   engine.Settings().names_charset = argument.substr(0, argument.find_first_of(" \t\r\n;"));
   return true;
 }
 
-bool SetClientLib(TpFIBScript& engine, TScriptStatement& statement, const std::string& text,
-                  const std::string& argument) {
+bool SetClientLib(StatementContext& context, const std::string& text, const std::string& argument) {
+  TpFIBScript& engine = context.Engine();
   const std::string name = StripQuotes(argument);
   if (name.empty()) {
     engine.SetClientLibrary(kDefaultClientLibrary);
-    engine.Fail(statement, text, "Empty file name in SET CLIENTLIB directive.");
+    context.Fail(text, "Empty file name in SET CLIENTLIB directive.");
     return false;
   }
   engine.SetClientLibrary(name);
   return true;
 }
 
-bool SetTrParams(TpFIBScript& engine, TScriptStatement& statement, const std::string& text,
-                 const std::string& argument) {
+bool SetTrParams(StatementContext& context, const std::string& text, const std::string& argument) {
+  TpFIBScript& engine = context.Engine();
   try {
     engine.Keeper().SetTransactionParams(DequoteAny(argument));
     // The new parameters hold from the next start on; the work so far is kept.
-    engine.Keeper().CommitWork(statement, CommitNotice::kSilent);
+    context.Commit(CommitNotice::kSilent);
   } catch (const std::exception& failure) {
-    engine.Fail(statement, text, failure);
+    context.Fail(text, failure);
     return false;
   }
   return true;
 }
 
-bool SetBlobFile(TpFIBScript& engine, TScriptStatement& statement, const std::string& text,
-                 const std::string& argument) {
+bool SetBlobFile(StatementContext& context, const std::string& text, const std::string& argument) {
+  TpFIBScript& engine = context.Engine();
   engine.Settings().blob_file_name.clear();
   engine.Run().blob_reader.reset();
   if (argument.empty()) {
-    FailWithoutText(engine, statement, text, "Empty file name in SET BLOBFILE directive.", false);
+    FailWithoutText(context, text, "Empty file name in SET BLOBFILE directive.", false);
     return false;
   }
   const std::string path =
       ResolveScriptPath(ExpandEnvironmentVars(StripQuotes(argument)), engine.Run().folder);
   if (const std::string problem = UnreadableFileProblem(path, "File \"" + path + "\" doesn't exist!");
       !problem.empty()) {
-    FailWithoutText(engine, statement, text, problem, true);
+    FailWithoutText(context, text, problem, true);
     return false;
   }
   engine.Settings().blob_file_name = path;
   return true;
 }
 
-bool SetParamFile(TpFIBScript& engine, TScriptStatement& statement, const std::string& text,
-                  const std::string& argument) {
+bool SetParamFile(StatementContext& context, const std::string& text, const std::string& argument) {
+  TpFIBScript& engine = context.Engine();
   SessionSettings& settings = engine.Settings();
   if (argument.empty()) {
     settings.param_file_name.clear();
     settings.param_file_values.clear();
-    FailWithoutText(engine, statement, text, "Empty file name in SET PARAMFILE directive.", false);
+    FailWithoutText(context, text, "Empty file name in SET PARAMFILE directive.", false);
     return false;
   }
   const std::string path =
@@ -184,7 +185,7 @@ bool SetParamFile(TpFIBScript& engine, TScriptStatement& statement, const std::s
   if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error)) {
     settings.param_file_name.clear();
     settings.param_file_values.clear();
-    FailWithoutText(engine, statement, text,
+    FailWithoutText(context, text,
                     "\"" + path +
                         (std::filesystem::is_directory(path, error) ? "\" is a folder, not a file!"
                                                                     : "\" is not a regular file!"),
@@ -194,7 +195,7 @@ bool SetParamFile(TpFIBScript& engine, TScriptStatement& statement, const std::s
   LoadParamFile(settings, path);
   if (settings.param_file_name.empty()) {
     // Without the file every parameter would silently become NULL.
-    FailWithoutText(engine, statement, text, "File \"" + path + "\" doesn't exist!", false);
+    FailWithoutText(context, text, "File \"" + path + "\" doesn't exist!", false);
     return false;
   }
   return true;
@@ -238,8 +239,8 @@ void WarnOfUnusedProgress(TpFIBScript& engine, const std::string& name) {
               name + ".");
 }
 
-bool SetStateFile(TpFIBScript& engine, TScriptStatement& /*statement*/, const std::string& /*text*/,
-                  const std::string& argument) {
+bool SetStateFile(StatementContext& context, const std::string& /*text*/, const std::string& argument) {
+  TpFIBScript& engine = context.Engine();
   const std::string name = base::Trim(DequoteAny(argument));
   WarnOfUnusedProgress(engine, name);
   engine.Keeper().StateFile().SetName(name);
@@ -274,39 +275,45 @@ const Row& RowOf(const Row (&rows)[N], StatementKind kind) {
 
 }  // namespace
 
-void DoSetSwitch(TpFIBScript& engine, TScriptStatement& statement) {
+void DoSetSwitch(StatementContext& context) {
+  TpFIBScript& engine = context.Engine();
+  TScriptStatement& statement = context.Statement();
   const SwitchRow& row = RowOf(kSwitches, statement.Kind);
-  const std::string text = engine.GetStatementText(true);
+  const std::string text = context.Text(true);
   const auto value = OnOffSwitch(text, row);
   if (!value || (!*value && !row.toggles)) {
-    engine.Fail(statement, base::Trim(text), "Incorrect SET " + std::string(row.name) + " statement.");
+    context.Fail(base::Trim(text), "Incorrect SET " + std::string(row.name) + " statement.");
     return;
   }
   bool& setting = engine.Settings().*row.member;
   setting = *value ? **value != row.inverted : !setting;
-  engine.AfterExecute(statement, base::Trim(text), true);
+  context.Succeeded(base::Trim(text));
 }
 
-void DoSetArgument(TpFIBScript& engine, TScriptStatement& statement) {
+void DoSetArgument(StatementContext& context) {
+  TpFIBScript& engine = context.Engine();
+  TScriptStatement& statement = context.Statement();
   const ArgumentRow& row = RowOf(kArguments, statement.Kind);
-  const std::string text = engine.GetStatementText(true);
+  const std::string text = context.Text(true);
   if (row.set(engine, statement, base::Trim(text), SetArgument(text, row.word))) {
-    engine.AfterExecute(statement, base::Trim(text), true);
+    context.Succeeded(base::Trim(text));
   }
 }
 
-void DoSetSqlDialect(TpFIBScript& engine, TScriptStatement& statement) {
+void DoSetSqlDialect(StatementContext& context) {
+  TpFIBScript& engine = context.Engine();
   static const std::regex syntax(R"(SET[\x01-\x20]+SQL[\x01-\x20]+(?:DIALECT[\x01-\x20]+)?([13]))", kIcase);
   std::smatch match;
-  const std::string text = base::Trim(engine.GetStatementText(true));
+  const std::string text = base::Trim(context.Text(true));
   if (std::regex_match(text, match, syntax)) {
     engine.Settings().create_dialect = match[1].str() == "1" ? 1 : 3;
   }
-  engine.AfterExecute(statement, text, true);
+  context.Succeeded(text);
 }
 
-void DoSetTransaction(TpFIBScript& engine, TScriptStatement& statement) {
-  const std::string text = engine.GetStatementText(true);
+void DoSetTransaction(StatementContext& context) {
+  TpFIBScript& engine = context.Engine();
+  const std::string text = context.Text(true);
   static const std::regex lead(R"(^[\x01-\x20]*SET[\x01-\x20]+TRANSACTION?[\x01-\x20]+)", kIcase);
   std::smatch match;
   const std::string clause =
@@ -318,15 +325,15 @@ void DoSetTransaction(TpFIBScript& engine, TScriptStatement& statement) {
   try {
     engine.Keeper().SetTransactionParams(params);
     // The state file follows this commit too, so that a resumed run does not repeat its work.
-    engine.Keeper().CommitWork(statement, CommitNotice::kSilent);
-    if (engine.Database().Connected()) {
-      engine.Keeper().StartTransactionIfNeeded();
+    context.Commit(CommitNotice::kSilent);
+    if (context.Database().Connected()) {
+      context.Begin();
     }
   } catch (const std::exception& failure) {
-    engine.Fail(statement, base::Trim(text), failure);
+    context.Fail(base::Trim(text), failure);
     return;
   }
-  engine.AfterExecute(statement, base::Trim(text), true);
+  context.Succeeded(base::Trim(text));
 }
 
 }  // namespace qvs

@@ -11,8 +11,8 @@
 #include <functional>
 #include <regex>
 
-#include "base/ascii_case.h"
-#include "base/child_process.h"
+#include "base/process/child_process.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/engine/execution/script_engine.h"
 #include "sql/sql_text.h"
 
@@ -153,9 +153,11 @@ std::string TextAfter(const std::string& text, const char* pattern) {
 
 }  // namespace
 
-void DoShell(TpFIBScript& engine, TScriptStatement& statement) {
+void DoShell(StatementContext& context) {
+  TpFIBScript& engine = context.Engine();
+  TScriptStatement& statement = context.Statement();
   // The text as written: "--" and "/*" belong to the command.
-  std::string command = TextAfter(engine.GetStatementText(false), R"(^[\x01-\x20]*SHELL(?:[\x01-\x20]+|$))");
+  std::string command = TextAfter(context.Text(false), R"(^[\x01-\x20]*SHELL(?:[\x01-\x20]+|$))");
   static const std::regex no_wait(R"([\x01-\x20]+NOWAIT$)", std::regex::ECMAScript | std::regex::icase);
   std::smatch match;
   const bool wait = !std::regex_search(command, match, no_wait);
@@ -175,17 +177,18 @@ void DoShell(TpFIBScript& engine, TScriptStatement& statement) {
       message += (message.empty() || message.back() == '\n' ? "" : "\n") + exit_failure;
     }
     EScriptError error(&statement, {}, 0, command, message);
-    engine.HandleError(error, false);
+    context.Report(error);
   }
   engine.AfterExecute(statement, command, result.started && exit_failure.empty());
 }
 
-void DoDisplay(TpFIBScript& engine, TScriptStatement& statement) {
+void DoDisplay(StatementContext& context) {
+  TpFIBScript& engine = context.Engine();
+  TScriptStatement& statement = context.Statement();
   if (!engine.Events().OnDisplay) {
     return;
   }
-  const std::string name =
-      TextAfter(engine.GetStatementText(true), R"(^[\x01-\x20]*DISPLAY(?:[\x01-\x20]+|$))");
+  const std::string name = TextAfter(context.Text(true), R"(^[\x01-\x20]*DISPLAY(?:[\x01-\x20]+|$))");
   bool handled = false;
   engine.Events().OnDisplay(engine, statement, DequoteAny(name), handled);
 }

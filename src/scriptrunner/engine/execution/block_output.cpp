@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <utility>
 
-#include "base/date_serial.h"
-#include "base/decimal.h"
-#include "base/format_datetime.h"
-#include "base/format_settings.h"
+#include "base/numbers/decimal.h"
+#include "base/numbers/format_settings.h"
+#include "base/time/date_serial.h"
+#include "base/time/format_datetime.h"
 #include "scriptrunner/block/vm/variables.h"
 #include "scriptrunner/toolbox/ib_dates.h"
 #include "sql/format/sql_quoting.h"

@@ -2,8 +2,9 @@
 
 #include <strings.h>
 
-#include "base/ascii_case.h"
-#include "base/sql_chars.h"
+#include "base/text/ascii_case.h"
+#include "base/text/sql_chars.h"
+#include "base/text/sql_scan.h"
 #include "scriptrunner/block/run/builtin_registry.h"
 
 namespace qvs {
@@ -38,21 +39,6 @@ std::vector<std::size_t> PasswordParameters(const std::string& description) {
   return found;
 }
 
-// One past the quoted run that starts at `at`, or the end.
-std::size_t QuotedEnd(std::string_view text, std::size_t at) {
-  const char quote = text[at];
-  for (std::size_t i = at + 1; i < text.size(); ++i) {
-    if (text[i] == quote) {
-      if (i + 1 < text.size() && text[i + 1] == quote) {
-        ++i;
-        continue;
-      }
-      return i + 1;
-    }
-  }
-  return text.size();
-}
-
 // The arguments of the call whose "(" is at `open`: their spans, at the call's own level.
 std::vector<std::pair<std::size_t, std::size_t>> Arguments(std::string_view text, std::size_t open) {
   std::vector<std::pair<std::size_t, std::size_t>> arguments;
@@ -61,7 +47,7 @@ std::vector<std::pair<std::size_t, std::size_t>> Arguments(std::string_view text
   for (std::size_t i = open + 1; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '\'' || c == '"') {
-      i = QuotedEnd(text, i) - 1;
+      i = base::SkipSqlInert(text, i) - 1;
     } else if (c == '(') {
       ++depth;
     } else if (c == ')' && depth-- == 0) {
@@ -86,7 +72,7 @@ std::string MaskBuiltinPasswordArguments(std::string_view text, std::vector<std:
   for (std::size_t i = 0; i < text.size();) {
     const char c = text[i];
     if (c == '\'' || c == '"') {
-      i = QuotedEnd(text, i);
+      i = base::SkipSqlInert(text, i);
       continue;
     }
     if (!IsSqlNameChar(c) || (i > 0 && IsSqlNameChar(text[i - 1]))) {

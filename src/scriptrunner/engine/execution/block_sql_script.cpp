@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "fb/attachment.h"
 #include "fb/client.h"
 #include "fb/connection_params.h"

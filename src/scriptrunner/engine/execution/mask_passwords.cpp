@@ -4,8 +4,9 @@
 
 #include <vector>
 
-#include "base/ascii_case.h"
-#include "base/sql_chars.h"
+#include "base/text/ascii_case.h"
+#include "base/text/sql_chars.h"
+#include "base/text/sql_scan.h"
 
 namespace qvs {
 namespace {
@@ -21,21 +22,6 @@ std::size_t SkipBlanks(std::string_view text, std::size_t at) {
     ++at;
   }
   return at;
-}
-
-// End of the string quoted by text[at] (one past its closing quote); npos when open.
-std::size_t QuotedEnd(std::string_view text, std::size_t at) {
-  const char quote = text[at];
-  for (std::size_t i = at + 1; i < text.size(); ++i) {
-    if (text[i] == quote) {
-      if (i + 1 < text.size() && text[i + 1] == quote) {
-        ++i;
-        continue;
-      }
-      return i + 1;
-    }
-  }
-  return std::string_view::npos;
 }
 
 // Words that follow a column named PASSWORD; any other bare word after it is a secret written
@@ -60,8 +46,7 @@ std::size_t SecretEnd(std::string_view text, std::size_t at) {
     return at;
   }
   if (text[at] == '\'' || text[at] == '"') {
-    const std::size_t end = QuotedEnd(text, at);
-    return end == std::string_view::npos ? text.size() : end;
+    return base::SkipSqlInert(text, at);
   }
   std::size_t end = at;
   while (end < text.size() && !IsBlank(text[end]) &&

@@ -44,27 +44,29 @@ EScriptError BlockScriptError(const TScriptStatement& statement, const std::stri
 
 }  // namespace
 
-void RunQvsBlock(TpFIBScript& engine, TScriptStatement& statement) {
-  const std::string text = engine.GetStatementText(false);
-  engine.Output().global_vars = engine.GlobalVars();
+void RunQvsBlock(StatementContext& context) {
+  TpFIBScript& engine = context.Engine();
+  TScriptStatement& statement = context.Statement();
+  const std::string text = context.Text(false);
+  context.Output().global_vars = context.GlobalVars();
   std::unique_ptr<BlockOutput> output;
   bool failed = false;
   ScriptBlockHooks hooks;
-  hooks.on_error = [&engine, &statement, &failed](const std::string& statement_text, int line_offset,
-                                                  const std::exception& failure) {
+  hooks.on_error = [&context, &statement, &failed](const std::string& statement_text, int line_offset,
+                                                   const std::exception& failure) {
     failed = true;
     EScriptError error = BlockScriptError(statement, statement_text, failure);
     error.LineOffset = line_offset;
-    engine.HandleError(error, false);
+    context.Report(error);
   };
-  hooks.on_suspend = [&engine, &output](const std::vector<TVar*>& output_vars) {
-    if (!engine.Output().Active()) {
+  hooks.on_suspend = [&context, &output](const std::vector<TVar*>& output_vars) {
+    if (!context.Output().Active()) {
       return;
     }
     if (!output) {
-      const int dialect = engine.Database().Connected() ? engine.Database().Attachment().SqlDialect() : 3;
+      const int dialect = context.Database().Connected() ? context.Database().Attachment().SqlDialect() : 3;
       output =
-          std::make_unique<BlockOutput>(engine.Output(), output_vars, dialect, engine.Settings().keywords);
+          std::make_unique<BlockOutput>(context.Output(), output_vars, dialect, context.Settings().keywords);
     }
     output->WriteRow();
   };
@@ -73,11 +75,7 @@ void RunQvsBlock(TpFIBScript& engine, TScriptStatement& statement) {
                                     const std::function<void(int, const std::string&)>& report) {
     return RunSqlScriptForBlock(engine, database, script, options, report);
   };
-  hooks.on_progress = [&engine](const std::string& message) {
-    if (engine.Events().OnProgress) {
-      engine.Events().OnProgress(engine, message);
-    }
-  };
+  hooks.on_progress = [&context](const std::string& message) { context.Progress(message); };
   // A stop requested from outside ends the block at its next statement, as it ends the script.
   hooks.stop_requested = [&engine] { return engine.StopSignal() != 0; };
   bool committed = false;
@@ -90,12 +88,11 @@ void RunQvsBlock(TpFIBScript& engine, TScriptStatement& statement) {
   try {
     fb::Attachment* database = nullptr;
     fb::Transaction* transaction = nullptr;
-    if (engine.Database().Connected()) {
-      engine.Keeper().StartTransactionIfNeeded();
-      database = &engine.Database().Attachment();
-      transaction = &engine.Keeper().OwnTransaction();
+    if (context.Database().Connected()) {
+      transaction = &context.Transaction();
+      database = &context.Database().Attachment();
     }
-    const ScriptBlockResult result = RunScriptBlock(text, database, transaction, hooks, engine.GlobalVars());
+    const ScriptBlockResult result = RunScriptBlock(text, database, transaction, hooks, context.GlobalVars());
     // A signal in its last statement ends the block as after it, but the run stops all the same.
     if (result.stopped || engine.StopSignal() != 0) {
       if (!result.stopped && !failed && committed) {
@@ -106,24 +103,24 @@ void RunQvsBlock(TpFIBScript& engine, TScriptStatement& statement) {
     }
     if (!result.prepared) {
       EScriptError error = MaskedBlockError(statement, 0, text, result.syntax_error);
-      engine.HandleError(error, false);
-      engine.AfterExecute(statement, text, false);
+      context.Report(error);
+      context.Failed(text);
       return;
     }
     if (output) {
       output->Finish();
-    } else if (engine.Output().Active() && engine.Output().options.kind != kOutputText) {
-      engine.Output().Write("\r\nCOMMIT WORK;\r\n\r\n");
+    } else if (context.Output().Active() && context.Output().options.kind != kOutputText) {
+      context.Output().Write("\r\nCOMMIT WORK;\r\n\r\n");
     }
   } catch (const OutputError& failure) {
-    engine.Output().Close();  // a half-written row must not be followed by more
+    context.Output().Close();  // a half-written row must not be followed by more
     failed = true;
     EScriptError error = BlockScriptError(statement, text, failure);
-    engine.HandleError(error, false);
+    context.Report(error);
   } catch (const std::exception& failure) {
     failed = true;
     EScriptError error = BlockScriptError(statement, text, failure);
-    engine.HandleError(error, false);
+    context.Report(error);
   }
   // A block that fails after a commit of its own is done only in part: the state file keeps
   // saying so, and the next run asks whether to run it again or go on after it.
@@ -133,11 +130,11 @@ void RunQvsBlock(TpFIBScript& engine, TScriptStatement& statement) {
     } catch (const std::exception& failure) {
       failed = true;
       EScriptError error = BlockScriptError(statement, text, failure);
-      engine.HandleError(error, false);
+      context.Report(error);
     }
   }
-  engine.Keeper().CountStatement();
-  engine.AfterExecute(statement, text, !failed);
+  context.CountStatement();
+  context.Finished(text, !failed);
 }
 
 }  // namespace qvs

@@ -1,4 +1,5 @@
 #include "scriptrunner/engine/execution/script_engine.h"
+#include "scriptrunner/engine/execution/statement_context.h"
 
 #include <algorithm>
 #include <utility>
@@ -45,7 +46,8 @@ void ProcessDirective(TpFIBScript& engine, TScriptStatement& statement) {
   if (engine.Hooks().directive_processor) {
     engine.Hooks().directive_processor(engine, statement);
   } else {
-    ProcessConditionalDirective(engine, statement);
+    StatementContext context(engine, statement);
+    ProcessConditionalDirective(context);
   }
 }
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include "base/sql_chars.h"
+#include "base/text/sql_chars.h"
 
 extern char** environ;
 

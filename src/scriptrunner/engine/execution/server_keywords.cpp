@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <set>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/block/syntax/keywords.h"
 #include "scriptrunner/engine/execution/script_engine.h"
 #include "scriptrunner/toolbox/reserved_word_list.h"

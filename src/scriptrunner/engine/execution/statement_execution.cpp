@@ -8,26 +8,17 @@
 #include <fstream>
 #include <utility>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "scriptrunner/engine/execution/script_engine.h"
+#include "scriptrunner/engine/execution/statement_context.h"
 #include "scriptrunner/engine/execution/statement_routine_table.h"
 #include "scriptrunner/engine/state/set_transaction.h"
 #include "sql/sql_text.h"
 
 namespace qvs {
 namespace {
-
-int ErrorCodeOf(const std::exception& failure) {
-  const auto* error = dynamic_cast<const fb::Error*>(&failure);
-  return error ? static_cast<int>(error->GdsCode()) : 0;
-}
-
-int SqlCodeOf(const std::exception& failure) {
-  const auto* error = dynamic_cast<const fb::Error*>(&failure);
-  return error ? error->SqlCode() : 0;
-}
 
 // COMMENT ON statements keep their comment text in Extra while they run.
 bool IsCommentOn(StatementKind kind) {
@@ -62,12 +53,13 @@ bool SettleUndecidedCommit(TpFIBScript& engine, TScriptStatement& statement) {
   if (statement.Kind == StatementKind::kCreateDatabase) {
     ReplayCreateDatabase(engine, statement);
   }
+  TransactionKeeper& keeper = engine.Keeper();
   const ResumePoint pending = *std::exchange(engine.Resume().undecided, std::nullopt);
   const std::optional<bool> claimed = std::exchange(engine.Resume().claimed_done, std::nullopt);
-  std::optional<bool> done = engine.Keeper().PendingCommitDone();
+  std::optional<bool> done = keeper.PendingCommitDone();
   if (done && claimed && *done != *claimed) {
     EScriptError error(std::string("The option ") + (*claimed ? "-rafter" : "-rbefore") +
-                       " contradicts the database " + engine.Keeper().StateFile().Data().DatabaseName +
+                       " contradicts the database " + keeper.StateFile().Data().DatabaseName +
                        ": the database's check row shows that the last commit before the run ended " +
                        (*done
                             ? "went through, so -rbefore would run its statements twice"
@@ -80,14 +72,14 @@ bool SettleUndecidedCommit(TpFIBScript& engine, TScriptStatement& statement) {
   if (!done) {
     EScriptError error(
         "The last commit before the run ended is uncertain, and the database " +
-        engine.Keeper().StateFile().Data().DatabaseName +
+        keeper.StateFile().Data().DatabaseName +
         " cannot tell whether it went through: the run is not connected to it or cannot read its "
         "QVS$VERSION_HISTORY. Check the database, then run again with -rbefore to run the statements since "
         "the commit before it again or -rafter to go on after it. Execution terminated.");
     engine.HandleError(error, true);
     return false;
   }
-  engine.Keeper().StateFile().ResolvePendingCommit(*done);
+  keeper.StateFile().ResolvePendingCommit(*done);
   if (engine.Events().OnProgress) {
     engine.Events().OnProgress(engine,
                                *done ? "The last commit before the run ended went through: the run goes on "
@@ -230,7 +222,8 @@ void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
     if (hooks_.executor) {
       hooks_.executor(*this, statement);
     } else {
-      RoutineOf(statement.Kind)(*this, statement);
+      StatementContext context(*this, statement);
+      RoutineOf(statement.Kind)(context);
     }
   }
   reader_.ClearParameters();
@@ -262,192 +255,125 @@ void TpFIBScript::Fail(TScriptStatement& statement, const std::string& text, con
   AfterExecute(statement, text, false);
 }
 
-void ReportUnsupported(TpFIBScript& engine, TScriptStatement& statement) {
-  const std::string text = base::Trim(engine.GetStatementText(true));
-  EScriptError error(&statement, statement.ObjectName, 0, text,
+void ReportUnsupported(StatementContext& context) {
+  const std::string text = base::Trim(context.Text(true));
+  EScriptError error(&context.Statement(), context.Statement().ObjectName, 0, text,
                      "The script engine does not execute this statement");
-  engine.HandleError(error, false);
-  engine.AfterExecute(statement, text, false);
+  context.Report(error);
+  context.Failed(text);
 }
 
 namespace {
 
 // What the server says an unclassified statement is; DDL when it cannot tell, so that a failure
 // takes the same way as before.
-fb::StatementType ServerStatementType(TpFIBScript& engine, const std::string& sql) {
+fb::StatementType ServerStatementType(StatementContext& context, const std::string& sql) {
   try {
-    engine.Keeper().StartTransactionIfNeeded();
-    return fb::Statement(engine.Keeper().OwnTransaction(), sql, fb::StatementOptions{false}).Type();
+    return fb::Statement(context.Transaction(), sql, fb::StatementOptions{false}).Type();
   } catch (const std::exception&) {
     return fb::StatementType::kDdl;
   }
 }
 
 // A rollback on the way of a statement says how much work it took with it.
-void AnnounceUndoneWork(TpFIBScript& engine, int statements) {
-  if (statements > 0 && engine.Events().OnProgress) {
-    engine.Events().OnProgress(engine, "Rolling back work: the " + std::to_string(statements) +
-                                           " statement(s) run since the last commit were undone.");
+void AnnounceUndoneWork(StatementContext& context, int statements) {
+  if (statements > 0) {
+    context.Progress("Rolling back work: the " + std::to_string(statements) +
+                     " statement(s) run since the last commit were undone.");
   }
 }
 
 }  // namespace
 
-void RunSql(TpFIBScript& engine, TScriptStatement& statement) {
+void RunSql(StatementContext& context) {
+  TScriptStatement& statement = context.Statement();
   if (IsCommentOn(statement.Kind)) {
-    statement.Extra = engine.Reader().CommentText();
+    statement.Extra = context.CommentText();
   }
-  const std::string sql = base::Trim(engine.GetStatementText(false));
+  const std::string sql = base::Trim(context.Text(false));
   // SAVEPOINT, RELEASE SAVEPOINT, ROLLBACK TO and other statements the classifier does not know
   // belong to the open transaction: no AutoDDL commit after them, no rollback when they fail.
-  if (statement.Kind == StatementKind::kUnknown && engine.Database().Connected()) {
-    if (const fb::StatementType type = ServerStatementType(engine, sql);
+  if (statement.Kind == StatementKind::kUnknown && context.Database().Connected()) {
+    if (const fb::StatementType type = ServerStatementType(context, sql);
         type != fb::StatementType::kDdl && type != fb::StatementType::kUnknown) {
-      RunDml(engine, statement);
+      RunDml(context);
       return;
     }
   }
-  engine.Keeper().QueueVersionHistory(statement, sql);
-  const int undone = engine.Keeper().StatementsSinceCommit();
+  context.QueueVersionHistory(sql);
+  const int undone = context.StatementsSinceCommit();
   try {
-    engine.Keeper().StartTransactionIfNeeded();
-    engine.Keeper().OwnTransaction().ExecuteImmediate(sql);
-    engine.Keeper().CountStatement();
-    if (engine.Settings().auto_ddl) {
-      engine.Keeper().CommitWork(statement);
+    context.Transaction().ExecuteImmediate(sql);
+    context.CountStatement();
+    if (context.Settings().auto_ddl) {
+      context.Commit();
     }
-    engine.AfterExecute(statement, sql, true);
+    context.Succeeded(sql);
   } catch (const std::exception& failure) {
-    engine.ReportFailure(statement, StripSQLComments(sql, false, false), failure);
+    context.ReportFailure(StripSQLComments(sql, false, false), failure);
     // The failed DDL takes all uncommitted work of the script with it.
     try {
-      engine.Keeper().RollbackWork();
+      context.Rollback();
     } catch (const std::exception&) {
-      engine.Keeper().CloseDatabase();  // a transaction that cannot end leaves no usable connection
+      context.Disconnect();  // a transaction that cannot end leaves no usable connection
     }
-    engine.AfterExecute(statement, sql, false);
-    AnnounceUndoneWork(engine, undone);
+    context.Failed(sql);
+    AnnounceUndoneWork(context, undone);
   }
 }
 
 namespace {
 
-// A :h<offset>_<length> parameter: the bytes of the SET BLOBFILE file there; NULL without the file.
-void AssignBlobParam(TpFIBScript& engine, fb::Statement& query, std::size_t index, const std::string& name,
-                     std::uint64_t offset, std::uint64_t length) {
-  std::error_code error;
-  if (engine.Settings().blob_file_name.empty() ||
-      !std::filesystem::is_regular_file(engine.Settings().blob_file_name, error)) {
-    engine.Settings().blob_file_name.clear();
-    engine.Run().blob_reader.reset();
-    query.SetParam(index, fb::Value());
-    return;
-  }
-  const fb::ColumnInfo& param = query.Params()[index];
-  const bool as_text = param.type == fb::SqlType::kText || param.type == fb::SqlType::kVarying ||
-                       (param.type == fb::SqlType::kBlob && param.sub_type == 1);
-  if (length == 0) {
-    query.SetParam(index, as_text ? fb::Value(std::string()) : fb::Value(fb::Bytes{}));
-    return;
-  }
-  if (!engine.Run().blob_reader) {
-    engine.Run().blob_reader =
-        std::make_unique<std::ifstream>(engine.Settings().blob_file_name, std::ios::binary);
-    if (!*engine.Run().blob_reader) {
-      engine.Run().blob_reader.reset();
-      throw std::runtime_error("Cannot open file " + engine.Settings().blob_file_name);
-    }
-  }
-  const std::uint64_t size = std::filesystem::file_size(engine.Settings().blob_file_name, error);
-  // A reference past the end is a BLOB file cut short: the value would go in cut or empty.
-  if (error || offset > size || length > size - offset) {
-    throw std::runtime_error("The BLOB file " + engine.Settings().blob_file_name + " holds " +
-                             std::to_string(error ? 0 : size) + " bytes, not the " + std::to_string(length) +
-                             " bytes at offset " + std::to_string(offset) + " that :" + name + " reads");
-  }
-  std::string bytes(length, '\0');
-  engine.Run().blob_reader->clear();
-  engine.Run().blob_reader->seekg(static_cast<std::streamoff>(offset));
-  engine.Run().blob_reader->read(bytes.data(), static_cast<std::streamsize>(length));
-  if (static_cast<std::uint64_t>(engine.Run().blob_reader->gcount()) != length) {
-    throw std::runtime_error("Cannot read " + std::to_string(length) + " bytes at offset " +
-                             std::to_string(offset) + " of the BLOB file " +
-                             engine.Settings().blob_file_name);
-  }
-  query.SetParam(index, as_text ? fb::Value(std::move(bytes)) : fb::Value(fb::Bytes{std::move(bytes)}));
-}
-
-void AssignStatementParams(TpFIBScript& engine, fb::Statement& query) {
-  const auto& names = query.ParamNames();
-  const auto& values = engine.Settings().param_file_values;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    std::uint64_t offset = 0;
-    std::uint64_t length = 0;
-    if (IsBlobReference(names[i], &offset, &length)) {
-      AssignBlobParam(engine, query, i, names[i], offset, length);
-      continue;
-    }
-    const auto found = std::find_if(values.begin(), values.end(), [&names, i](const auto& entry) {
-      return !names[i].empty() && strcasecmp(entry.first.c_str(), names[i].c_str()) == 0;
-    });
-    if (found == values.end() || strcasecmp(found->second.c_str(), "NULL") == 0) {
-      query.SetParam(i, fb::Value());
-    } else {
-      query.SetParam(i, fb::Value(found->second));
-    }
-  }
-}
-
-void ExecuteDml(TpFIBScript& engine, TScriptStatement& statement, const std::string& sql) {
+void ExecuteDml(StatementContext& context, const std::string& sql) {
+  const TScriptStatement& statement = context.Statement();
   if (statement.Kind == StatementKind::kInsert || statement.Kind == StatementKind::kUpdateOrInsert) {
     if (std::string head = InsertHead(sql); !head.empty()) {
-      engine.Run().last_insert_head = std::move(head);
+      context.LastInsertHead() = std::move(head);
     }
   }
   try {
-    engine.Keeper().StartTransactionIfNeeded();
-    if (engine.Reader().HasParameters()) {
-      fb::Statement query(engine.Keeper().OwnTransaction(), sql);
-      AssignStatementParams(engine, query);
+    fb::Transaction& transaction = context.Transaction();
+    if (context.HasParameters()) {
+      fb::Statement query(transaction, sql);
+      context.AssignParameters(query);
       query.Execute();
-    } else if (!engine.Keeper().Inserts().TryExecute(engine.Database().Attachment(),
-                                                     engine.Keeper().OwnTransaction(), sql)) {
-      engine.Keeper().OwnTransaction().ExecuteImmediate(sql);
+    } else if (!context.Inserts().TryExecute(context.Database().Attachment(), transaction, sql)) {
+      transaction.ExecuteImmediate(sql);
     }
-    engine.AfterExecute(statement, sql, true);
-    engine.Keeper().CountStatement();
+    context.Succeeded(sql);
+    context.CountStatement();
   } catch (const std::exception& failure) {
-    engine.Fail(statement, sql, failure);
+    context.Fail(sql, failure);
   }
 }
 
-void ExecuteDeleteOrProcedure(TpFIBScript& engine, TScriptStatement& statement, const std::string& sql) {
+void ExecuteDeleteOrProcedure(StatementContext& context, const std::string& sql) {
   try {
-    engine.Keeper().StartTransactionIfNeeded();
-    if (engine.Reader().HasParameters() || statement.Kind != StatementKind::kDelete) {
-      fb::Statement query(engine.Keeper().OwnTransaction(), sql);
-      AssignStatementParams(engine, query);
+    fb::Transaction& transaction = context.Transaction();
+    if (context.HasParameters() || context.Statement().Kind != StatementKind::kDelete) {
+      fb::Statement query(transaction, sql);
+      context.AssignParameters(query);
       query.Execute();  // rows a procedure returns are not shown
     } else {
-      engine.Keeper().OwnTransaction().ExecuteImmediate(sql);
+      transaction.ExecuteImmediate(sql);
     }
-    engine.AfterExecute(statement, sql, true);
+    context.Succeeded(sql);
   } catch (const std::exception& failure) {
-    engine.Fail(statement, sql, failure);
+    context.Fail(sql, failure);
   }
-  engine.Keeper().CountStatement();
+  context.CountStatement();
 }
 
-void ExecuteSelect(TpFIBScript& engine, TScriptStatement& statement, const std::string& sql) {
+void ExecuteSelect(StatementContext& context, const std::string& sql) {
   try {
-    engine.Keeper().StartTransactionIfNeeded();
-    fb::Statement query(engine.Keeper().OwnTransaction(), sql);
-    AssignStatementParams(engine, query);
+    fb::Statement query(context.Transaction(), sql);
+    context.AssignParameters(query);
     query.Execute();
-    if (engine.Output().Active()) {
-      engine.Output().global_vars = engine.GlobalVars();
-      SelectOutput output(engine.Output(), query.Columns(), engine.Database().Attachment().SqlDialect(),
-                          engine.Settings().keywords, engine.Database().Attachment().CharsetId());
+    if (context.Output().Active()) {
+      context.Output().global_vars = context.GlobalVars();
+      const fb::Attachment& attachment = context.Database().Attachment();
+      SelectOutput output(context.Output(), query.Columns(), attachment.SqlDialect(),
+                          context.Settings().keywords, attachment.CharsetId());
       while (query.Fetch()) {
         output.WriteRow(query);
       }
@@ -457,55 +383,54 @@ void ExecuteSelect(TpFIBScript& engine, TScriptStatement& statement, const std::
         // without an output target the rows are read and dropped
       }
     }
-    engine.AfterExecute(statement, sql, true);
+    context.Succeeded(sql);
   } catch (const OutputError& failure) {
-    engine.Output().Close();  // rows must not go on without their BLOB values
-    engine.Fail(statement, sql, failure);
+    context.Output().Close();  // rows must not go on without their BLOB values
+    context.Fail(sql, failure);
   } catch (const std::exception& failure) {
-    engine.Fail(statement, sql, failure);
+    context.Fail(sql, failure);
   }
-  engine.Keeper().CountStatement();
+  context.CountStatement();
 }
 
 }  // namespace
 
-void RunDml(TpFIBScript& engine, TScriptStatement& statement) {
-  ExecuteDml(engine, statement, engine.GetStatementText(false));
+void RunDml(StatementContext& context) {
+  ExecuteDml(context, context.Text(false));
 }
 
-void RunReinsert(TpFIBScript& engine, TScriptStatement& statement) {
-  ExecuteDml(engine, statement,
-             engine.Run().last_insert_head + " VALUES " + engine.GetStatementText(false).substr(8));
+void RunReinsert(StatementContext& context) {
+  ExecuteDml(context, context.LastInsertHead() + " VALUES " + context.Text(false).substr(8));
 }
 
-void RunDeleteOrProcedure(TpFIBScript& engine, TScriptStatement& statement) {
-  ExecuteDeleteOrProcedure(engine, statement, engine.GetStatementText(false));
+void RunDeleteOrProcedure(StatementContext& context) {
+  ExecuteDeleteOrProcedure(context, context.Text(false));
 }
 
-void RunSelect(TpFIBScript& engine, TScriptStatement& statement) {
-  ExecuteSelect(engine, statement, engine.GetStatementText(false));
+void RunSelect(StatementContext& context) {
+  ExecuteSelect(context, context.Text(false));
 }
 
-void IgnoreStatement(TpFIBScript& /*engine*/, TScriptStatement& /*statement*/) {}
+void IgnoreStatement(StatementContext& /*context*/) {}
 
-void RunExecuteBlock(TpFIBScript& engine, TScriptStatement& statement) {
-  const std::string sql = engine.GetStatementText(false);
+void RunExecuteBlock(StatementContext& context) {
+  const std::string sql = context.Text(false);
   fb::StatementType type = fb::StatementType::kUnknown;
   try {
     // Prepared apart to learn whether the block returns rows.
-    fb::Transaction probe(engine.Database().Attachment(), DefaultTransactionParams());
+    fb::Transaction probe(context.Database().Attachment(), DefaultTransactionParams());
     type = fb::Statement(probe, sql).Type();
     if (probe.IsActive()) {
       probe.Commit();
     }
   } catch (const std::exception& failure) {
-    engine.Fail(statement, sql, failure);
+    context.Fail(sql, failure);
     return;
   }
   if (type == fb::StatementType::kSelect || type == fb::StatementType::kSelectForUpdate) {
-    ExecuteSelect(engine, statement, sql);
+    ExecuteSelect(context, sql);
   } else {
-    ExecuteDeleteOrProcedure(engine, statement, sql);
+    ExecuteDeleteOrProcedure(context, sql);
   }
 }
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "sql/sql_text.h"
 
 namespace qvs {

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/engine/reading/statement_classifier.h"
 #include "sql/sql_text.h"
 

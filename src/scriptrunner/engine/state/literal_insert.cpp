@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 
 namespace qvs {
 namespace {

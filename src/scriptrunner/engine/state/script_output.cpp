@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <regex>
 
-#include "base/ascii_case.h"
-#include "base/date_serial.h"
-#include "base/format_datetime.h"
-#include "base/format_settings.h"
+#include "base/numbers/format_settings.h"
+#include "base/text/ascii_case.h"
+#include "base/time/date_serial.h"
+#include "base/time/format_datetime.h"
 #include "scriptrunner/block/run/global_vars.h"
 #include "scriptrunner/toolbox/ib_dates.h"
 #include "sql/format/sql_quoting.h"

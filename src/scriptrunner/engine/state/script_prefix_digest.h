@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "base/digest.h"
+#include "base/crypto/digest.h"
 
 namespace qvs {
 

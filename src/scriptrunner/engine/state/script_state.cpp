@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "base/ascii_case.h"
-#include "base/ini_file.h"
-#include "base/replacing_file.h"
-#include "base/trusted_file.h"
+#include "base/files/replacing_file.h"
+#include "base/files/trusted_file.h"
+#include "base/settings/ini_file.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/engine/state/transaction_keeper.h"
 #include "sql/sql_text.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <regex>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "fb/transaction.h"
 #include "sql/sql_text.h"
 

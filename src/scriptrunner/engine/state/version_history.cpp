@@ -5,8 +5,8 @@
 #include <random>
 #include <string_view>
 
-#include "base/ascii_case.h"
-#include "base/digest.h"
+#include "base/crypto/digest.h"
+#include "base/text/ascii_case.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "scriptrunner/engine/state/transaction_keeper.h"

@@ -8,11 +8,11 @@
 #include <map>
 #include <stdexcept>
 
-#include "base/ascii_case.h"
-#include "base/date_serial.h"
-#include "base/format_datetime.h"
-#include "base/format_settings.h"
-#include "base/string_list.h"
+#include "base/numbers/format_settings.h"
+#include "base/text/ascii_case.h"
+#include "base/text/string_list.h"
+#include "base/time/date_serial.h"
+#include "base/time/format_datetime.h"
 #include "dbcomparer/engine/connection.h"
 #include "fb/attachment.h"
 #include "fb/field_type_codes.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/description_sql.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"

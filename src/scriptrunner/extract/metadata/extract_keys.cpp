@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/index.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
 #include "sql/sql_text.h"
 

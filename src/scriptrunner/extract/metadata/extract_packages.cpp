@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/package.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"

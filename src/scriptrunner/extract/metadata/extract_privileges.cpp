@@ -6,7 +6,7 @@
 #include <map>
 #include <optional>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/privileges.h"
 #include "fb/object_types.h"

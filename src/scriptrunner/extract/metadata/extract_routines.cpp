@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/ddl_style.h"
 #include "dbcomparer/model/routine.h"

@@ -1,6 +1,6 @@
 #include "scriptrunner/extract/metadata/extract_settings.h"
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
 
 namespace qvs {

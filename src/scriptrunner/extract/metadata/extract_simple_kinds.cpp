@@ -1,6 +1,6 @@
 // Domains, generators, exceptions, UDFs, roles and collations.
-#include "base/ascii_case.h"
-#include "base/utf8.h"
+#include "base/text/ascii_case.h"
+#include "base/text/utf8.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/domain.h"
 #include "dbcomparer/model/exception.h"

@@ -2,8 +2,8 @@
 // computed columns use.
 #include <algorithm>
 
-#include "base/ascii_case.h"
-#include "base/utf8.h"
+#include "base/text/ascii_case.h"
+#include "base/text/utf8.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/domain.h"
 #include "dbcomparer/model/table.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <regex>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/column.h"
 #include "dbcomparer/model/constraint.h"

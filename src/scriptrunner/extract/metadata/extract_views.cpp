@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/view.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <utility>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/extract/ib_db_extract.h"
 #include "dbcomparer/model/containers.h"

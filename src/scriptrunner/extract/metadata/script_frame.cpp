@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "base/date_serial.h"
-#include "base/format_datetime.h"
-#include "base/string_convert.h"
+#include "base/numbers/string_convert.h"
+#include "base/time/date_serial.h"
+#include "base/time/format_datetime.h"
 #include "dbcomparer/engine/connection.h"
 #include "fb/attachment.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"

@@ -103,7 +103,7 @@ TEST(ParseContext, TriggerEventBitsAndTextFragments) {
   context.header.SetTriggerEventBit(-1);
   EXPECT_EQ(context.header.trigger_type, 0x7FFFFFFFFFFFDFFE);  // no carry out of bit 3
   TQVSProcStatement& statement = context.NewStatement();
-  TParseContext::AddTextFragment(statement, "INSERT INTO t VALUES (1)", 12, 13);
+  AddTextFragment(statement, "INSERT INTO t VALUES (1)", 12, 13);
   ASSERT_EQ(statement.text_fragments.size(), 1u);
   EXPECT_EQ(statement.text_fragments[0].first, "t");
   EXPECT_EQ(statement.text_fragments[0].second, 13 + 12 * 99999);

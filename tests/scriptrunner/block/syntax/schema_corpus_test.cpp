@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/block/syntax/parse_entry.h"
 
 namespace qvs {

@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "base/regular_file.h"
+#include "base/files/regular_file.h"
 #include "data/field.h"
 #include "scriptrunner/block/vm/variant_text.h"
 

@@ -1,5 +1,5 @@
 // Input variables of a block from a JSON document, for hosts that hand a block its arguments.
-#include "base/utf8.h"
+#include "base/text/utf8.h"
 #include "scriptrunner/block/run/block_executors.h"
 #include "scriptrunner/block/run/block_statement_kinds.h"
 #include "scriptrunner/block/run/qvs_block.h"

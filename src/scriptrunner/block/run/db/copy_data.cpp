@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "fb/attachment.h"
 #include "fb/field_type_codes.h"
 #include "fb/statement.h"

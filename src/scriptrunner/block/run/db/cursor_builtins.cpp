@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/block/run/block_executors.h"
 #include "scriptrunner/block/run/block_query.h"
 #include "scriptrunner/block/run/builtin_registry.h"

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/block/run/builtin_registry.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/block/syntax/fb_analysis_database.h"
@@ -16,8 +16,8 @@
 #include "scriptrunner/block/syntax/parse_analysis.h"
 #include "scriptrunner/block/syntax/parse_entry.h"
 #include "scriptrunner/builtins/builtin_args.h"
-#include "sql/format/code_formatter.h"
 #include "scriptrunner/toolbox/option_lists.h"
+#include "sql/format/code_formatter.h"
 
 namespace qvs {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "fb/attachment.h"
 #include "fb/object_types.h"
 #include "fb/statement.h"

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/codepage.h"
-#include "base/utf8.h"
+#include "base/text/codepage.h"
+#include "base/text/utf8.h"
 #include "scriptrunner/block/run/import/import_reader_kinds.h"
 
 namespace qvs {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "base/ascii_case.h"
-#include "base/codepage.h"
+#include "base/text/ascii_case.h"
+#include "base/text/codepage.h"
 #include "fb/attachment.h"
 #include "fb/charsets.h"
 #include "fb/statement.h"
@@ -21,8 +21,8 @@
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/block/vm/variant_text.h"
 #include "scriptrunner/builtins/builtin_args.h"
-#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/option_lists.h"
+#include "sql/format/sql_quoting.h"
 #include "sql/sql_text.h"
 
 namespace qvs {

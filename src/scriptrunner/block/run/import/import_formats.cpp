@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "base/ascii_case.h"
-#include "base/date_serial.h"
-#include "base/format_settings.h"
+#include "base/numbers/format_settings.h"
+#include "base/text/ascii_case.h"
+#include "base/time/date_serial.h"
 
 namespace qvs {
 namespace {

@@ -12,8 +12,8 @@ extern "C" {
 #include <stdexcept>
 #include <vector>
 
-#include "base/ascii_case.h"
-#include "base/codepage.h"
+#include "base/text/ascii_case.h"
+#include "base/text/codepage.h"
 #include "scriptrunner/block/run/import/import_reader_kinds.h"
 
 namespace qvs {

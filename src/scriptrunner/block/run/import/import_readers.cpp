@@ -13,10 +13,10 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "base/ascii_case.h"
-#include "base/base64.h"
-#include "base/codepage.h"
-#include "base/regular_file.h"
+#include "base/crypto/base64.h"
+#include "base/files/regular_file.h"
+#include "base/text/ascii_case.h"
+#include "base/text/codepage.h"
 #include "scriptrunner/block/run/import/import_reader_kinds.h"
 
 namespace qvs {

@@ -11,7 +11,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/block/run/import/import_reader_kinds.h"
 #include "scriptrunner/block/run/import/zip_xml_reader.h"
 

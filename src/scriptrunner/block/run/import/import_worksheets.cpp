@@ -13,7 +13,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "base/codepage.h"
+#include "base/text/codepage.h"
 #include "scriptrunner/block/run/import/import_reader_kinds.h"
 
 namespace qvs {

@@ -1,8 +1,8 @@
 // The qvsc_ftp_ built-ins: FTP sessions held by handle.
 #include <string>
 
-#include "base/ascii_case.h"
-#include "base/string_convert.h"
+#include "base/numbers/string_convert.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/block/run/builtin_registry.h"
 #include "scriptrunner/block/run/net/net_objects.h"
 #include "scriptrunner/builtins/builtin_args.h"

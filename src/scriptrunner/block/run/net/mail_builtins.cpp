@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "net/mime_message.h"
 #include "net/smtp_client.h"
 #include "scriptrunner/block/run/builtin_registry.h"

@@ -1,7 +1,7 @@
 // Mailboxes in blocks: the qvsc_pop3_ and qvsc_imap_ built-ins over POP3 and IMAP sessions.
 #include <string>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "net/imap_session.h"
 #include "net/pop3_session.h"
 #include "scriptrunner/block/run/builtin_registry.h"

@@ -5,13 +5,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "net/archive_pack.h"
 #include "net/archive_unpack.h"
 #include "net/raw_deflate.h"
+#include "scriptrunner/block/run/block_handles.h"
 #include "scriptrunner/block/run/builtin_registry.h"
 #include "scriptrunner/block/run/callback_block.h"
-#include "scriptrunner/block/run/block_handles.h"
 #include "scriptrunner/builtins/builtin_args.h"
 
 namespace qvs {

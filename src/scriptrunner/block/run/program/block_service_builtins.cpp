@@ -2,7 +2,7 @@
 // debug output, and the user properties of handle objects.
 #include <string>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/block/run/builtin_registry.h"
 #include "scriptrunner/block/run/program/exec_program.h"
 #include "scriptrunner/block/run/qvs_block.h"

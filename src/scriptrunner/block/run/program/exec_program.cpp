@@ -6,11 +6,11 @@
 #include <fstream>
 #include <optional>
 
-#include "base/codepage.h"
+#include "base/process/child_process.h"
+#include "base/text/codepage.h"
 #include "scriptrunner/block/run/callback_block.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/builtins/builtin_args.h"
-#include "base/child_process.h"
 #include "scriptrunner/toolbox/option_lists.h"
 #include "sql/utf8_text.h"
 

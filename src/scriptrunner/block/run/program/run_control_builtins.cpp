@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "fb/client.h"
 #include "scriptrunner/block/run/builtin_registry.h"
 #include "scriptrunner/block/run/qvs_block.h"

@@ -9,12 +9,12 @@
 #include <optional>
 #include <stdexcept>
 
-#include "base/ascii_case.h"
-#include "base/string_convert.h"
+#include "base/numbers/string_convert.h"
+#include "base/text/ascii_case.h"
 #include "fb/service.h"
 #include "scriptrunner/block/run/callback_block.h"
-#include "scriptrunner/block/run/services/database_services.h"
 #include "scriptrunner/block/run/qvs_block.h"
+#include "scriptrunner/block/run/services/database_services.h"
 #include "scriptrunner/block/run/services/service_login.h"
 
 namespace qvs {

@@ -3,13 +3,13 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "base/ascii_case.h"
-#include "base/string_convert.h"
+#include "base/numbers/string_convert.h"
+#include "base/text/ascii_case.h"
 #include "fb/attachment.h"
 #include "fb/service.h"
 #include "fb/service_users.h"
-#include "scriptrunner/block/run/services/database_services.h"
 #include "scriptrunner/block/run/qvs_block.h"
+#include "scriptrunner/block/run/services/database_services.h"
 #include "scriptrunner/block/run/services/service_login.h"
 #include "scriptrunner/block/vm/variables.h"
 

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "base/ascii_case.h"
-#include "base/string_convert.h"
+#include "base/numbers/string_convert.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/toolbox/connect_string.h"
 
 namespace qvs {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "base/ascii_case.h"
-#include "base/replacing_file.h"
+#include "base/files/replacing_file.h"
+#include "base/text/ascii_case.h"
 #include "dbcomparer/compare/comparer.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/extract/ib_db_extract.h"

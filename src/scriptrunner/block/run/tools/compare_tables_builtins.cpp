@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "base/ascii_case.h"
-#include "base/string_convert.h"
+#include "base/numbers/string_convert.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/block/run/block_connection.h"
 #include "scriptrunner/block/run/builtin_registry.h"
 #include "scriptrunner/block/run/callback_block.h"

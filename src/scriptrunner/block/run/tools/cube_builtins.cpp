@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "fb/statement.h"
 #include "scriptrunner/block/run/builtin_registry.h"
 #include "scriptrunner/block/run/qvs_block.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "dbmodel/model/model_file.h"
 #include "dbmodel/script/script_producer.h"
 #include "scriptrunner/block/run/builtin_registry.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ascii_case.h"
+#include "base/text/ascii_case.h"
 #include "scriptrunner/block/run/block_connection.h"
 #include "scriptrunner/block/run/builtin_registry.h"
 #include "scriptrunner/block/run/callback_block.h"

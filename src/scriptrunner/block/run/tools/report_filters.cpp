@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "base/codepage.h"
+#include "base/text/codepage.h"
 #include "report/export/delimited_export.h"
 #include "report/export/html_export.h"
 #include "report/export/image_export.h"

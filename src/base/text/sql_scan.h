@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "base/text/sql_chars.h"
+
+namespace base {
+
+// The end (exclusive) of the SQL comment, string literal (doubled quotes inside, q'...' included)
+// or quoted name that starts at byte i; i itself when none starts there. A line comment ends before
+// its line end; an unterminated one of any kind runs to the end of the text. The named-parameter
+// parser, the statement log and the macro expander all step over these with this one routine, so
+// that a ":name", "?" or "{{macro}}" inside one is never taken for what it looks like.
+std::size_t SkipSqlInert(std::string_view sql, std::size_t i);
+
+}  // namespace base
