@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cashdesk/sale/check_store.h"
+#include "cashdesk/sale/sale_lines_sql.h"
 #include "common/core/sql/bound_sql.h"
 #include "fb/statement.h"
 #include "page_fetches.h"

@@ -23,11 +23,8 @@ void TfrmCashdesk::ReduceBySumm(std::optional<base::Currency> summ) {
     return;
   }
   lines_.PostOrCancelEdited();
-  EditHead();
-  fdsHeaders().FieldByName("RDC_SUMM").SetAsCurrency(*summ);
-  fdsHeaders().FieldByName("AVGREDUCE").Clear();
-  fdsHeaders().Post();
-  fdsContents().FullRefresh();
+  check_.Write({{"RDC_SUMM", fb::Numeric{summ->Raw(), -4}}, {"AVGREDUCE", fb::Value()}});
+  lines_.ReadAll();
   ShowSummary(true);
 }
 
@@ -36,11 +33,8 @@ void TfrmCashdesk::ReduceByPercent(int percent) {
     return;
   }
   lines_.PostOrCancelEdited();
-  EditHead();
-  fdsHeaders().FieldByName("AVGREDUCE").SetAsInteger(percent);
-  fdsHeaders().FieldByName("RDC_SUMM").Clear();
-  fdsHeaders().Post();
-  fdsContents().FullRefresh();
+  check_.Write({{"AVGREDUCE", percent}, {"RDC_SUMM", fb::Value()}});
+  lines_.ReadAll();
   ShowSummary(true);
 }
 

@@ -8,6 +8,7 @@
 #include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/sale/check_styles.h"
 #include "cashdesk/sale/favourites_panel.h"
+#include "cashdesk/sale/sale_lines_sql.h"
 #include "cashdesk/sale/wedge_scanner.h"
 #include "cashdesk/sale/window_classes.h"
 #include "common/core/shop/field_labels.h"
@@ -61,13 +62,15 @@ TfrmCashdesk::TfrmCashdesk(TCashdeskServices services, QWidget* parent)
   ConfigureSaleHeads(fdsHeaders());
   // A head posted here was read back by its post.
   fdsHeaders().after_post = [this](data::DataSet&) { ReadListChanges(CheckID()); };
-  ConfigureCheckLines(fdsContents());
+  UseLines(lines_.DataSet());
   lines_.ConfigureDataset();
   BuildControls();
   FormCreate();
 }
 
-TfrmCashdesk::~TfrmCashdesk() = default;
+TfrmCashdesk::~TfrmCashdesk() {
+  DropLinesView();
+}
 
 void TfrmCashdesk::BuildControls() {
   spl_vertical_ = new QSplitter(Qt::Horizontal);
@@ -142,7 +145,7 @@ void TfrmCashdesk::InitChild() {
   pnl_bottom_->StartClock();
   IntCAgentDS = &fdsIntCagent();
   SetConvertDocs({2, 19, 16, 9});
-  fdsContents().SetParam("SHOWDEL", 0);
+  lines_.ShowDeleted(false);
   list_.OpenDay();
   ApplyFieldLabels();
   // Amounts without trailing zeros; money takes its kopecks with the models.
@@ -222,17 +225,16 @@ void TfrmCashdesk::ReloadForm() {
 
 void TfrmCashdesk::ProcessEvent(const QString& event_name, int event_count) {
   TfrmHeadLines::ProcessEvent(event_name, event_count);
-  if (!fdsHeaders().Active() || !event_name.startsWith(QStringLiteral("out_check_")) ||
-      (fdsContents().Active() && fdsContents().IsEditing())) {
+  if (!fdsHeaders().Active() || !event_name.startsWith(QStringLiteral("out_check_")) || lines_.Editing()) {
     return;
   }
   ReadListChanges();
 }
 
 void TfrmCashdesk::ReadListChanges(std::optional<int> own) {
-  if (list_.ReadChanges(own).current && fdsContents().Active() && !fdsContents().IsEditing()) {
+  if (list_.ReadChanges(own).current && lines_.DataSet().Active() && !lines_.Editing()) {
     // Another workstation changed the current check: its lines may have changed too.
-    fdsContents().FullRefresh();
+    lines_.ReadAll();
   }
 }
 
@@ -282,9 +284,7 @@ void TfrmCashdesk::keyReleaseEvent(QKeyEvent* event) {
     case Qt::Key_F3:
     case Qt::Key_F6:
       if (CheckIsOpen()) {
-        EditHead();
-        fdsHeaders().FieldByName("PAY_FORM").SetAsInteger(event->key() == Qt::Key_F3 ? 1 : 3);
-        fdsHeaders().Post();
+        check_.Write({{"PAY_FORM", event->key() == Qt::Key_F3 ? 1 : 3}});
       }
       return;
     case Qt::Key_F8:
@@ -395,61 +395,9 @@ TSaleLookups TfrmCashdesk::Lookups() const {
                       &lookup_statements_);
 }
 
-bool TfrmCashdesk::CheckIsOpen() const {
-  // No head, or one without the committed flag, is no open check.
-  return IntField(fdsHeaders(), "COMMITED", -1) == 0 && IntField(fdsHeaders(), "DELETED") == 0 &&
-         CheckID() > 0;
-}
-
-int TfrmCashdesk::ClientID() const {
-  return IntField(fdsHeaders(), "EXT_CONTRAGENT");
-}
-
-int TfrmCashdesk::IntCagentOfCheck() const {
-  return IntField(fdsHeaders(), "INT_CONTRAGENT");
-}
-
 void TfrmCashdesk::SetIntCagentOfCheck(int id) {
-  if (!CheckIsOpen()) {
-    return;
-  }
-  EditHead();
-  fdsHeaders().FieldByName("INT_CONTRAGENT").SetAsInteger(id);
-  fdsHeaders().Post();
-}
-
-int TfrmCashdesk::TovarID() const {
-  return IntField(fdsContents(), "TOVAR_ID");
-}
-
-QString TfrmCashdesk::TovarName() const {
-  return fdsContents().Active() && !fdsContents().IsEmpty()
-             ? QString::fromStdString(fdsContents().FieldByName("TOVAR_NAME").AsString())
-             : QString();
-}
-
-QString TfrmCashdesk::TovarSerial() const {
-  return fdsContents().Active() && !fdsContents().IsEmpty()
-             ? QString::fromStdString(fdsContents().FieldByName("SER_NUMB").AsString())
-             : QString();
-}
-
-fb::Value TfrmCashdesk::HeadValue(const char* field) const {
-  if (!fdsHeaders().Active() || fdsHeaders().IsEmpty()) {
-    return {};
-  }
-  return fdsHeaders().FieldByName(field).Value();
-}
-
-void TfrmCashdesk::EditHead() {
-  if (!fdsHeaders().IsEditing()) {
-    fdsHeaders().Edit();
-  }
-}
-
-void TfrmCashdesk::RefreshHead() {
-  if (fdsHeaders().Active() && !fdsHeaders().IsEmpty() && !fdsHeaders().IsEditing()) {
-    fdsHeaders().Refresh();
+  if (CheckIsOpen()) {
+    check_.Write({{"INT_CONTRAGENT", id}});
   }
 }
 

@@ -15,6 +15,7 @@
 #include "cashdesk/sale/sale_devices.h"
 #include "cashdesk/sale/sale_lines.h"
 #include "cashdesk/sale/sale_lookups.h"
+#include "cashdesk/sale/sale_state.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/mdi/head_lines_window.h"
 
@@ -69,22 +70,22 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   bool CashPassed() const { return list_.CashPassed(); }
 
   // The current check and line.
-  int CheckID() const { return HeadID(); }
-  int ClientID() const;
+  int CheckID() const { return check_.CheckID(); }
+  int ClientID() const { return check_.IntValue("EXT_CONTRAGENT"); }
   void SetClientID(int id) { buyer_.Attach(id); }
   const QString& ClientName() const { return buyer_.Name(); }
-  int IntCagentOfCheck() const;
+  int IntCagentOfCheck() const { return check_.IntValue("INT_CONTRAGENT"); }
   void SetIntCagentOfCheck(int id);
-  int TovarID() const;
-  QString TovarName() const;
-  QString TovarSerial() const;
+  int TovarID() const { return lines_.TovarID(); }
+  QString TovarName() const { return lines_.TovarName(); }
+  QString TovarSerial() const { return lines_.TovarSerial(); }
   // The current check is open: it exists, is not closed and not deleted.
-  bool CheckIsOpen() const;
+  bool CheckIsOpen() const { return check_.IsOpen(); }
   // The current head's value of the field; null without a head.
-  fb::Value HeadValue(const char* field) const;
-  void EditHead();
+  fb::Value HeadValue(const char* field) const { return check_.Value(field); }
+  void EditHead() { check_.Edit(); }
   // Reads the current head again unless it is being edited.
-  void RefreshHead();
+  void RefreshHead() { check_.Refresh(); }
   // Reads again the checks of the list that changed since the last look, and the current check's
   // lines when another workstation changed it. `own`: a check whose changes so far this window made
   // and read back itself.
@@ -142,10 +143,12 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   TCashdeskBehaviour behaviour_;
   TSaleDevices devices_;
   std::unique_ptr<TWedgeScanner> wedge_scanner_;
-  TSaleLines lines_{*this};
-  TCheckBuyer buyer_{*this};
-  TCheckClosing closing_{*this};
-  TCheckList list_{*this};
+  // The current check, over the list's heads; the parts share it.
+  TSaleState check_{fdsHeaders()};
+  TSaleLines lines_{*this, check_, *edbContents()};
+  TCheckBuyer buyer_{*this, check_, lines_};
+  TCheckClosing closing_{*this, check_, lines_};
+  TCheckList list_{*this, fdsHeaders(), lines_};
   // What the sale reads of the goods at every line, prepared once.
   mutable fb::KeptStatements lookup_statements_;
   QSplitter* spl_vertical_ = nullptr;

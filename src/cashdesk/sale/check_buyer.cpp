@@ -5,6 +5,8 @@
 
 #include "cashdesk/sale/cashdesk_window.h"
 #include "cashdesk/sale/check_bottom_panel.h"
+#include "cashdesk/sale/sale_lines.h"
+#include "cashdesk/sale/sale_state.h"
 #include "common/ui/shell/main_window_base.h"
 
 namespace cashdesk {
@@ -19,17 +21,14 @@ void TCheckBuyer::Attach(int id) {
   if (card->disabled) {
     TfrmCashdesk::Refuse(QStringLiteral("Картка заблокована."));
   }
-  data::SqlDataSet& heads = window_.fdsHeaders();
   using common::CounterpartyType;
   if (card->ctype == common::CodeOf(CounterpartyType::kDistributor)) {
     LinkMarketAgent(id);
-    const std::optional<int> current_type = lookups.TypeOf(window_.ClientID());
-    if (window_.CheckIsOpen() && current_type.value_or(-1) == common::CodeOf(CounterpartyType::kSystem)) {
-      window_.EditHead();
-      heads.FieldByName("EXT_CONTRAGENT").SetAsInteger(id);
-      heads.Post();
+    const std::optional<int> current_type = lookups.TypeOf(check_.IntValue("EXT_CONTRAGENT"));
+    if (check_.IsOpen() && current_type.value_or(-1) == common::CodeOf(CounterpartyType::kSystem)) {
+      check_.Write({{"EXT_CONTRAGENT", id}});
       window_.ShowSummary();
-      window_.fdsContents().FullRefresh();
+      lines_.ReadAll();
     }
     return;
   }
@@ -40,23 +39,19 @@ void TCheckBuyer::Attach(int id) {
   if (card->memorable_day) {
     ShowMemorableDate(name, *card->memorable_day);
   }
-  if (!window_.CheckIsOpen()) {
+  if (!check_.IsOpen()) {
     return;
   }
-  window_.Lines().PostEdited();
-  window_.fdsContents().Cancel();
-  if (window_.ClientID() == id) {
+  lines_.PostEdited();
+  lines_.CancelEdit();
+  if (check_.IntValue("EXT_CONTRAGENT") == id) {
     // The same buyer again: the database prices the lines for him anew.
-    window_.EditHead();
-    heads.FieldByName("EXT_CONTRAGENT").SetAsInteger(window_.IntCagentOfCheck());
-    heads.Post();
+    check_.Write({{"EXT_CONTRAGENT", check_.IntValue("INT_CONTRAGENT")}});
   }
-  window_.EditHead();
-  heads.FieldByName("EXT_CONTRAGENT").SetAsInteger(id);
-  heads.Post();
+  check_.Write({{"EXT_CONTRAGENT", id}});
   name_ = name;
   window_.ShowSummary();
-  window_.fdsContents().FullRefresh();
+  lines_.ReadAll();
 }
 
 void TCheckBuyer::ShowMemorableDate(const QString& name, int year_day) {
@@ -73,8 +68,8 @@ void TCheckBuyer::ShowMemorableDate(const QString& name, int year_day) {
 }
 
 void TCheckBuyer::LinkMarketAgent(int cid) {
-  const int buyer = window_.ClientID();
-  const int check = window_.CheckID();
+  const int buyer = check_.IntValue("EXT_CONTRAGENT");
+  const int check = check_.CheckID();
   const std::string statement = window_.Checks().LinkMarketer(cid, buyer, check);
   common::ParentMainForm()->WriteToLog(statement + " with " + std::to_string(cid) + ", " +
                                            std::to_string(buyer) + ", " + std::to_string(check) + ", " +

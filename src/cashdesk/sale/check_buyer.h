@@ -5,12 +5,15 @@
 namespace cashdesk {
 
 class TfrmCashdesk;
+class TSaleLines;
+class TSaleState;
 
 // The buyer of the sale window's current check: attached by a card or a choice, marketing agents,
 // the memorable-date messages and the reminder of tomorrow's birthdays.
 class TCheckBuyer {
  public:
-  explicit TCheckBuyer(TfrmCashdesk& window) : window_(window) {}
+  TCheckBuyer(TfrmCashdesk& window, TSaleState& check, TSaleLines& lines)
+      : window_(window), check_(check), lines_(lines) {}
 
   // A blocked card is refused; a marketing agent is linked to the check, a buyer attached to it
   // (the database prices the lines for the buyer).
@@ -24,6 +27,8 @@ class TCheckBuyer {
   void ShowMemorableDate(const QString& name, int year_day);
 
   TfrmCashdesk& window_;
+  TSaleState& check_;
+  TSaleLines& lines_;
   QString name_;
 };
 

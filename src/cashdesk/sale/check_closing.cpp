@@ -8,6 +8,7 @@
 #include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/sale/check_payment.h"
 #include "cashdesk/sale/payment_method_dialog.h"
+#include "cashdesk/sale/sale_state.h"
 #include "common/ui/reports/report_printing.h"
 #include "common/ui/shell/main_window_base.h"
 #include "gui/app/prompter.h"
@@ -36,9 +37,9 @@ common::TSettingsNode DeskSettings() {
 }
 
 // A desk with a fiscal register books no check that it could not fiscalise.
-bool RefusedAsUnfiscalisable(TfrmCashdesk& window) {
+bool RefusedAsUnfiscalisable(TCheckStore checks, int check) {
   const kelvarn::TKelvarnSettings& service = Main().Kelvarn();
-  if (!service.Enabled || !service.RROEnabled || !window.Checks().MixesSalesAndReturns(window.CheckID())) {
+  if (!service.Enabled || !service.RROEnabled || !checks.MixesSalesAndReturns(check)) {
     return false;
   }
   gui::CurrentPrompter().ShowError(
@@ -55,15 +56,15 @@ common::TSettingsNode AutoprintSettings() {
 }  // namespace
 
 bool TCheckClosing::ChoosePayment() {
-  const int check = window_.CheckID();
+  const int check = check_.CheckID();
   if (check <= 0 || payment_dialog_ == nullptr) {
     return false;
   }
-  window_.Lines().PostEdited();
-  if (RefusedAsUnfiscalisable(window_)) {
+  lines_.PostEdited();
+  if (RefusedAsUnfiscalisable(window_.Checks(), check_.CheckID())) {
     return false;
   }
-  const fb::Value buyer = window_.HeadValue("EXT_CONTRAGENT");
+  const fb::Value buyer = check_.Value("EXT_CONTRAGENT");
   TSaleLookups lookups = window_.Lookups();
   const std::optional<int> client = lookups.TypeOf(buyer);
   if (client.value_or(0) != common::CodeOf(common::CounterpartyType::kSystem)) {
@@ -75,14 +76,14 @@ bool TCheckClosing::ChoosePayment() {
     payment_dialog_->SetInfo(QStringLiteral("Клієнта не вказано"));
     payment_dialog_->SetBonusTotal(Currency());
   }
-  const Currency due = MoneyOf(window_.HeadValue("SLL_SUMM"));
+  const Currency due = MoneyOf(check_.Value("SLL_SUMM"));
   payment_dialog_->SetPaySumm(due);
   payment_dialog_->SetPayWithCash(Currency());
   payment_dialog_->SetPayWithTerm(Currency());
   payment_dialog_->SetPayWithBonus(Currency());
   payment_dialog_->SetPayWithCert(Currency());
   payment_dialog_->SetCertificateAcc(0);
-  const int form = IntOf(window_.HeadValue("PAY_FORM"), pay_form::kCash);
+  const int form = IntOf(check_.Value("PAY_FORM"), pay_form::kCash);
   // A return of a sale pays each part back the way the sale was paid.
   const std::optional<TPaymentParts> back = ReturnPaymentParts(Main().fdbMain(), check);
   if (back) {
@@ -115,13 +116,13 @@ bool TCheckClosing::ChoosePayment() {
   if (back) {
     parts.certificate_account = back->certificate_account;
   }
-  window_.Lines().PostEdited();
+  lines_.PostEdited();
   const TPaymentOutcome outcome =
       PayCheck(Main().fdbMain(), check, parts, Main().StorageID(), Main().CachedeskID());
   if (!outcome.applied) {
     return false;
   }
-  window_.RefreshHead();
+  check_.Refresh();
   window_.ShowSummary();
   if (outcome.payed) {
     QLineEdit* paid = window_.BottomPanel().edtPayed();
@@ -135,15 +136,13 @@ void TCheckClosing::PayedTyped(const QString& candidate) {
   TCheckBottomPanel& panel = window_.BottomPanel();
   try {
     const std::optional<Currency> paid = base::TryStrToCurr(candidate.toStdString());
-    if (!paid || window_.CheckID() <= 0) {
+    if (!paid || check_.CheckID() <= 0) {
       panel.ShowChange(std::nullopt);
       return;
     }
-    window_.Lines().PostEdited();
-    if (IntOf(window_.HeadValue("PAY_FORM")) != pay_form::kMixed && window_.CheckIsOpen()) {
-      window_.EditHead();
-      window_.fdsHeaders().FieldByName("PAY_SUMM").SetValue(fb::Numeric{paid->Raw(), -4});
-      window_.fdsHeaders().Post();
+    lines_.PostEdited();
+    if (IntOf(check_.Value("PAY_FORM")) != pay_form::kMixed && check_.IsOpen()) {
+      check_.Write({{"PAY_SUMM", fb::Numeric{paid->Raw(), -4}}});
     }
     ShowChange();
   } catch (const std::exception&) {
@@ -154,23 +153,23 @@ void TCheckClosing::PayedTyped(const QString& candidate) {
 void TCheckClosing::ShowChange() {
   TCheckBottomPanel& panel = window_.BottomPanel();
   const std::optional<Currency> paid = base::TryStrToCurr(panel.edtPayed()->text().toStdString());
-  if (!paid || window_.CheckID() <= 0) {
+  if (!paid || check_.CheckID() <= 0) {
     panel.ShowChange(std::nullopt);
     return;
   }
   // A mixed payment's change is on its cash part alone.
-  const Currency due = IntOf(window_.HeadValue("PAY_FORM")) == pay_form::kMixed
-                           ? CashPartOfCheck(Main().fdbMain(), window_.CheckID())
-                           : MoneyOf(window_.HeadValue("SLL_SUMM"));
+  const Currency due = IntOf(check_.Value("PAY_FORM")) == pay_form::kMixed
+                           ? CashPartOfCheck(Main().fdbMain(), check_.CheckID())
+                           : MoneyOf(check_.Value("SLL_SUMM"));
   panel.ShowChange(CheckChange(*paid, due));
 }
 
 void TCheckClosing::Commit() {
-  if (window_.CheckID() <= 0 || IntOf(window_.HeadValue("COMMITED")) == 1) {
+  if (check_.CheckID() <= 0 || IntOf(check_.Value("COMMITED")) == 1) {
     return;
   }
-  window_.Lines().PostEdited();
-  if (RefusedAsUnfiscalisable(window_)) {
+  lines_.PostEdited();
+  if (RefusedAsUnfiscalisable(window_.Checks(), check_.CheckID())) {
     return;
   }
   const common::TSettingsNode desk = DeskSettings();
@@ -181,7 +180,7 @@ void TCheckClosing::Commit() {
   // What the cashier typed is the paid amount the check closes with (a mixed payment keeps it in the
   // edit alone); a return is paid back, so its paid amount is negative.
   const std::optional<Currency> typed_paid = base::TryStrToCurr(paid_edit->text().toStdString());
-  const Currency paid = typed_paid.value_or(MoneyOf(window_.HeadValue("PAY_SUMM")));
+  const Currency paid = typed_paid.value_or(MoneyOf(check_.Value("PAY_SUMM")));
   if (desk.GetBool("strict_close_check", true) && std::max(paid, -paid) < Currency::FromRaw(100)) {
     paid_edit->setFocus();
     gui::CurrentPrompter().ShowError(QStringLiteral("Необхідно вказати суму оплачену покупцем."));
@@ -189,7 +188,7 @@ void TCheckClosing::Commit() {
   }
   const bool strict = window_.Behaviour().strict_new_check;
   if (strict) {
-    const int check_operator = IntOf(window_.HeadValue("OPERATOR"), -1);
+    const int check_operator = IntOf(check_.Value("OPERATOR"), -1);
     if (check_operator != Main().UserID()) {
       const std::optional<TLogin> login = window_.Services().Login();
       if (!login || login->user_id != check_operator) {
@@ -197,34 +196,33 @@ void TCheckClosing::Commit() {
       }
     }
   }
-  data::SqlDataSet& heads = window_.fdsHeaders();
-  window_.Lines().PostOrCancelEdited();
+  lines_.PostOrCancelEdited();
   // A return of a sale closed without its payment step still pays back the way the sale was paid.
-  if (const std::optional<TPaymentParts> back = ReturnPaymentParts(Main().fdbMain(), window_.CheckID())) {
+  if (const std::optional<TPaymentParts> back = ReturnPaymentParts(Main().fdbMain(), check_.CheckID())) {
     fb::Transaction read(Main().fdbMain(), fb::TransactionParams::ReadCommitted());
     read.Start();
-    const TPaymentParts paid_parts = PaidParts(read, window_.CheckID());
+    const TPaymentParts paid_parts = PaidParts(read, check_.CheckID());
     read.Commit();
     if (!SameParts(paid_parts, *back)) {
-      PayCheck(Main().fdbMain(), window_.CheckID(), *back, Main().StorageID(), Main().CachedeskID());
-      window_.RefreshHead();
+      PayCheck(Main().fdbMain(), check_.CheckID(), *back, Main().StorageID(), Main().CachedeskID());
+      check_.Refresh();
     }
   }
-  window_.EditHead();
+  TSaleState::THeadValues closed;
   if (!strict) {
-    heads.FieldByName("OPERATOR").SetAsInteger(Main().UserID());
+    closed.emplace_back("OPERATOR", Main().UserID());
   }
-  heads.FieldByName("COMMITED").SetAsInteger(1);
+  closed.emplace_back("COMMITED", 1);
   if (const std::optional<Currency> typed = base::TryStrToCurr(paid_edit->text().toStdString())) {
-    heads.FieldByName("PAY_SUMM").SetValue(fb::Numeric{typed->Raw(), -4});
+    closed.emplace_back("PAY_SUMM", fb::Numeric{typed->Raw(), -4});
   }
-  heads.Post();
-  window_.fdsContents().Refresh();
+  check_.Write(closed);
+  lines_.ReadCurrent();
   window_.HeadsScrolled();
   const common::TSettingsNode printer = AutoprintSettings();
   if (printer.GetBool("enabled", false)) {
     if (Main().Kelvarn().PrinterEnabled && window_.Devices().Client() != nullptr) {
-      window_.Devices().Print(window_.Devices().PrintJobs().CheckDocument(window_.CheckID()));
+      window_.Devices().Print(window_.Devices().PrintJobs().CheckDocument(check_.CheckID()));
     } else {
       Main().ReportPrinting().PrintDocument(TfrmCashdesk::kDocumentType, printer.GetInt("report_id", 0));
     }
@@ -232,10 +230,8 @@ void TCheckClosing::Commit() {
 }
 
 void TCheckClosing::CloseAsUser(int user_id) {
-  window_.Lines().PostEdited();
-  if (window_.fdsHeaders().IsEditing()) {
-    window_.fdsHeaders().Post();
-  }
+  lines_.PostEdited();
+  check_.PostEdited();
   Main().SetUser(user_id, Main().UserRights());
   Commit();
   QLineEdit* paid = window_.BottomPanel().edtPayed();
@@ -252,7 +248,7 @@ void TCheckClosing::Delete() {
     }
     Main().SetUser(login->user_id, login->rights);
   }
-  const int check = window_.CheckID();
+  const int check = check_.CheckID();
   if (check <= 0) {
     return;
   }
@@ -260,29 +256,23 @@ void TCheckClosing::Delete() {
     gui::CurrentPrompter().ShowError(QString::fromStdString(*refusal));
     return;
   }
-  data::SqlDataSet& heads = window_.fdsHeaders();
-  if (IntOf(window_.HeadValue("COMMITED")) == 1) {
-    window_.EditHead();
-    heads.FieldByName("COMMITED").SetAsInteger(0);
+  if (IntOf(check_.Value("COMMITED")) == 1) {
+    TSaleState::THeadValues reopened = {{"COMMITED", 0}};
     if (strict) {
-      heads.FieldByName("OPERATOR").SetAsInteger(Main().UserID());
+      reopened.emplace_back("OPERATOR", Main().UserID());
     }
-    heads.Post();
-  } else if (IntOf(window_.HeadValue("DELETED")) == 1) {
-    window_.EditHead();
-    heads.FieldByName("DELETED").SetAsInteger(0);
-    heads.Post();
+    check_.Write(reopened);
+  } else if (IntOf(check_.Value("DELETED")) == 1) {
+    check_.Write({{"DELETED", 0}});
   } else {
     if (strict) {
-      window_.EditHead();
-      heads.FieldByName("OPERATOR").SetAsInteger(Main().UserID());
-      heads.Post();
+      check_.Write({{"OPERATOR", Main().UserID()}});
     }
     const std::optional<TLogin> again = window_.Services().Login();
     if (!again || again->rights <= 0) {
       return;
     }
-    heads.Delete();
+    check_.Delete();
   }
   window_.HeadsScrolled();
   Main().SetUser(0, -1);
@@ -301,14 +291,14 @@ void TCheckClosing::MakeReturnOf(int check_id) {
     return;
   }
   window_.CreateNewCheck();
-  const int check = window_.CheckID();
+  const int check = check_.CheckID();
   if (check <= 0 || check == check_id) {
     return;
   }
   store.FillReturnOf(check_id, check);
   // The lines were written by the database: read them all, not only the current one.
-  window_.fdsContents().FullRefresh();
-  window_.RefreshHead();
+  lines_.ReadAll();
+  check_.Refresh();
   window_.ShowSummary();
   if (left.earlier_returns) {
     gui::CurrentPrompter().Inform(

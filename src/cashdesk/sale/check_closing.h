@@ -6,13 +6,16 @@ namespace cashdesk {
 
 class TdlgBonusCalcs;
 class TfrmCashdesk;
+class TSaleLines;
+class TSaleState;
 
 // Paying and closing the sale window's current check, deleting or restoring it, and a return of
 // another check. Who may do it follows the `strict_new_check` behaviour: a login, and the check's
 // own operator to close it.
 class TCheckClosing {
  public:
-  explicit TCheckClosing(TfrmCashdesk& window) : window_(window) {}
+  TCheckClosing(TfrmCashdesk& window, TSaleState& check, TSaleLines& lines)
+      : window_(window), check_(check), lines_(lines) {}
 
   void SetPaymentDialog(TdlgBonusCalcs* dialog) { payment_dialog_ = dialog; }
   // The payment method step; false when it ended without a payment.
@@ -29,6 +32,8 @@ class TCheckClosing {
 
  private:
   TfrmCashdesk& window_;
+  TSaleState& check_;
+  TSaleLines& lines_;
   TdlgBonusCalcs* payment_dialog_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include <QTime>
 
 #include "cashdesk/sale/cashdesk_window.h"
+#include "cashdesk/sale/sale_lines.h"
 #include "common/ui/shell/main_window_base.h"
 #include "gui/app/prompter.h"
 
@@ -20,7 +21,8 @@ fb::Transaction& ReadTransaction() {
 
 }  // namespace
 
-TCheckList::TCheckList(TfrmCashdesk& window) : window_(window), watch_(window.fdsHeaders()) {}
+TCheckList::TCheckList(TfrmCashdesk& window, data::SqlDataSet& heads, TSaleLines& lines)
+    : window_(window), heads_(heads), lines_(lines), watch_(heads) {}
 
 void TCheckList::OpenDay() {
   const std::optional<fb::Time> shift = window_.Checks().CashShiftTime();
@@ -35,21 +37,20 @@ void TCheckList::OpenDay() {
 
 void TCheckList::Open(const QDate& start, const QDate& stop) {
   common::TfrmParentMain* main = common::ParentMainForm();
-  data::SqlDataSet& heads = window_.fdsHeaders();
-  heads.Close();
-  heads.SetParam("START_DATE", DateValue(start));
-  heads.SetParam("STOP_DATE", DateValue(stop));
-  heads.SetParam("STORAGE", main->StorageID());
-  heads.SetParam("CACHEDESK", main->CachedeskID());
-  heads.SetParam("SHOWDEL", 0);
+  heads_.Close();
+  heads_.SetParam("START_DATE", DateValue(start));
+  heads_.SetParam("STOP_DATE", DateValue(stop));
+  heads_.SetParam("STORAGE", main->StorageID());
+  heads_.SetParam("CACHEDESK", main->CachedeskID());
+  heads_.SetParam("SHOWDEL", 0);
   watch_.Restart(ReadTransaction());
-  heads.Open();
-  heads.Last();
+  heads_.Open();
+  heads_.Last();
 }
 
 void TCheckList::Reread() {
   watch_.Restart(ReadTransaction());
-  window_.fdsHeaders().FullRefresh();
+  heads_.FullRefresh();
 }
 
 TListChanges TCheckList::ReadChanges(std::optional<int> own) {
@@ -62,8 +63,7 @@ void TCheckList::OpenTomorrow() {
 }
 
 void TCheckList::CheckPrevChecks() {
-  data::SqlDataSet& heads = window_.fdsHeaders();
-  if (!heads.Active() || !heads.IsEmpty()) {
+  if (!heads_.Active() || !heads_.IsEmpty()) {
     return;
   }
   const int cashdesk = common::ParentMainForm()->CachedeskID();
@@ -83,14 +83,14 @@ void TCheckList::CheckPrevChecks() {
   }
   window_.Checks().MoveEarlierChecksToToday(cashdesk);
   Reread();
-  heads.Last();
+  heads_.Last();
 }
 
 void TCheckList::ShowDeleted(bool shown) {
-  window_.fdsHeaders().SetParam("SHOWDEL", shown ? 1 : 0);
-  window_.fdsContents().SetParam("SHOWDEL", shown ? 1 : 0);
+  heads_.SetParam("SHOWDEL", shown ? 1 : 0);
+  lines_.ShowDeleted(shown);
   Reread();
-  window_.fdsContents().FullRefresh();
+  lines_.ReadAll();
 }
 
 }  // namespace cashdesk

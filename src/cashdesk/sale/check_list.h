@@ -6,16 +6,22 @@
 
 class QDate;
 
+namespace data {
+class SqlDataSet;
+}
+
 namespace cashdesk {
 
 class TfrmCashdesk;
+class TSaleLines;
 
 // Which checks the sale window lists: today's, and yesterday's too before the shift change time;
 // only tomorrow's once the day's cash is handed over; deleted ones on request. Open checks left
 // from earlier days are moved to today when the cashier wants them.
 class TCheckList {
  public:
-  explicit TCheckList(TfrmCashdesk& window);
+  // `heads`: the list the window shows.
+  TCheckList(TfrmCashdesk& window, data::SqlDataSet& heads, TSaleLines& lines);
 
   void OpenDay();
   // Reads the list again whole, staying on the same check.
@@ -35,6 +41,8 @@ class TCheckList {
   void Open(const QDate& start, const QDate& stop);
 
   TfrmCashdesk& window_;
+  data::SqlDataSet& heads_;
+  TSaleLines& lines_;
   TCheckListWatch watch_;
   bool cash_passed_ = false;
 };

@@ -25,11 +25,6 @@ constexpr const char* kHeadColumns =
     "C.OPERATOR_NAME, C.COMMITED, C.DELETED, C.STORAGE, C.CACHEDESK, C.NOTE, C.PAY_SUMM, C.PAY_FORM, "
     "C.ORDERTAXNUM from VW_OUT_CHECK C";
 
-constexpr const char* kLineColumns =
-    "ID, CHECK_ID, PAPER_POS, TOVAR_ID, TOVAR_CODE, TOVAR_NAME, TOVAR_SECNAME, AMOUNT, PDV, INC_PRICE, "
-    "OUT_PRICE, SLL_PRICE, INC_SUMM, OUT_SUMM, SLL_SUMM, PDV_SUMM, RDC_SUMM, PERCREDUCE, SER_NUMB, "
-    "WARRANTY_MONTHS, PTYPE, NOTE, DELETED from VW_OUT_CHECKBODY";
-
 constexpr common::TFieldLabel kHeadLabels[] = {
     {"ID", "ІД", false},
     {"INT_CONTRAGENT", "Вн.контрагент", false},
@@ -57,32 +52,6 @@ constexpr common::TFieldLabel kHeadLabels[] = {
     {"PAY_SUMM", "Оплачено", false},
     {"PAY_FORM", "Форма оплати", true, 115},
     {"ORDERTAXNUM", "Фіскальний номер", false},
-};
-
-constexpr common::TFieldLabel kLineLabels[] = {
-    {"ID", "Ідентифікатор", false},
-    {"CHECK_ID", "ІД чека", false},
-    {"PAPER_POS", "No п/п", true, 40},
-    {"TOVAR_ID", "ІД товару", false},
-    {"TOVAR_CODE", "Код товару", true, 150},
-    {"TOVAR_NAME", "Назва товару", true, 260},
-    {"TOVAR_SECNAME", "Додаткова назва", false},
-    {"AMOUNT", "Кількість", true, 90},
-    {"PDV", "ПДВ", false},
-    {"INC_PRICE", "Прихідна ціна", false},
-    {"OUT_PRICE", "Відпускна ціна", true, 125},
-    {"SLL_PRICE", "Продажна ціна", true, 125},
-    {"INC_SUMM", "Прихідна сума", false},
-    {"OUT_SUMM", "Відпускна сума", false},
-    {"SLL_SUMM", "Продажна сума", true, 125},
-    {"PDV_SUMM", "Сума ПДВ", false},
-    {"RDC_SUMM", "Знижка", true, 80},
-    {"PERCREDUCE", "Знижка", false},
-    {"SER_NUMB", "Серійний номер", true, 130},
-    {"WARRANTY_MONTHS", "Гарантія, місяців", false},
-    {"PTYPE", "Тип позиції", false},
-    {"NOTE", "Примітка", false},
-    {"DELETED", "Видалено", false},
 };
 
 int IntOf(const fb::Value& value) {
@@ -118,33 +87,8 @@ void ConfigureCheckHeads(data::SqlDataSet& heads) {
   heads.set_keep_prepared(true);
 }
 
-void ConfigureCheckLines(data::SqlDataSet& lines) {
-  lines.SetSelectSql(std::string("select ") + kLineColumns +
-                     " where check_id = :ID and ((DELETED = :SHOWDEL)or(DELETED=0)) order by paper_pos, id");
-  lines.SetRefreshSql(std::string("select ") + kLineColumns + " where ID = :OLD_ID");
-  lines.SetInsertSql(
-      "insert into VW_OUT_CHECKBODY (ID, CHECK_ID, PAPER_POS, TOVAR_ID, TOVAR_CODE, AMOUNT, INC_PRICE, "
-      "OUT_PRICE, SLL_PRICE, SER_NUMB, WARRANTY_MONTHS, PTYPE, NOTE, DELETED) values (:ID, :CHECK_ID, "
-      ":PAPER_POS, :TOVAR_ID, :TOVAR_CODE, :AMOUNT, :INC_PRICE, :OUT_PRICE, :SLL_PRICE, :SER_NUMB, "
-      ":WARRANTY_MONTHS, :PTYPE, :NOTE, :DELETED)");
-  lines.SetUpdateSql(
-      "update VW_OUT_CHECKBODY set CHECK_ID = :CHECK_ID, PAPER_POS = :PAPER_POS, TOVAR_ID = :TOVAR_ID, "
-      "TOVAR_CODE = :TOVAR_CODE, AMOUNT = :AMOUNT, SLL_PRICE = :SLL_PRICE, PERCREDUCE = :PERCREDUCE, "
-      "SER_NUMB = :SER_NUMB, WARRANTY_MONTHS = :WARRANTY_MONTHS, PTYPE = :PTYPE, NOTE = :NOTE, DELETED = "
-      ":DELETED where ID = :OLD_ID");
-  lines.SetDeleteSql("delete from VW_OUT_CHECKBODY where ID = :OLD_ID");
-  lines.SetGenerator("ID", "GEN_OUT_CHECKBODY_ID", data::GeneratorApply::kOnPost);
-  lines.set_auto_commit(true);
-  lines.set_keep_prepared(true);
-  lines.SetParam("SHOWDEL", 0);
-}
-
 std::span<const common::TFieldLabel> CheckHeadLabels() {
   return kHeadLabels;
-}
-
-std::span<const common::TFieldLabel> CheckLineLabels() {
-  return kLineLabels;
 }
 
 std::optional<fb::Time> TCheckStore::CashShiftTime() {

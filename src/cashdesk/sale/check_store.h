@@ -18,15 +18,13 @@ class SqlDataSet;
 
 namespace cashdesk {
 
-// The statements of the sale window's datasets: the checks of this desk for a period and the lines
-// of the current check, both through their updatable views. Rows marked deleted show with SHOWDEL 1.
+// The statements of the sale window's list of checks: the checks of this desk for a period, through
+// their updatable view. Rows marked deleted show with SHOWDEL 1.
 void ConfigureCheckHeads(data::SqlDataSet& heads);
 // The checks the heads list holds, as a condition on the columns of OUT_CHECK with the list's parameters.
 std::string_view CheckListCondition();
-void ConfigureCheckLines(data::SqlDataSet& lines);
 // Their captions and default columns.
 std::span<const common::TFieldLabel> CheckHeadLabels();
-std::span<const common::TFieldLabel> CheckLineLabels();
 
 // What a return of a sale may still take back: each live sale line with what the sale's earlier
 // returns left of it, in paper order.

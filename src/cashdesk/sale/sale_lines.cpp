@@ -10,6 +10,8 @@
 #include "cashdesk/sale/check_refresh.h"
 #include "cashdesk/sale/code_choice_dialog.h"
 #include "cashdesk/sale/sale_codes.h"
+#include "cashdesk/sale/sale_lines_sql.h"
+#include "cashdesk/sale/sale_state.h"
 #include "common/core/program/main_services.h"
 #include "common/core/shop/ean_codes.h"
 #include "common/ui/shell/main_window_base.h"
@@ -22,10 +24,6 @@ namespace {
 
 bool IsSet(const data::Field& field) {
   return !field.IsNull() && !field.AsString().empty();
-}
-
-bool Editing(const data::SqlDataSet& dataset) {
-  return dataset.Active() && dataset.IsEditing();
 }
 
 void EditIfNot(data::SqlDataSet& lines) {
@@ -41,11 +39,11 @@ common::TfrmParentMain& Main() {
 }  // namespace
 
 void TSaleLines::ConfigureDataset() {
-  data::SqlDataSet& lines = window_.fdsContents();
-  lines.on_new_record = [](data::DataSet& record) { record.FieldByName("DELETED").SetAsInteger(0); };
-  lines.before_post = [this](data::DataSet&) { BeforePost(); };
-  lines.after_post = [this](data::DataSet&) { AfterPost(); };
-  lines.after_scroll = [this](data::DataSet& record) {
+  ConfigureCheckLines(lines_);
+  lines_.on_new_record = [](data::DataSet& record) { record.FieldByName("DELETED").SetAsInteger(0); };
+  lines_.before_post = [this](data::DataSet&) { BeforePost(); };
+  lines_.after_post = [this](data::DataSet&) { AfterPost(); };
+  lines_.after_scroll = [this](data::DataSet& record) {
     if (record.IsEmpty() || record.FieldByName("ID").Value() != prev_serial_line_) {
       prev_serial_.clear();
     }
@@ -53,81 +51,98 @@ void TSaleLines::ConfigureDataset() {
 }
 
 void TSaleLines::AttachFieldRules() {
-  data::SqlDataSet& lines = window_.fdsContents();
   // What the database fills in is not typed.
   for (const char* filled : {"TOVAR_NAME", "TOVAR_SECNAME", "INC_SUMM", "OUT_SUMM", "SLL_SUMM", "PDV_SUMM",
                              "RDC_SUMM", "OUT_PRICE", "INC_PRICE"}) {
-    lines.FieldByName(filled).set_read_only(true);
+    lines_.FieldByName(filled).set_read_only(true);
   }
-  data::Field& amount = lines.FieldByName("AMOUNT");
+  data::Field& amount = lines_.FieldByName("AMOUNT");
   amount.set_valid_chars("0123456789+-*/Ee" + amount.format_settings().decimal_separator);
   amount.on_set_text = [this](data::Field& field, const std::string& text) { CellExpression(field, text); };
   amount.on_change = [this](data::Field&) { AmountChanged(); };
-  data::Field& price = lines.FieldByName("SLL_PRICE");
+  data::Field& price = lines_.FieldByName("SLL_PRICE");
   price.on_set_text = [this](data::Field& field, const std::string& text) { CellExpression(field, text); };
-  price.on_change = [this, &lines](data::Field&) {
+  price.on_change = [this](data::Field&) {
     if (window_.Behaviour().readonly_price) {
-      lines.Cancel();
+      lines_.Cancel();
     } else {
-      lines.Post();
+      lines_.Post();
     }
   };
-  lines.FieldByName("PERCREDUCE").on_change = [&lines](data::Field&) { lines.Post(); };
-  lines.FieldByName("TOVAR_CODE").on_set_text = [this](data::Field&, const std::string& text) {
+  lines_.FieldByName("PERCREDUCE").on_change = [this](data::Field&) { lines_.Post(); };
+  lines_.FieldByName("TOVAR_CODE").on_set_text = [this](data::Field&, const std::string& text) {
     TypedCode(text);
   };
-  lines.FieldByName("TOVAR_ID").on_set_text = [this](data::Field&, const std::string& text) {
+  lines_.FieldByName("TOVAR_ID").on_set_text = [this](data::Field&, const std::string& text) {
     TypedTovarID(text);
   };
+}
+
+int TSaleLines::TovarID() const {
+  return common::TfrmHeadLines::IntField(lines_, "TOVAR_ID");
+}
+
+QString TSaleLines::TovarName() const {
+  return lines_.Active() && !lines_.IsEmpty()
+             ? QString::fromStdString(lines_.FieldByName("TOVAR_NAME").AsString())
+             : QString();
+}
+
+QString TSaleLines::TovarSerial() const {
+  return lines_.Active() && !lines_.IsEmpty()
+             ? QString::fromStdString(lines_.FieldByName("SER_NUMB").AsString())
+             : QString();
+}
+
+bool TSaleLines::Editing() const {
+  return lines_.Active() && lines_.IsEditing();
 }
 
 // --- goods codes -----------------------------------------------------------------------------
 
 void TSaleLines::PostEdited() {
-  data::SqlDataSet& lines = window_.fdsContents();
-  if (Editing(lines) && IsSet(lines.FieldByName("AMOUNT")) && IsSet(lines.FieldByName("TOVAR_CODE"))) {
-    lines.Post();
+  if (Editing() && IsSet(lines_.FieldByName("AMOUNT")) && IsSet(lines_.FieldByName("TOVAR_CODE"))) {
+    lines_.Post();
   }
 }
 
 void TSaleLines::PostOrCancelEdited() {
   PostEdited();
-  window_.fdsContents().Cancel();
+  lines_.Cancel();
 }
 
 void TSaleLines::ScanBarcode(const QString& scanned) {
-  data::SqlDataSet& lines = window_.fdsContents();
   const std::string code = scanned.toStdString();
-  lines.SetFiltered(false);
+  lines_.SetFiltered(false);
   PostOrCancelEdited();
-  window_.RefreshHead();
-  if (!window_.CheckIsOpen()) {
+  check_.Refresh();
+  if (!check_.IsOpen()) {
     window_.CreateNewCheck();
   }
-  if (!window_.CheckIsOpen()) {
+  if (!check_.IsOpen()) {
     return;
   }
-  if (window_.Behaviour().accumulate_amounts && lines.Locate("TOVAR_CODE", code)) {
-    lines.Edit();
-    data::Field& amount = lines.FieldByName("AMOUNT");
+  if (window_.Behaviour().accumulate_amounts && lines_.Locate("TOVAR_CODE", code)) {
+    lines_.Edit();
+    data::Field& amount = lines_.FieldByName("AMOUNT");
     amount.SetAsCurrency(amount.AsCurrency() + base::Currency(1));
     return;
   }
-  lines.Append();
-  lines.FieldByName("CHECK_ID").SetAsInteger(window_.CheckID());
+  lines_.Append();
+  lines_.FieldByName("CHECK_ID").SetAsInteger(check_.CheckID());
   if (const std::optional<TWeightCode> weight = ParseWeightCode(code)) {
-    lines.FieldByName("TOVAR_ID").SetAsInteger(weight->tovar_id);
-    lines.FieldByName("AMOUNT").SetAsCurrency(weight->amount);
+    lines_.FieldByName("TOVAR_ID").SetAsInteger(weight->tovar_id);
+    lines_.FieldByName("AMOUNT").SetAsCurrency(weight->amount);
   } else {
-    lines.FieldByName("TOVAR_CODE").SetAsString(code);
-    lines.FieldByName("AMOUNT").SetAsCurrency(base::Currency(1));
+    lines_.FieldByName("TOVAR_CODE").SetAsString(code);
+    lines_.FieldByName("AMOUNT").SetAsCurrency(base::Currency(1));
   }
-  if (Editing(lines)) {
+  if (Editing()) {
     return;  // the amount rule refused it
   }
-  if (lines.IsEmpty() || lines.FieldByName("TOVAR_ID").IsNull()) {
+  if (lines_.IsEmpty() || lines_.FieldByName("TOVAR_ID").IsNull()) {
     QCoreApplication::processEvents();
-    if (!lines.IsEmpty() && !lines.FieldByName("TOVAR_ID").IsNull()) {
+    if (!lines_.IsEmpty() && !lines_.FieldByName("TOVAR_ID").IsNull()) {
       return;
     }
     DropUnknown(scanned);
@@ -135,13 +150,12 @@ void TSaleLines::ScanBarcode(const QString& scanned) {
   }
   Weigh();
   ShowStockLine();
-  window_.edbContents()->setFocus();
+  grid_.setFocus();
 }
 
 void TSaleLines::DropUnknown(const QString& code) {
-  data::SqlDataSet& lines = window_.fdsContents();
-  if (!lines.IsEmpty()) {
-    lines.Delete();
+  if (!lines_.IsEmpty()) {
+    lines_.Delete();
     AfterDelete();
   }
   gui::CurrentPrompter().Inform(QStringLiteral("Код ") + code +
@@ -149,83 +163,78 @@ void TSaleLines::DropUnknown(const QString& code) {
 }
 
 void TSaleLines::AmountChanged() {
-  data::SqlDataSet& lines = window_.fdsContents();
-  if (!Editing(lines)) {
+  if (!Editing()) {
     return;
   }
-  const bool divisible = window_.Lookups().Divisible(lines.FieldByName("TOVAR_ID").Value());
-  const data::Field& amount = lines.FieldByName("AMOUNT");
+  const bool divisible = window_.Lookups().Divisible(lines_.FieldByName("TOVAR_ID").Value());
+  const data::Field& amount = lines_.FieldByName("AMOUNT");
   if (!divisible && !amount.IsNull() && !IsWholeAmount(amount.AsFloat())) {
-    lines.Cancel();
+    lines_.Cancel();
     window_.ShowSummary();
     return;
   }
   try {
-    lines.Post();
+    lines_.Post();
   } catch (const fb::Error& error) {
     // Refused by the database (a return beyond its sale, a closed check): the line stays as it was.
-    lines.Cancel();
+    lines_.Cancel();
     window_.ShowSummary();
     TfrmCashdesk::Refuse(QString::fromStdString(common::DatabaseErrorText(error.what())));
   }
 }
 
 void TSaleLines::BeforePost() {
-  data::SqlDataSet& lines = window_.fdsContents();
-  const bool inserting = lines.State() == data::DataSetState::kInsert;
-  const data::Field& amount = lines.FieldByName("AMOUNT");
+  const bool inserting = lines_.State() == data::DataSetState::kInsert;
+  const data::Field& amount = lines_.FieldByName("AMOUNT");
   if (inserting && (amount.IsNull() || std::abs(amount.AsFloat()) < 0.001)) {
-    lines.Cancel();
+    lines_.Cancel();
     TfrmCashdesk::Refuse(QStringLiteral("Ви повинні вказати кількість товару."));
   }
-  if (!IsSet(lines.FieldByName("TOVAR_ID")) && !IsSet(lines.FieldByName("TOVAR_CODE")) &&
-      !IsSet(lines.FieldByName("SER_NUMB"))) {
-    lines.Cancel();
+  if (!IsSet(lines_.FieldByName("TOVAR_ID")) && !IsSet(lines_.FieldByName("TOVAR_CODE")) &&
+      !IsSet(lines_.FieldByName("SER_NUMB"))) {
+    lines_.Cancel();
     TfrmCashdesk::Refuse(QStringLiteral("Ви не вибрали ніякий товар"));
   }
-  if (lines.FieldByName("CHECK_ID").IsNull()) {
-    lines.FieldByName("CHECK_ID").SetAsInteger(window_.CheckID());
+  if (lines_.FieldByName("CHECK_ID").IsNull()) {
+    lines_.FieldByName("CHECK_ID").SetAsInteger(check_.CheckID());
   }
 }
 
 void TSaleLines::AfterPost() {
-  data::SqlDataSet& lines = window_.fdsContents();
-  window_.RefreshHead();
+  check_.Refresh();
   window_.ShowSummary();
   // The post read its own line back; the others are read again only where the database may have
   // changed them too, or a long check would cost more with every line.
-  if (PostMayChangeOtherLines(window_.fdsHeaders(), Main().AccountingMethod())) {
-    const fb::Value position = lines.FieldByName("PAPER_POS").Value();
-    const fb::Value id = lines.FieldByName("ID").Value();
-    lines.FullRefresh();
+  if (check_.PostMayChangeOtherLines(Main().AccountingMethod())) {
+    const fb::Value position = lines_.FieldByName("PAPER_POS").Value();
+    const fb::Value id = lines_.FieldByName("ID").Value();
+    lines_.FullRefresh();
     if (Main().AccountingMethod() == 1) {
-      lines.Locate("PAPER_POS", position);
+      lines_.Locate("PAPER_POS", position);
     } else {
-      lines.Locate("ID", id);
+      lines_.Locate("ID", id);
     }
   }
-  window_.ReadListChanges(window_.CheckID());
+  window_.ReadListChanges(check_.CheckID());
   prev_serial_.clear();
 }
 
 void TSaleLines::Delete() {
-  data::SqlDataSet& lines = window_.fdsContents();
-  if (!lines.Active() || lines.IsEmpty() || !window_.CheckIsOpen()) {
+  if (!lines_.Active() || lines_.IsEmpty() || !check_.IsOpen()) {
     return;
   }
-  lines.Delete();
+  lines_.Delete();
   AfterDelete();
 }
 
 void TSaleLines::AfterDelete() {
-  data::SqlDataSet& lines = window_.fdsContents();
-  window_.RefreshHead();
-  window_.ReadListChanges(window_.CheckID());
+  check_.Refresh();
+  window_.ReadListChanges(check_.CheckID());
   window_.ShowSummary();
-  if (lines.IsEmpty()) {
+  if (lines_.IsEmpty()) {
     window_.SaveSettings();
-    lines.Close();
-    lines.Open();
+    lines_.Close();
+    lines_.Open();
     window_.LoadSettings();
   }
 }
@@ -254,19 +263,17 @@ void TSaleLines::ScanLater(const std::string& code) {
 }
 
 void TSaleLines::TypedCode(const std::string& text) {
-  data::SqlDataSet& lines = window_.fdsContents();
   if (window_.Behaviour().accumulate_amounts) {
-    lines.Cancel();
+    lines_.Cancel();
   }
   const std::string code = text.size() == 13 ? text : common::PadInternalCode(text);
-  lines.Cancel();
+  lines_.Cancel();
   ScanLater(code);
 }
 
 void TSaleLines::TypedTovarID(const std::string& text) {
-  data::SqlDataSet& lines = window_.fdsContents();
   if (window_.Behaviour().accumulate_amounts) {
-    lines.Cancel();
+    lines_.Cancel();
   }
   bool ok = false;
   const int id = QString::fromStdString(text).trimmed().toInt(&ok);
@@ -277,13 +284,13 @@ void TSaleLines::TypedTovarID(const std::string& text) {
   if (!code) {
     return;
   }
-  lines.Cancel();
+  lines_.Cancel();
   ScanLater(*code);
 }
 
 void TSaleLines::ChooseCode() {
   const TCashdeskServices& services = window_.Services();
-  const int tovar = window_.TovarID();
+  const int tovar = TovarID();
   if (code_dialog_ == nullptr || tovar <= 0 || !services.run_modal) {
     return;
   }
@@ -291,10 +298,9 @@ void TSaleLines::ChooseCode() {
   if (!services.run_modal(*code_dialog_) || code_dialog_->TovarCode().isEmpty()) {
     return;
   }
-  data::SqlDataSet& lines = window_.fdsContents();
-  EditIfNot(lines);
-  lines.FieldByName("TOVAR_CODE").SetAsString(code_dialog_->TovarCode().toStdString());
-  lines.Post();
+  EditIfNot(lines_);
+  lines_.FieldByName("TOVAR_CODE").SetAsString(code_dialog_->TovarCode().toStdString());
+  lines_.Post();
 }
 
 // --- serial numbers --------------------------------------------------------------------------
@@ -315,45 +321,43 @@ void TSaleLines::ScanSerial(const QString& scanned) {
 }
 
 void TSaleLines::AddSerialRange(const std::string& code) {
-  data::SqlDataSet& lines = window_.fdsContents();
   const std::string previous = prev_serial_;
   const std::optional<TSerialRange> range = SerialRangeOf(previous, code);
   PostEdited();
-  const std::string tovar_code = lines.FieldByName("TOVAR_CODE").AsString();
+  const std::string tovar_code = lines_.FieldByName("TOVAR_CODE").AsString();
   for (const std::string& serial : range->ToAdd(previous)) {
     // One number that fails is skipped; the others still go on the check.
     try {
       ScanBarcode(QString::fromStdString(tovar_code));
-      EditIfNot(lines);
-      lines.FieldByName("SER_NUMB").SetAsString(serial);
-      lines.Post();
+      EditIfNot(lines_);
+      lines_.FieldByName("SER_NUMB").SetAsString(serial);
+      lines_.Post();
     } catch (const std::exception& error) {
-      lines.Cancel();
+      lines_.Cancel();
       Main().WriteToLog("Serial number " + serial + " was not added: " + error.what(),
                         common::LogLevel::kNormal);
     }
   }
   prev_serial_ = code;
-  prev_serial_line_ = lines.FieldByName("ID").Value();
+  prev_serial_line_ = lines_.FieldByName("ID").Value();
 }
 
 void TSaleLines::AddSerial(const std::string& code) {
-  data::SqlDataSet& lines = window_.fdsContents();
   PostEdited();
-  window_.RefreshHead();
-  if (!window_.CheckIsOpen()) {
+  check_.Refresh();
+  if (!check_.IsOpen()) {
     window_.CreateNewCheck();
-    if (!window_.CheckIsOpen()) {
+    if (!check_.IsOpen()) {
       return;
     }
   }
-  lines.Cancel();
-  if (lines.IsEmpty() || IsSet(lines.FieldByName("SER_NUMB"))) {
-    lines.Append();
-    lines.FieldByName("CHECK_ID").SetAsInteger(window_.CheckID());
-    lines.FieldByName("SER_NUMB").SetAsString(code);
+  lines_.Cancel();
+  if (lines_.IsEmpty() || IsSet(lines_.FieldByName("SER_NUMB"))) {
+    lines_.Append();
+    lines_.FieldByName("CHECK_ID").SetAsInteger(check_.CheckID());
+    lines_.FieldByName("SER_NUMB").SetAsString(code);
     // A serial number stands for one piece of goods; the amount rule posts the line.
-    lines.FieldByName("AMOUNT").SetAsCurrency(base::Currency(1));
+    lines_.FieldByName("AMOUNT").SetAsCurrency(base::Currency(1));
   } else {
     // A code typed by hand that no goods came in with is more likely a wrong code than a serial
     // number of the current line: the cashier decides.
@@ -361,34 +365,33 @@ void TSaleLines::AddSerial(const std::string& code) {
         !gui::CurrentPrompter().ConfirmYesNo(
             QStringLiteral("Код %1 не зареєстрований ні як товар, ні як серійний номер. Записати його "
                            "серійним номером товару \"%2\"?")
-                .arg(QString::fromStdString(code), window_.TovarName()))) {
+                .arg(QString::fromStdString(code), TovarName()))) {
       return;
     }
-    lines.Edit();
-    lines.FieldByName("SER_NUMB").SetAsString(code);
-    lines.Post();
+    lines_.Edit();
+    lines_.FieldByName("SER_NUMB").SetAsString(code);
+    lines_.Post();
   }
-  if (Editing(lines) || lines.IsEmpty()) {
+  if (Editing() || lines_.IsEmpty()) {
     return;
   }
-  if (lines.FieldByName("TOVAR_ID").IsNull()) {
+  if (lines_.FieldByName("TOVAR_ID").IsNull()) {
     DropUnknown(QString::fromStdString(code));
     return;
   }
   ShowStockLine();
   prev_serial_ = code;
-  prev_serial_line_ = lines.FieldByName("ID").Value();
+  prev_serial_line_ = lines_.FieldByName("ID").Value();
 }
 
 // --- weighing and stock ----------------------------------------------------------------------
 
 void TSaleLines::Weigh() {
-  data::SqlDataSet& lines = window_.fdsContents();
-  if (!lines.Active() || lines.IsEmpty()) {
+  if (!lines_.Active() || lines_.IsEmpty()) {
     return;
   }
-  const std::string name = lines.FieldByName("TOVAR_NAME").AsString();
-  const int measure_id = window_.Lookups().MeasureOf(lines.FieldByName("TOVAR_ID").Value());
+  const std::string name = lines_.FieldByName("TOVAR_NAME").AsString();
+  const int measure_id = window_.Lookups().MeasureOf(lines_.FieldByName("TOVAR_ID").Value());
   if (measure_id != 2 && measure_id != 5 && measure_id != 6) {
     Main().WriteToLog(
         "Ігноруєтсья спроба зважити товар " + name + " з типом мірності " + std::to_string(measure_id),
@@ -406,17 +409,16 @@ void TSaleLines::Weigh() {
   if (!grams) {
     return;
   }
-  EditIfNot(lines);
-  lines.FieldByName("AMOUNT").SetAsCurrency(base::Currency::FromRaw(std::int64_t{*grams} * 10));
+  EditIfNot(lines_);
+  lines_.FieldByName("AMOUNT").SetAsCurrency(base::Currency::FromRaw(std::int64_t{*grams} * 10));
 }
 
 void TSaleLines::ShowStockLine() {
   TCheckBottomPanel& panel = window_.BottomPanel();
-  const data::SqlDataSet& lines = window_.fdsContents();
-  if (!panel.lblRestNow()->isVisibleTo(&window_) || !lines.Active() || lines.IsEmpty()) {
+  if (!panel.lblRestNow()->isVisibleTo(&window_) || !lines_.Active() || lines_.IsEmpty()) {
     return;
   }
-  const fb::Value tovar = lines.FieldByName("TOVAR_ID").Value();
+  const fb::Value tovar = lines_.FieldByName("TOVAR_ID").Value();
   if (tovar.IsNull()) {
     return;
   }
@@ -426,7 +428,7 @@ void TSaleLines::ShowStockLine() {
   if (!rule) {
     return;
   }
-  const std::string name = lines.FieldByName("TOVAR_NAME").AsString();
+  const std::string name = lines_.FieldByName("TOVAR_NAME").AsString();
   if (rule->kind == 1) {
     // A stock within a hundredth of a whole number reads as that number.
     const double rounded = std::round(stock);

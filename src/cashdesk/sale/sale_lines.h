@@ -4,25 +4,36 @@
 #include <optional>
 #include <string>
 
+#include "data/sql_dataset.h"
 #include "fb/value.h"
 
-namespace data {
-class Field;
+namespace gui {
+class DataGrid;
 }
 
 namespace cashdesk {
 
 class TdlgCorrectBarcode;
 class TfrmCashdesk;
+class TSaleState;
 
 // The lines of the sale window's current check: goods codes and serial numbers scanned or typed,
 // the amount and price rules, posting and deleting, the code choice, weighing and the stock line.
 // The database fills goods, prices and sums when a line is posted with a code and an amount.
+//
+// The part owns the lines' dataset (a detail of the check list, which the window hands the grid) and
+// is the only one that changes it.
 class TSaleLines {
  public:
-  explicit TSaleLines(TfrmCashdesk& window) : window_(window) {}
+  // `grid` shows the lines.
+  TSaleLines(TfrmCashdesk& window, TSaleState& check, gui::DataGrid& grid)
+      : window_(window), check_(check), grid_(grid) {}
 
-  // The lines' own handlers: defaults, the rules before and after a post, the serial kept per line.
+  data::SqlDataSet& DataSet() { return lines_; }
+  const data::SqlDataSet& DataSet() const { return lines_; }
+
+  // The lines' statements and own handlers: defaults, the rules before and after a post, the serial
+  // kept per line.
   void ConfigureDataset();
   // The rules of the fields a cashier types into (once the fields exist).
   void AttachFieldRules();
@@ -41,6 +52,20 @@ class TSaleLines {
   // The code of the current line's batch, chosen among the codes its goods came under.
   void ChooseCode();
   void ShowStockLine();
+
+  // The current line's goods; 0, or empty, without a line.
+  int TovarID() const;
+  QString TovarName() const;
+  QString TovarSerial() const;
+  // A line is being typed or changed.
+  bool Editing() const;
+  // Drops the edit of the current line.
+  void CancelEdit() { lines_.Cancel(); }
+  // Reads the check's lines again whole (the database wrote them), or the current one alone.
+  void ReadAll() { lines_.FullRefresh(); }
+  void ReadCurrent() { lines_.Refresh(); }
+  // Lines marked deleted show too.
+  void ShowDeleted(bool shown) { lines_.SetParam("SHOWDEL", shown ? 1 : 0); }
 
   // The serial number scanned last, kept for the range rule until the next post or move.
   const std::string& PrevSerial() const { return prev_serial_; }
@@ -61,6 +86,9 @@ class TSaleLines {
   void DropUnknown(const QString& code);
 
   TfrmCashdesk& window_;
+  TSaleState& check_;
+  gui::DataGrid& grid_;
+  data::SqlDataSet lines_{"fdsContents"};
   TdlgCorrectBarcode* code_dialog_ = nullptr;
   std::string prev_serial_;
   // The line the last serial number went to: the grid settling on it again is no move.

@@ -11,6 +11,7 @@
 
 #include "base/numbers/format_float.h"
 #include "cashdesk/sale/sale_codes.h"
+#include "cashdesk/sale/sale_lines_sql.h"
 #include "cashdesk/sale/sale_lookups.h"
 #include "cashdesk/sale/side_grids.h"
 #include "cashdesk/sale/window_classes.h"

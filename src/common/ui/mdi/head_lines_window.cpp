@@ -32,6 +32,19 @@ TfrmHeadLines::TfrmHeadLines(QString class_name, const QString& form_name, QWidg
   RegisterDataSet(fds_contents_);
 }
 
+void TfrmHeadLines::UseLines(data::SqlDataSet& lines) {
+  fds_contents_.SetMaster(nullptr);
+  ReplaceDataSet(fds_contents_, lines);
+  contents_ = &lines;
+  lines.SetMaster(&fds_headers_);
+  contents_model_ = std::make_unique<gui::DataSetModel>(lines);
+}
+
+void TfrmHeadLines::DropLinesView() {
+  edb_contents_.reset();
+  contents_model_.reset();
+}
+
 // The heads' listener needs no removal: it is ignored when the heads go, with the window.
 TfrmHeadLines::~TfrmHeadLines() = default;
 
@@ -42,7 +55,7 @@ void TfrmHeadLines::SetDefaultTitle(const QString& title) {
 
 void TfrmHeadLines::InitChild() {
   TfrmParentChild::InitChild();
-  PrintingDS = &fds_contents_;
+  PrintingDS = contents_;
   HeaderDS = &fds_headers_;
 }
 
@@ -60,7 +73,7 @@ void TfrmHeadLines::SetHeadersModel(std::unique_ptr<gui::DataSetModel> model) {
 void TfrmHeadLines::AttachModels() {
   if (edb_headers_->source_model() == nullptr) {
     ShowMoneyWithKopecks(fds_headers_);
-    ShowMoneyWithKopecks(fds_contents_);
+    ShowMoneyWithKopecks(*contents_);
     edb_headers_->SetModel(headers_model_.get());
     edb_contents_->SetModel(contents_model_.get());
     // Where the grids give the generated configuration its columns, they start as the labels say.
@@ -92,7 +105,7 @@ void TfrmHeadLines::SetFieldLabels(std::span<const TFieldLabel> heads, std::span
 
 void TfrmHeadLines::ApplyFieldLabels() {
   common::ApplyFieldLabels(fds_headers_, head_labels_);
-  common::ApplyFieldLabels(fds_contents_, line_labels_);
+  common::ApplyFieldLabels(*contents_, line_labels_);
 }
 
 void TfrmHeadLines::AddOwnDefaults(const TSettingsNode& form_node) const {
@@ -118,7 +131,7 @@ int TfrmHeadLines::HeadID() const {
 }
 
 int TfrmHeadLines::LineID() const {
-  return IntField(fds_contents_, "ID");
+  return IntField(*contents_, "ID");
 }
 
 void TfrmHeadLines::SetPickList(gui::DataGrid& grid, const char* field, const QStringList& keys,
@@ -167,29 +180,29 @@ void TfrmHeadLines::DocLoadPos() {
   if (pos_header_ != 0) {
     fds_headers_.Locate("ID", pos_header_);
   }
-  if (pos_content_ != 0 && fds_contents_.Active()) {
-    fds_contents_.Locate("ID", pos_content_);
+  if (pos_content_ != 0 && contents_->Active()) {
+    contents_->Locate("ID", pos_content_);
   }
 }
 
 void TfrmHeadLines::EditableLineFields(std::initializer_list<std::string_view> names) {
-  for (int i = 0; i < fds_contents_.FieldCount(); ++i) {
-    data::Field& field = fds_contents_.GetField(i);
+  for (int i = 0; i < contents_->FieldCount(); ++i) {
+    data::Field& field = contents_->GetField(i);
     field.set_read_only(std::find(names.begin(), names.end(), field.name()) == names.end());
   }
 }
 
 void TfrmHeadLines::OnTypedLineText(const char* field, std::function<void(const QString& text)> handle) {
-  fds_contents_.FieldByName(field).on_set_text = [this, handle = std::move(handle)](data::Field&,
-                                                                                    const std::string& text) {
-    fds_contents_.Cancel();
+  contents_->FieldByName(field).on_set_text = [this, handle = std::move(handle)](data::Field&,
+                                                                                 const std::string& text) {
+    contents_->Cancel();
     QMetaObject::invokeMethod(
         this, [handle, typed = QString::fromStdString(text)] { handle(typed); }, Qt::QueuedConnection);
   };
 }
 
 std::optional<double> TfrmHeadLines::TypedLineNumber(const char* field, const QString& typed) const {
-  const fb::Value& current = fds_contents_.FieldByName(field).Value();
+  const fb::Value& current = contents_->FieldByName(field).Value();
   try {
     return EvaluateCellText(typed.toStdString(), current.IsNull() ? 0.0 : current.AsDouble(), true);
   } catch (const std::exception& error) {
@@ -209,8 +222,8 @@ void TfrmHeadLines::RereadHeadsAndLines() {
   DocSavePos();
   fds_headers_.FullRefresh();
   // The lines follow a move of the heads, not a refresh in place.
-  if (fds_contents_.Active()) {
-    fds_contents_.FullRefresh();
+  if (contents_->Active()) {
+    contents_->FullRefresh();
   }
   DocLoadPos();
 }

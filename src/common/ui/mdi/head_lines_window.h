@@ -24,8 +24,9 @@ class DataSetModel;
 namespace common {
 
 // Base of the child windows that show document heads in one grid and the lines of the current head
-// in another: it owns both datasets (the lines a detail of the heads), their models and the grids
-// `edbHeaders` and `edbContents`, and tells a descendant when the current head changes.
+// in another: it owns both datasets (the lines a detail of the heads; a descendant may keep the lines
+// in a part of its own), their models and the grids `edbHeaders` and `edbContents`, and tells a
+// descendant when the current head changes.
 //
 // A descendant configures the datasets, lays the grids out in its own panels and calls FormCreate;
 // its InitChild opens the heads and calls AttachModels and ListenToHeads. The grids go before their
@@ -39,8 +40,8 @@ class TfrmHeadLines : public TfrmParentChild {
 
   data::SqlDataSet& fdsHeaders() { return fds_headers_; }
   const data::SqlDataSet& fdsHeaders() const { return fds_headers_; }
-  data::SqlDataSet& fdsContents() { return fds_contents_; }
-  const data::SqlDataSet& fdsContents() const { return fds_contents_; }
+  data::SqlDataSet& fdsContents() { return *contents_; }
+  const data::SqlDataSet& fdsContents() const { return *contents_; }
   gui::DataGrid* edbHeaders() const { return edb_headers_.get(); }
   gui::DataGrid* edbContents() const { return edb_contents_.get(); }
 
@@ -67,6 +68,12 @@ class TfrmHeadLines : public TfrmParentChild {
  protected:
   TfrmHeadLines(QString class_name, const QString& form_name, QWidget* parent = nullptr);
 
+  // The lines are a dataset that a part of the descendant owns, in place of the window's own; called
+  // in the descendant's constructor, before FormCreate. The part goes before the window: the
+  // descendant's destructor calls DropLinesView first, so that the lines' grid and model go before
+  // their dataset.
+  void UseLines(data::SqlDataSet& lines);
+  void DropLinesView();
   // The window's own title, shown until a stored layout gives another.
   void SetDefaultTitle(const QString& title);
   // A model of its own for the heads (one that shows some values otherwise); before AttachModels.
@@ -113,6 +120,7 @@ class TfrmHeadLines : public TfrmParentChild {
  private:
   data::SqlDataSet fds_headers_{"fdsHeaders"};
   data::SqlDataSet fds_contents_{"fdsContents"};
+  data::SqlDataSet* contents_ = &fds_contents_;
   std::unique_ptr<gui::DataSetModel> headers_model_;
   std::unique_ptr<gui::DataSetModel> contents_model_;
   std::unique_ptr<gui::DataGrid> edb_headers_;

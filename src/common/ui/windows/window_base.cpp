@@ -62,6 +62,10 @@ void TfrmParentBase::RegisterDataSet(data::SqlDataSet& dataset) {
   datasets_.push_back(&dataset);
 }
 
+void TfrmParentBase::ReplaceDataSet(data::SqlDataSet& registered, data::SqlDataSet& dataset) {
+  std::replace(datasets_.begin(), datasets_.end(), &registered, &dataset);
+}
+
 void TfrmParentBase::RegisterStoredProc(data::StoredProc& proc) {
   procs_.push_back(&proc);
 }

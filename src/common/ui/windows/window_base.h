@@ -50,6 +50,8 @@ class TfrmParentBase : public QDialog {
 
   // Components that are not widgets.
   void RegisterDataSet(data::SqlDataSet& dataset);
+  // Another dataset takes a registered one's place (and its turn when the datasets are bound).
+  void ReplaceDataSet(data::SqlDataSet& registered, data::SqlDataSet& dataset);
   void RegisterStoredProc(data::StoredProc& proc);
   const std::vector<data::SqlDataSet*>& DataSets() const { return datasets_; }
 

@@ -1,0 +1,67 @@
+#include "cashdesk/sale/sale_state.h"
+
+#include "cashdesk/sale/check_refresh.h"
+#include "data/sql_dataset.h"
+
+namespace cashdesk {
+
+int TSaleState::CheckID() const {
+  return IntValue("ID");
+}
+
+bool TSaleState::IsOpen() const {
+  // No head, or one without the committed flag, is no open check.
+  return IntValue("COMMITED", -1) == 0 && IntValue("DELETED") == 0 && CheckID() > 0;
+}
+
+fb::Value TSaleState::Value(const char* field) const {
+  if (!heads_.Active() || heads_.IsEmpty()) {
+    return {};
+  }
+  return heads_.FieldByName(field).Value();
+}
+
+int TSaleState::IntValue(const char* field, int fallback) const {
+  const data::Field* found = heads_.Active() && !heads_.IsEmpty() ? heads_.FindField(field) : nullptr;
+  return found == nullptr || found->Value().IsNull() ? fallback : static_cast<int>(found->Value().AsInt64());
+}
+
+bool TSaleState::PostMayChangeOtherLines(int accounting_method) const {
+  return cashdesk::PostMayChangeOtherLines(heads_, accounting_method);
+}
+
+bool TSaleState::Editing() const {
+  return heads_.IsEditing();
+}
+
+void TSaleState::Edit() {
+  if (!heads_.IsEditing()) {
+    heads_.Edit();
+  }
+}
+
+void TSaleState::Write(const THeadValues& values) {
+  Edit();
+  for (const auto& [field, value] : values) {
+    heads_.FieldByName(field).SetValue(value);
+  }
+  heads_.Post();
+}
+
+void TSaleState::PostEdited() {
+  if (heads_.IsEditing()) {
+    heads_.Post();
+  }
+}
+
+void TSaleState::Refresh() {
+  if (heads_.Active() && !heads_.IsEmpty() && !heads_.IsEditing()) {
+    heads_.Refresh();
+  }
+}
+
+void TSaleState::Delete() {
+  heads_.Delete();
+}
+
+}  // namespace cashdesk
