@@ -8,6 +8,7 @@
 #include "base/text/utf8.h"
 #include "fb/statement.h"
 #include "scriptrunner/engine/execution/script_engine.h"
+#include "scriptrunner/engine/execution/statement_context.h"
 #include "scriptrunner/toolbox/version_info.h"
 #include "sql/sql_text.h"
 #include "sql/utf8_text.h"

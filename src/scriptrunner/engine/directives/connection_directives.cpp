@@ -13,6 +13,7 @@
 #include "base/text/string_list.h"
 #include "fb/error.h"
 #include "scriptrunner/engine/execution/script_engine.h"
+#include "scriptrunner/engine/execution/statement_context.h"
 #include "scriptrunner/engine/execution/statement_routines.h"
 #include "scriptrunner/toolbox/connect_string.h"
 #include "scriptrunner/toolbox/console_prompt.h"
@@ -283,7 +284,6 @@ bool ConnectAfterCreate(StatementContext& context, std::optional<fb::Attachment>
 
 void DoCreateDatabase(StatementContext& context) {
   TpFIBScript& engine = context.Engine();
-  TScriptStatement& statement = context.Statement();
   const std::string text = context.Text(true);
   if (!Announce(context, text, !engine.Settings().use_current_connect) ||
       engine.Settings().use_current_connect) {
@@ -490,7 +490,7 @@ void DoRollback(StatementContext& context) {
 
 void DoExit(StatementContext& context) {
   TpFIBScript& engine = context.Engine();
-  if (!CommitReported(context, "EXIT")) {
+  if (!context.CommitReported("EXIT")) {
     return;
   }
   context.Succeeded("EXIT");

@@ -89,7 +89,6 @@ void WriteDescription(StatementContext& context, const std::string& trimmed,
 
 void DoDescribeObject(StatementContext& context) {
   TScriptStatement& statement = context.Statement();
-  TScriptStatement& statement = context.Statement();
   const std::string text = context.Text(false);
   const std::string trimmed = base::Trim(text);
   const std::size_t quote = trimmed.find('\'');
@@ -114,7 +113,6 @@ void DoDescribeObject(StatementContext& context) {
 }
 
 void DoDescribeField(StatementContext& context) {
-  TScriptStatement& statement = context.Statement();
   TScriptStatement& statement = context.Statement();
   const std::string text = context.Text(true);
   static const std::regex head(

@@ -8,6 +8,7 @@
 #include "base/text/ascii_case.h"
 #include "scriptrunner/engine/execution/script_engine.h"
 #include "scriptrunner/engine/execution/script_paths.h"
+#include "scriptrunner/engine/execution/statement_context.h"
 #include "scriptrunner/engine/state/script_prefix_digest.h"
 #include "sql/sql_text.h"
 

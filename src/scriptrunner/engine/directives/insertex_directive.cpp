@@ -14,6 +14,7 @@
 #include "fb/statement.h"
 #include "scriptrunner/engine/execution/script_engine.h"
 #include "scriptrunner/engine/execution/script_paths.h"
+#include "scriptrunner/engine/execution/statement_context.h"
 #include "scriptrunner/engine/state/script_prefix_digest.h"
 #include "scriptrunner/toolbox/fb_types.h"
 #include "scriptrunner/toolbox/option_lists.h"

@@ -10,6 +10,7 @@
 #include "base/text/ascii_case.h"
 #include "scriptrunner/engine/execution/script_engine.h"
 #include "scriptrunner/engine/execution/script_paths.h"
+#include "scriptrunner/engine/execution/statement_context.h"
 #include "scriptrunner/toolbox/option_lists.h"
 #include "sql/sql_text.h"
 

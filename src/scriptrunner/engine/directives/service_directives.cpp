@@ -6,6 +6,7 @@
 #include "fb/error.h"
 #include "fb/service.h"
 #include "scriptrunner/engine/execution/script_engine.h"
+#include "scriptrunner/engine/execution/statement_context.h"
 #include "scriptrunner/engine/execution/statement_routines.h"
 #include "sql/sql_text.h"
 
@@ -55,7 +56,6 @@ bool RunDatabaseService(StatementContext& context, const std::string& text, cons
 }  // namespace
 
 void DoShutdown(StatementContext& context) {
-  TpFIBScript& engine = context.Engine();
   // The forced shutdown cuts the engine's own attachment as well: its open work is committed
   // before, else it would be lost without a word. RECONNECT after ONLINE attaches again.
   try {

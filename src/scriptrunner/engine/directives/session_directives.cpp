@@ -13,6 +13,7 @@
 #include "base/text/ascii_case.h"
 #include "scriptrunner/engine/execution/script_engine.h"
 #include "scriptrunner/engine/execution/script_paths.h"
+#include "scriptrunner/engine/execution/statement_context.h"
 #include "scriptrunner/engine/execution/statement_routines.h"
 #include "scriptrunner/engine/state/script_prefix_digest.h"
 #include "scriptrunner/engine/state/set_transaction.h"
@@ -291,11 +292,10 @@ void DoSetSwitch(StatementContext& context) {
 }
 
 void DoSetArgument(StatementContext& context) {
-  TpFIBScript& engine = context.Engine();
   TScriptStatement& statement = context.Statement();
   const ArgumentRow& row = RowOf(kArguments, statement.Kind);
   const std::string text = context.Text(true);
-  if (row.set(engine, statement, base::Trim(text), SetArgument(text, row.word))) {
+  if (row.set(context, base::Trim(text), SetArgument(text, row.word))) {
     context.Succeeded(base::Trim(text));
   }
 }

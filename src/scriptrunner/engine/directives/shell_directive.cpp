@@ -14,6 +14,7 @@
 #include "base/process/child_process.h"
 #include "base/text/ascii_case.h"
 #include "scriptrunner/engine/execution/script_engine.h"
+#include "scriptrunner/engine/execution/statement_context.h"
 #include "sql/sql_text.h"
 
 extern char** environ;

@@ -8,6 +8,7 @@
 #include "scriptrunner/engine/execution/block_secrets.h"
 #include "scriptrunner/engine/execution/block_sql_script.h"
 #include "scriptrunner/engine/execution/script_engine.h"
+#include "scriptrunner/engine/execution/statement_context.h"
 
 namespace qvs {
 namespace {
