@@ -35,7 +35,10 @@ shop_concurrency::TSalesRunResult Run(const testsupport::ServerInfo& server, int
                                  {.desks = desks,
                                   .checks = checks,
                                   .delivery_lines = lines,
-                                  .long_check_lines = desks == 1 ? long_check : 0});
+                                  .long_check_lines = desks == 1 ? long_check : 0,
+                                  // the lone desk's figures are the ones compared; reading them needs
+                                  // monitoring snapshots, which would stall the desks selling at once
+                                  .count_fetches = desks == 1});
   std::printf(
       "concurrent_sales: %d desk%s: %d checks, %d lines in %.2f s: %.1f checks/s, %.0f lines/s; "
       "one line's post: median %.1f ms, 99th percentile %.1f ms\n",
@@ -44,9 +47,11 @@ shop_concurrency::TSalesRunResult Run(const testsupport::ServerInfo& server, int
   for (const auto& [part, seconds] : run.desk_seconds) {
     std::printf("concurrent_sales:   a desk's time on %s: %.2f s\n", part.c_str(), seconds);
   }
-  std::printf(
-      "concurrent_sales:   page fetches a line in the first checks of the day %.0f, in the last %.0f\n",
-      Fetches(run, "first_checks"), Fetches(run, "last_checks"));
+  if (desks == 1) {
+    std::printf(
+        "concurrent_sales:   page fetches a line in the first checks of the day %.0f, in the last %.0f\n",
+        Fetches(run, "first_checks"), Fetches(run, "last_checks"));
+  }
   if (lines > 0) {
     std::printf(
         "concurrent_sales:   meanwhile the back office posted its delivery in %.2f s and its count in %.2f "

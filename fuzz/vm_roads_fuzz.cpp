@@ -1,8 +1,10 @@
 // The machine's fast roads against its general road. Each input makes a random postfix expression
-// of integers, large integers, NULLs and variables at the edges of their ranges, evaluated with
-// verification on, so that every fast result is computed on the general road too; and a FOR
-// SELECT loop over a small table, whose integer body runs once on the fast roads (verified) and
-// once on the statement loop alone: the two runs must end with the same values or the same error.
+// of integers, large integers, NULLs and variables at the edges of their ranges, with operators in
+// their general and their integer form, some inside COALESCE, evaluated with verification on, so
+// that every fast result is computed on the general road too, and once more without, against the
+// general road's value or error; or a FOR SELECT loop over a small table, whose body of declared
+// integers runs once as the prepared loop body (verified) and once on the statement loop alone:
+// the two runs must end with the same values or the same error.
 #include <unistd.h>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include "fb/transaction.h"
 #include "scriptrunner/block/run/block_connection.h"
 #include "scriptrunner/block/run/qvs_block.h"
+#include "scriptrunner/block/syntax/call_emit.h"
 #include "scriptrunner/block/vm/byte_code.h"
 #include "scriptrunner/block/vm/variables.h"
 
@@ -40,6 +43,19 @@ constexpr OperatorCode kOperators[] = {
     OperatorCode::kEqual,    OperatorCode::kNotEqual,  OperatorCode::kNotLess,  OperatorCode::kNotGreater,
     OperatorCode::kConcat,   OperatorCode::kNegate,    OperatorCode::kPlus,     OperatorCode::kIsNull,
     OperatorCode::kIsNotNull};
+
+constexpr OperatorCode kTracked[] = {OperatorCode::kAdd, OperatorCode::kSubtract, OperatorCode::kMultiply,
+                                     OperatorCode::kLess, OperatorCode::kEqual};
+
+// The closing call of COALESCE.
+struct Registry {
+  qvs::TQVSBlockFunctions functions;
+  const qvs::TBlockFunc* coalesce;
+  Registry() : coalesce(nullptr) {
+    functions.AddFunction("qvsc_coalesce", -1, 0, 0, "", {});
+    coalesce = functions.Find("qvsc_coalesce");
+  }
+};
 
 bool IsUnaryOperator(OperatorCode op) {
   return op == OperatorCode::kNegate || op == OperatorCode::kPlus || op == OperatorCode::kIsNull ||
@@ -87,14 +103,11 @@ Variant VariableValue(Input& in) {
   }
 }
 
-void FuzzExpression(Input& in) {
-  qvs::TVar vars[4];
-  for (qvs::TVar& var : vars) {
-    var.SetValue(VariableValue(in));
-  }
-  qvs::TByteCodeStream code;
+// Writes one random expression of `vars` into `code`: at most `steps` choices, operators written
+// in their integer form too where they have one, closed so that it leaves one value.
+void WriteExpression(Input& in, qvs::TByteCodeStream& code, qvs::TVar (&vars)[4], int steps) {
   int depth = 0;
-  for (int step = 0; step < 48 && !in.Empty(); ++step) {
+  for (int step = 0; step < steps && !in.Empty(); ++step) {
     const std::uint8_t choice = in.Next();
     const OperatorCode op = kOperators[(choice >> 3) % std::size(kOperators)];
     switch (choice % 8) {
@@ -121,11 +134,53 @@ void FuzzExpression(Input& in) {
         break;
       default:
         if (depth >= (IsUnaryOperator(op) ? 1 : 2)) {
-          code.EmitOperator(op);
+          if (qvs::HasIntegerTrack(op) && choice % 8 == 7) {
+            code.EmitIntegerOperator(op);
+          } else {
+            code.EmitOperator(op);
+          }
           depth -= IsUnaryOperator(op) ? 0 : 1;
         }
         break;
     }
+  }
+  if (depth == 0) {
+    code.EmitOpcode(qvs::Opcode::kNull);
+    depth = 1;
+  }
+  for (; depth > 1; --depth) {
+    code.EmitIntegerOperator(OperatorCode::kAdd);
+  }
+}
+
+std::string Text(const qvs::GeneralOutcome& outcome) {
+  return outcome.value ? (outcome.value->IsNull() ? "NULL" : outcome.value->ToString())
+                       : "error " + outcome.error;
+}
+
+// An expression alone, or two inside COALESCE followed by an integer operator with a third: the
+// lazy form's jumps over code whose pushes the integer operators fold.
+void FuzzExpression(Input& in) {
+  qvs::TVar vars[4];
+  for (qvs::TVar& var : vars) {
+    var.SetValue(VariableValue(in));
+  }
+  static const Registry registry;
+  qvs::TByteCodeStream code;
+  if (in.Next() % 3 == 0) {
+    code.EmitOpcode(qvs::Opcode::kCoalesce);
+    const std::size_t placeholder = code.Size();
+    code.EmitInt32(0);
+    WriteExpression(in, code, vars, 12);
+    code.EmitOpcode(qvs::Opcode::kEnd);
+    WriteExpression(in, code, vars, 12);
+    code.EmitOpcode(qvs::Opcode::kEnd);
+    code.PatchInt32(placeholder, static_cast<std::int32_t>(code.Size()));
+    qvs::EmitCall(code, *registry.coalesce, 2, nullptr);
+    WriteExpression(in, code, vars, 12);
+    code.EmitIntegerOperator(in.Pick(kTracked));
+  } else {
+    WriteExpression(in, code, vars, 48);
   }
   Host host;
   host.SetVerifyFastRoads(true);
@@ -136,12 +191,23 @@ void FuzzExpression(Input& in) {
   } catch (const std::runtime_error&) {
     // Overflows and invalid operations are the script's errors, the same on both roads.
   }
-  qvs::TVar target;
+  // Unverified, the fast road must give the general road's value, or fail where it fails.
+  const qvs::GeneralOutcome general = qvs::EvaluateOnGeneralRoad(nullptr, code);
+  qvs::GeneralOutcome fast;
   try {
-    (void)qvs::AssignIntegersInPlace(&host, target, code);
-  } catch (const qvs::FastRoadMismatch& mismatch) {
-    Mismatch(mismatch.what());
-  } catch (const std::runtime_error&) {
+    fast.value = qvs::EvaluateByteCode(nullptr, nullptr, code, nullptr, true);
+  } catch (const std::runtime_error& error) {
+    fast.error = error.what();
+  }
+  if (fast.value.has_value() != general.value.has_value() || fast.error != general.error) {
+    Mismatch("the fast road gives " + Text(fast) + " where the general road gives " + Text(general));
+  }
+  if (fast.value) {
+    try {
+      qvs::CheckFastResult(general, *fast.value, "unverified");
+    } catch (const qvs::FastRoadMismatch& mismatch) {
+      Mismatch(mismatch.what());
+    }
   }
 }
 

@@ -174,9 +174,10 @@ BEGIN
       INSERT INTO M_TOVAR_AGG_SLOT (TOVAR_CODE, STORAGE_ID, SLOT, TOVAR_AMOUNT)
         VALUES (:TOVAR_CODE, :STORAGE_ID, :SLOT, :DELTA);
     DONE = 1;
-    /* held, or created at this moment by another transaction (NO_DUP) */
+    /* held, or created at this moment by another transaction (NO_DUP); under many writers the engine
+       may also lose the slot's row while it follows the row's versions (NO_CUR_REC) */
     WHEN GDSCODE LOCK_CONFLICT, GDSCODE UPDATE_CONFLICT, GDSCODE DEADLOCK, GDSCODE NO_DUP,
-         GDSCODE UNIQUE_KEY_VIOLATION DO
+         GDSCODE UNIQUE_KEY_VIOLATION, GDSCODE NO_CUR_REC DO
       SLOT = SLOT + 1;
   END
   IF (DONE = 0) THEN

@@ -27,11 +27,12 @@ class EventsCore : public Firebird::IEventCallbackImpl<EventsCore, Firebird::Che
                    public AttachmentChild {
  public:
   EventsCore(std::shared_ptr<AttachmentCore> attachment, std::vector<std::string> names, EventHandler handler,
-             EventBatchHandler batch_handler)
+             EventBatchHandler batch_handler, std::chrono::milliseconds pause)
       : attachment_(std::move(attachment)),
         names_(std::move(names)),
         handler_(std::move(handler)),
-        batch_handler_(std::move(batch_handler)) {
+        batch_handler_(std::move(batch_handler)),
+        pause_(pause) {
     if (names_.empty()) {
       throw Error("no event names given");
     }
@@ -59,7 +60,9 @@ class EventsCore : public Firebird::IEventCallbackImpl<EventsCore, Firebird::Che
   // Called by the owner when the public handle goes away.
   void Shutdown() {
     Cancel();
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    // A delivery in its pause lets go of the mutex; it must be out before the owner's reference goes.
+    woken_.wait(lock, [this] { return !pausing_; });
     if (registered_) {
       attachment_->RemoveChild(this);
       registered_ = false;
@@ -74,6 +77,7 @@ class EventsCore : public Firebird::IEventCallbackImpl<EventsCore, Firebird::Che
       cancelled_ = true;
       std::swap(handle, handle_);
     }
+    woken_.notify_all();
     if (handle == nullptr) {
       return;
     }
@@ -90,7 +94,7 @@ class EventsCore : public Firebird::IEventCallbackImpl<EventsCore, Firebird::Che
 
   bool IsActive() const {
     const std::lock_guard lock(mutex_);
-    return !cancelled_ && handle_ != nullptr;
+    return !cancelled_ && (handle_ != nullptr || pausing_);
   }
 
   const std::vector<std::string>& names() const { return names_; }
@@ -112,7 +116,7 @@ class EventsCore : public Firebird::IEventCallbackImpl<EventsCore, Firebird::Che
   }
 
   void eventCallbackFunction(unsigned length, const unsigned char* events) override {
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (cancelled_ || events == nullptr || length != buffer_.size()) {
       return;
     }
@@ -134,6 +138,7 @@ class EventsCore : public Firebird::IEventCallbackImpl<EventsCore, Firebird::Che
       handle_ = nullptr;
     }
     // The first delivery comes at once and only reports the counts current at registration.
+    const bool priming = first_delivery_;
     if (first_delivery_) {
       first_delivery_ = false;
       fired.clear();
@@ -147,6 +152,13 @@ class EventsCore : public Firebird::IEventCallbackImpl<EventsCore, Firebird::Che
         break;
       }
       handler_(event);
+    }
+    if (!priming && pause_.count() > 0 && !cancelled_) {
+      // The engine keeps counting meanwhile: the wait queued after the pause fires at once with them.
+      pausing_ = true;
+      woken_.wait_for(lock, pause_, [this] { return cancelled_; });
+      pausing_ = false;
+      woken_.notify_all();
     }
     if (!cancelled_) {
       Queue();
@@ -177,6 +189,9 @@ class EventsCore : public Firebird::IEventCallbackImpl<EventsCore, Firebird::Che
   std::vector<unsigned char> buffer_;
   mutable std::recursive_mutex mutex_;
   std::condition_variable_any primed_;
+  std::condition_variable_any woken_;  // a pause ends early on Cancel
+  std::chrono::milliseconds pause_;
+  bool pausing_ = false;
   Firebird::IEvents* handle_ = nullptr;
   bool cancelled_ = false;
   bool registered_ = false;
@@ -185,17 +200,18 @@ class EventsCore : public Firebird::IEventCallbackImpl<EventsCore, Firebird::Che
   std::atomic<int> refs_{1};
 };
 
-EventListener::EventListener(Attachment& attachment, std::vector<std::string> names, EventHandler handler)
-    : EventListener(attachment, std::move(names), std::move(handler), EventBatchHandler{}) {}
+EventListener::EventListener(Attachment& attachment, std::vector<std::string> names, EventHandler handler,
+                             std::chrono::milliseconds pause)
+    : EventListener(attachment, std::move(names), std::move(handler), EventBatchHandler{}, pause) {}
 
 EventListener::EventListener(Attachment& attachment, std::vector<std::string> names,
-                             EventBatchHandler handler)
-    : EventListener(attachment, std::move(names), EventHandler{}, std::move(handler)) {}
+                             EventBatchHandler handler, std::chrono::milliseconds pause)
+    : EventListener(attachment, std::move(names), EventHandler{}, std::move(handler), pause) {}
 
 EventListener::EventListener(Attachment& attachment, std::vector<std::string> names, EventHandler handler,
-                             EventBatchHandler batch_handler) {
-  auto* core =
-      new EventsCore(attachment.core(), std::move(names), std::move(handler), std::move(batch_handler));
+                             EventBatchHandler batch_handler, std::chrono::milliseconds pause) {
+  auto* core = new EventsCore(attachment.core(), std::move(names), std::move(handler),
+                              std::move(batch_handler), pause);
   core_ = std::shared_ptr<EventsCore>(core, [](EventsCore* c) {
     c->Shutdown();
     c->release();

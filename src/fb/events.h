@@ -26,14 +26,23 @@ using EventHandler = std::function<void(const EventCount&)>;
 // The same for all the names that fired in one notification, at once.
 using EventBatchHandler = std::function<void(const std::vector<EventCount>&)>;
 
+// How long a workstation's listener gathers events after a delivery before it waits again. Every
+// commit of every workstation posts, and each wait costs two round trips on the attachment's own
+// connection: with many workstations they would outnumber the work. One look then serves all the posts
+// of the pause, none lost, and a change elsewhere shows this much later at most.
+inline constexpr std::chrono::milliseconds kWorkstationEventPause{250};
+
 // Waits for named events posted by committed transactions of any attachment, delivers (name, count)
-// for each name that fired, and waits again. Cancel (or destruction) stops delivery; no handler runs
-// after it returns, except when called from the handler itself.
+// for each name that fired, and waits again, after `pause` when one is given (the posts meanwhile come
+// in the next delivery). Cancel (or destruction) stops delivery, a pause too; no handler runs after it
+// returns, except when called from the handler itself.
 class EventListener {
  public:
   // Names are 1 to 255 bytes; the attachment must stay attached while listening.
-  EventListener(Attachment& attachment, std::vector<std::string> names, EventHandler handler);
-  EventListener(Attachment& attachment, std::vector<std::string> names, EventBatchHandler handler);
+  EventListener(Attachment& attachment, std::vector<std::string> names, EventHandler handler,
+                std::chrono::milliseconds pause = {});
+  EventListener(Attachment& attachment, std::vector<std::string> names, EventBatchHandler handler,
+                std::chrono::milliseconds pause = {});
   EventListener(EventListener&&) noexcept;
   EventListener& operator=(EventListener&&) noexcept;
   ~EventListener();
@@ -44,7 +53,7 @@ class EventListener {
 
  private:
   EventListener(Attachment& attachment, std::vector<std::string> names, EventHandler handler,
-                EventBatchHandler batch_handler);
+                EventBatchHandler batch_handler, std::chrono::milliseconds pause);
   std::shared_ptr<EventsCore> core_;
 };
 

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "fb/fb.h"
 #include "fb_test.h"
@@ -61,6 +65,55 @@ TEST_F(EventsTest, EventsFromASecondAttachmentArriveWithCountsAndKeepComing) {
   EXPECT_FALSE(listener.IsActive());
   Post(poster, "post_event 'goods_changed';");
   EXPECT_TRUE(queue.Wait(500ms).empty());
+}
+
+// Each wait for events costs round trips; a listener with a pause gathers what its pause brings.
+TEST_F(EventsTest, AListenerWithAPauseGathersThePostsOfThePauseAndStopsAtCancel) {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<unsigned> deliveries;  // the count of each delivery
+  const auto total = [&] {
+    unsigned sum = 0;
+    for (const unsigned count : deliveries) {
+      sum += count;
+    }
+    return sum;
+  };
+  const auto wait_for_total = [&](unsigned expected) {
+    std::unique_lock lock(mutex);
+    arrived.wait_for(lock, 20s, [&] { return total() >= expected; });
+    return total();
+  };
+  auto listener = std::make_unique<fb::EventListener>(
+      db_.attachment(), std::vector<std::string>{"goods_changed"},
+      [&](const std::vector<fb::EventCount>& events) {
+        const std::lock_guard lock(mutex);
+        deliveries.push_back(events.front().count);
+        arrived.notify_all();
+      },
+      500ms);
+  fb::Attachment poster = db_.Attach();
+  Post(poster, "post_event 'goods_changed';");
+  ASSERT_EQ(wait_for_total(1), 1u);
+  // Three commits during the pause that follows the first delivery: none lost, not one delivery each.
+  for (int i = 0; i < 3; ++i) {
+    Post(poster, "post_event 'goods_changed';");
+  }
+  ASSERT_EQ(wait_for_total(4), 4u);
+  {
+    const std::lock_guard lock(mutex);
+    EXPECT_LT(deliveries.size(), 4u);
+  }
+  // Cancelled in the pause after a delivery: nothing more comes, and the listener goes at once.
+  Post(poster, "post_event 'goods_changed';");
+  ASSERT_EQ(wait_for_total(5), 5u);
+  EXPECT_TRUE(listener->IsActive());
+  listener->Cancel();
+  EXPECT_FALSE(listener->IsActive());
+  Post(poster, "post_event 'goods_changed';");
+  listener.reset();
+  const std::lock_guard lock(mutex);
+  EXPECT_EQ(total(), 5u);
 }
 
 TEST_F(EventsTest, RefusesBadNames) {

@@ -42,7 +42,7 @@ TSalesDesk::TSalesDesk(fb::Attachment& attachment, int cashdesk, int storage, st
       write_(attachment, fb::TransactionParams::WriteReadCommitted()),
       lookups_(attachment, read_, write_, &lookup_statements_),
       listener_(attachment, {"out_check_created", "out_check_changed", "out_check_deleted"},
-                events_.BatchHandler()) {
+                events_.BatchHandler(), fb::kWorkstationEventPause) {
   OpenLists();
 }
 
@@ -68,11 +68,11 @@ void TSalesDesk::OpenLists() {
   };
 }
 
-void TSalesDesk::Sell(int checks) {
+void TSalesDesk::Sell(int checks, bool count_fetches) {
   started_ = Clock::now();
   std::uniform_int_distribution<int> line_count(1, 20);
-  // The lines of the first and the last few checks of the day have their page fetches counted.
-  const int counted = std::max(1, std::min(10, checks / 4));
+  // The lines of the first and the last few checks of the day, when counted.
+  const int counted = count_fetches ? std::max(1, std::min(10, checks / 4)) : 0;
   std::int64_t first_fetches = 0;
   std::int64_t last_fetches = 0;
   int first_lines = 0;

@@ -29,9 +29,11 @@ class TSalesDesk {
   TSalesDesk(fb::Attachment& attachment, int cashdesk, int storage, std::vector<std::string> codes,
              unsigned seed);
 
-  // Sells that many checks of 1 to 20 lines, each line 1 to 3 pieces of one of the codes. The page
-  // fetches of the lines of the first and the last few checks are counted.
-  void Sell(int checks);
+  // Sells that many checks of 1 to 20 lines, each line 1 to 3 pieces of one of the codes. With
+  // `count_fetches`, the page fetches of the lines of the first and the last few checks are counted:
+  // each count reads the monitoring tables, whose snapshot stalls every attachment of the database,
+  // so desks selling side by side leave it to the lone desk.
+  void Sell(int checks, bool count_fetches);
   // Then one check of that many lines, the page fetches of its first and last few lines counted.
   void SellLongCheck(int lines);
   // What the desk did and saw, for the run: its checks with their lines, the post times, failures

@@ -291,7 +291,8 @@ TSalesRunResult RunSales(const testsupport::ServerInfo& server, const testsuppor
                                        std::to_string(desk),
                                        std::to_string(options.checks),
                                        std::to_string(long_check),
-                                       std::to_string(desk * 7919)};
+                                       std::to_string(desk * 7919),
+                                       options.count_fetches ? "1" : "0"};
     arguments.insert(arguments.end(), codes.begin(), codes.end());
     workers.push_back(StartWorker(server, "cash desk " + std::to_string(desk), arguments));
   }

@@ -10,9 +10,10 @@ namespace shop_concurrency {
 
 struct TSalesRunOptions {
   int desks = 8;
-  int checks = 200;          // per desk
-  int delivery_lines = 0;    // 0: no back office
-  int long_check_lines = 0;  // after the day, the first desk sells a check of that many lines
+  int checks = 200;            // per desk
+  int delivery_lines = 0;      // 0: no back office
+  int long_check_lines = 0;    // after the day, the first desk sells a check of that many lines
+  bool count_fetches = false;  // the page fetches of the lines of the first and last checks
 };
 
 struct TSalesRunResult {
@@ -29,7 +30,7 @@ struct TSalesRunResult {
   double delivery_posting_seconds = 0;
   double count_seconds = 0;
   // The page fetches of a line, on average over the desks, by where it was sold: "first_checks" and
-  // "last_checks" of the day; "first_lines" and "last_lines" of the long check.
+  // "last_checks" of the day (when counted); "first_lines" and "last_lines" of the long check.
   std::map<std::string, double> line_fetches;
 };
 

@@ -1,5 +1,5 @@
 // One workstation of the load test, as a process of its own; it prints what it did as JSON.
-//   shop_concurrency_worker desk DATABASE CASHDESK CHECKS LONG_CHECK_LINES SEED CODE...
+//   shop_concurrency_worker desk DATABASE CASHDESK CHECKS LONG_CHECK_LINES SEED COUNT_FETCHES CODE...
 //   shop_concurrency_worker back-office DATABASE DELIVERY_ID GOODS_ID...
 // The password of SYSDBA comes in TORNEL_DBPASS, as the programs take it.
 #include <chrono>
@@ -26,7 +26,8 @@ fb::Attachment Attach(const std::string& database) {
 }
 
 int Usage() {
-  std::cerr << "usage: shop_concurrency_worker desk DATABASE CASHDESK CHECKS LONG_CHECK_LINES SEED CODE...\n"
+  std::cerr << "usage: shop_concurrency_worker desk DATABASE CASHDESK CHECKS LONG_CHECK_LINES SEED "
+               "COUNT_FETCHES CODE...\n"
                "       shop_concurrency_worker back-office DATABASE DELIVERY_ID GOODS_ID...\n";
   return 2;
 }
@@ -36,11 +37,11 @@ int Usage() {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
-    if (args.size() >= 7 && args[0] == "desk") {
+    if (args.size() >= 8 && args[0] == "desk") {
       fb::Attachment db = Attach(args[1]);
-      shop_concurrency::TSalesDesk desk(db, std::stoi(args[2]), kStorage, {args.begin() + 6, args.end()},
+      shop_concurrency::TSalesDesk desk(db, std::stoi(args[2]), kStorage, {args.begin() + 7, args.end()},
                                         static_cast<unsigned>(std::stoul(args[5])));
-      desk.Sell(std::stoi(args[3]));
+      desk.Sell(std::stoi(args[3]), args[6] == "1");
       if (const int long_check = std::stoi(args[4]); long_check > 0) {
         desk.SellLongCheck(long_check);
       }

@@ -2,7 +2,9 @@
 
 // The readers of the parser's clauses and statement families. Each reads from the current token of
 // the parser's cursor, reports bad input through the parser (it never throws) and files what it
-// declares into the parser's container, which may be null: then only statements are made.
+// declares into the parser's container, which may be null: then only statements are made. A
+// statement reader that meets what it cannot read reports it and stops at the terminator, which the
+// statement loop then passes as an empty statement; "consumed" below is the path of a statement read.
 
 #include <cstdint>
 #include <memory>
@@ -176,8 +178,8 @@ class TIbParser::GrantStatement : ClauseReader {
 class TIbParser::CommentStatement : ClauseReader {
  public:
   using ClauseReader::ClauseReader;
-  // From COMMENT or DESCRIBE to the terminator, consumed; an object the script did not declare is
-  // left as it is, the statement is made all the same.
+  // From COMMENT or DESCRIBE to the terminator, consumed; for an object the script did not declare
+  // the statement is made all the same.
   void ReadComment();
   void ReadDescribe();
 

@@ -42,7 +42,8 @@ void TMainDatabase::ListenToEvents(std::vector<std::string> names, QObject& cont
         },
         Qt::QueuedConnection);
   });
-  fea_main_ = std::make_unique<fb::EventListener>(*fdb_main_, std::move(names), event_queue_->Handler());
+  fea_main_ = std::make_unique<fb::EventListener>(*fdb_main_, std::move(names), event_queue_->Handler(),
+                                                  fb::kWorkstationEventPause);
 }
 
 void TMainDatabase::CloseDatabase() noexcept {

@@ -65,9 +65,10 @@ bool EvaluateCondition(TQVSBlock& block, TQVSProcStatement& statement) {
 
 void ExecuteAssignment(TQVSBlock& block, TQVSProcStatement& statement) {
   TVar* target = statement.target_vars.empty() ? nullptr : statement.target_vars.front();
-  // A loop's counters and sums: integers computed and stored in place.
+  // A loop's counters and sums: computed and stored in place.
   if (target != nullptr && statement.main_code.Empty() && (statement.flags & kStmtAppend) == 0 &&
-      statement.LocalEvaluation() && AssignIntegersInPlace(&block, *target, statement.value_code)) {
+      statement.LocalEvaluation()) {
+    AssignValue(&block, *target, statement.value_code);
     block.Flow().current = NextBlockStatement(block, statement);
     return;
   }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "scriptrunner/block/vm/byte_code.h"
@@ -11,34 +11,40 @@ namespace qvs {
 class TQVSBlock;
 class TQVSProcStatement;
 
-// A loop body made of plain integer assignments alone (`S = S + V; N = N + 1`), run pass after
-// pass without the statement loop's dispatch. A pass that meets a value other than a plain
-// integer, or an overflow, hands the statement loop the assignment it stopped at, so that the
-// general road gives the value or the error it always gives.
+// A loop body made of plain integer assignments alone (`S = S + V; N = N + 1`), prepared as one
+// program (each assignment's instructions, closed by Opcode::kEnd) and run pass after pass by the
+// machine without the statement loop's dispatch. A pass that meets a value other than an integer
+// its variable keeps as it is, or an error, hands the statement loop the assignment it stopped at,
+// nothing of it stored, so that the general road gives the value or the error it always gives.
 class IntegerLoopBody {
  public:
   // None when the loop is not marked as having such a body (kStmtIntegerBody), or when the run
-  // counts its steps. Made afresh for each run of the loop: it keeps where the values of its
-  // variables are.
+  // counts its steps. Made afresh for each run of the loop.
   static std::optional<IntegerLoopBody> Of(TQVSBlock& block, TQVSProcStatement& loop);
 
   // One pass: null when every assignment was done, otherwise the one the statement loop goes on
   // from.
-  TQVSProcStatement* Run() const;
+  TQVSProcStatement* Run();
 
  private:
   struct Assignment {
     TQVSProcStatement* statement;
     TVar* target;
-    std::optional<TIntegerPair> pair;  // none: a longer expression, decoded on each pass
+    std::uint32_t start;  // its first instruction
   };
 
-  IntegerLoopBody(std::vector<Assignment> assignments, BlockHost* verifier)
-      : assignments_(std::move(assignments)), verifier_(verifier) {}
-  TQVSProcStatement* RunVerified() const;
+  IntegerLoopBody(TPreparedCode program, std::vector<Assignment> assignments, TQVSProcStatement* rest,
+                  BlockHost* block)
+      : program_(std::move(program)), assignments_(std::move(assignments)), rest_(rest), block_(block) {}
+  bool Assign(const Assignment& assignment);
 
+  TPreparedCode program_;
   std::vector<Assignment> assignments_;
-  BlockHost* verifier_;  // the block, when it verifies the fast roads
+  // The first assignment whose code computes more than integers: the statement loop's on every
+  // pass. Null when there is none.
+  TQVSProcStatement* rest_;
+  BlockHost* block_;
+  EvalStack stack_;  // kept between passes: a pass allocates nothing
 };
 
 }  // namespace qvs

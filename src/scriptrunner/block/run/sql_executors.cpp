@@ -154,7 +154,7 @@ void StepLoop(TQVSBlock& block, TQVSProcStatement& statement, Query& query) {
 void RunComputingLoop(TQVSBlock& block, TQVSProcStatement& statement, TBlockQuery& query) {
   const RowTargets targets(statement.target_vars, query.Columns(), statement.record_name.empty(),
                            block.VerifiesFastRoads());
-  const std::optional<IntegerLoopBody> integers = IntegerLoopBody::Of(block, statement);
+  std::optional<IntegerLoopBody> integers = IntegerLoopBody::Of(block, statement);
   block.Flow().Run(statement).result = true;
   while (query.Next()) {
     targets.Store(query);

@@ -34,7 +34,27 @@ void ExpressionActions::EmitOperator(OperatorCode op) {
     negated_min_stream_ = nullptr;
     return;
   }
-  out.EmitOperator(op);
+  const bool arithmetic =
+      op == OperatorCode::kAdd || op == OperatorCode::kSubtract || op == OperatorCode::kMultiply;
+  const IntegerOperands::Pair pair = HasIntegerTrack(op) ? integers_.PairOf(out) : IntegerOperands::Pair{};
+  if (pair.literals) {
+    // Written as it stands (`2 * 1000`), but an integer to what it meets next.
+    out.EmitOperator(op);
+    integers_.Operator(out, pair, arithmetic);
+  } else if (pair.integers) {
+    out.EmitIntegerOperator(op);
+    integers_.Operator(out, pair, arithmetic);
+  } else {
+    out.EmitOperator(op);
+  }
+}
+
+void ExpressionActions::EmitVariable(TVar* var) {
+  TByteCodeStream& out = st_.Out();
+  const std::size_t start = out.Size();
+  out.EmitOpcode(Opcode::kVar);
+  out.EmitVarRef(var);
+  integers_.Variable(out, start, var);
 }
 
 namespace {
@@ -109,15 +129,19 @@ void ExpressionActions::EmitInteger(const BlockSemantic& literal) {
     out.EmitOpcode(Opcode::kNull);
     return;
   }
+  const std::size_t start = out.Size();
   if (!value->negate && value->value >= std::numeric_limits<std::int32_t>::min() &&
       value->value <= std::numeric_limits<std::int32_t>::max()) {
     out.EmitOpcode(Opcode::kInteger);
     out.EmitInt32(static_cast<std::int32_t>(value->value));
+    integers_.Literal(out, start);
     return;
   }
   out.EmitOpcode(Opcode::kLargeInt);
   out.EmitLargeInt(value->value);
-  if (value->negate) {
+  if (!value->negate) {
+    integers_.Literal(out, start);
+  } else {
     out.EmitOperator(OperatorCode::kNegate);
     negated_min_stream_ = &out;
     negated_min_end_ = out.Size();
@@ -213,8 +237,7 @@ void ExpressionActions::EmitName(const BlockSemantic& name) {
   } else if (var == nullptr && context.block_mode && InCall()) {
     var = DeclareImplicit(name);
   }
-  st_.Out().EmitOpcode(Opcode::kVar);
-  st_.Out().EmitVarRef(var);
+  EmitVariable(var);
 }
 
 TVar* ExpressionActions::ReferenceRecordColumn(std::string_view record, std::string_view column,
@@ -290,8 +313,7 @@ void ExpressionActions::ParameterRef(const BlockSemantic& name, const BlockSeman
     var->flags |= kVarRead;
   }
   RecordParameter(var, colon.start, name.start + name.length);
-  st_.Out().EmitOpcode(Opcode::kVar);
-  st_.Out().EmitVarRef(var);
+  EmitVariable(var);
 }
 
 void ExpressionActions::ValuesArray(const BlockSemantic& colon, const BlockSemantic& name, bool in_text) {

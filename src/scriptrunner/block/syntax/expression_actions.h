@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scriptrunner/block/syntax/block_semantic.h"
+#include "scriptrunner/block/syntax/integer_operands.h"
 #include "scriptrunner/block/vm/opcodes.h"
 #include "scriptrunner/toolbox/server_code.h"
 
@@ -118,8 +119,11 @@ class ExpressionActions {
   TVar* DeclareImplicit(const BlockSemantic& name);
   TVar* ReferenceRecordColumn(std::string_view record, std::string_view column, bool normalise);
   bool InCall() const;
+  // Emits the push of `var` (none: NULL), noting a declared integer for the integer operators.
+  void EmitVariable(TVar* var);
 
   ParserState& st_;
+  IntegerOperands integers_;
   std::vector<std::size_t> in_lists_;  // placeholders of the open IN lists, innermost last
   // Per open IN list: where its server forms begin in the statement's list, taken back when the
   // list turns out to be a subquery (the user's SQL).

@@ -3,279 +3,19 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
-#include <limits>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "base/files/regular_file.h"
-#include "base/numbers/format_settings.h"
+#include "scriptrunner/block/vm/code_preparer.h"
 #include "scriptrunner/block/vm/typed_value.h"
 #include "scriptrunner/block/vm/variables.h"
 #include "scriptrunner/block/vm/variant_text.h"
 
 namespace qvs {
 namespace {
-
-[[noreturn]] void IntegerOverflow() {
-  throw VariantError(std::string(base::kIntegerOverflowText));
-}
-
-// 64-bit arithmetic of marked values is checked, as the server's BIGINT arithmetic.
-std::int64_t CheckedAdd(std::int64_t a, std::int64_t b) {
-  std::int64_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) {
-    IntegerOverflow();
-  }
-  return sum;
-}
-std::int64_t CheckedMultiply(std::int64_t a, std::int64_t b) {
-  std::int64_t product = 0;
-  if (__builtin_mul_overflow(a, b, &product)) {
-    IntegerOverflow();
-  }
-  return product;
-}
-
-Variant Negate(const Variant& value) {
-  if (value.IsMarked()) {
-    return Variant::LargeInt(CheckedMultiply(MarkedValue(value), -1));
-  }
-  return VarMultiply(Variant(std::int32_t{-1}), value);
-}
-
-Variant Add(const Variant& left, const Variant& right) {
-  if (left.IsMarked() && right.IsMarked()) {
-    return Variant::LargeInt(CheckedAdd(MarkedValue(left), MarkedValue(right)));
-  }
-  if (!left.IsMarked() && !right.IsMarked()) {
-    return VarAdd(left, right);
-  }
-  const Variant& marked = left.IsMarked() ? left : right;
-  const Variant& other = left.IsMarked() ? right : left;
-  switch (other.Type()) {
-    case VarType::kSmallInt:
-    case VarType::kInteger:
-      return Variant::LargeInt(CheckedAdd(MarkedValue(marked), other.ToInt64()));
-    case VarType::kInt64:
-    case VarType::kDecimal:  // exact, as the server adds BIGINT and NUMERIC
-      return VarAdd(Variant(MarkedValue(marked)), other);
-    case VarType::kSingle:
-    case VarType::kDouble:
-    case VarType::kDate: {
-      const Variant as_double(static_cast<double>(MarkedValue(marked)));
-      return Variant(
-          VarAdd(left.IsMarked() ? as_double : left, left.IsMarked() ? right : as_double).ToDouble());
-    }
-    default: {
-      Variant plain_left = left;
-      Variant plain_right = right;
-      plain_left.SetMarked(false);
-      plain_right.SetMarked(false);
-      return VarAdd(plain_left, plain_right);
-    }
-  }
-}
-
-Variant Multiply(const Variant& left, const Variant& right) {
-  const auto integral = [](const Variant& v) { return v.IsMarked() || v.Type() == VarType::kInteger; };
-  if (integral(left) && integral(right)) {
-    const std::int64_t product = CheckedMultiply(MarkedValue(left), MarkedValue(right));
-    if (product >= std::numeric_limits<std::int32_t>::min() &&
-        product <= std::numeric_limits<std::int32_t>::max()) {
-      return Variant(static_cast<std::int32_t>(product));
-    }
-    return Variant::LargeInt(product);
-  }
-  return VarMultiply(left, right);
-}
-
-bool IsOrdering(OperatorCode op) {
-  return op == OperatorCode::kLess || op == OperatorCode::kLessEqual || op == OperatorCode::kGreater ||
-         op == OperatorCode::kGreaterEqual || op == OperatorCode::kNotLess ||
-         op == OperatorCode::kNotGreater || op == OperatorCode::kEqual || op == OperatorCode::kNotEqual;
-}
-
-// The result of a comparison operator from the order of its operands (-1, 0, 1).
-bool FromOrder(OperatorCode op, int order) {
-  switch (op) {
-    case OperatorCode::kLess:
-      return order < 0;
-    case OperatorCode::kLessEqual:
-    case OperatorCode::kNotGreater:
-      return order <= 0;
-    case OperatorCode::kGreater:
-      return order > 0;
-    case OperatorCode::kGreaterEqual:
-    case OperatorCode::kNotLess:
-      return order >= 0;
-    case OperatorCode::kEqual:
-      return order == 0;
-    default:  // OperatorCode::kNotEqual
-      return order != 0;
-  }
-}
-
-template <typename T>
-int OrderOf(T a, T b) {
-  return a < b ? -1 : (a > b ? 1 : 0);
-}
-
-// A comparison or logic operator with a marked value on at least one side.
-Variant MarkedCompareOrLogic(OperatorCode op, const Variant& left, const Variant& right) {
-  const bool ordering = IsOrdering(op);
-  const auto logic = [&](std::int64_t a, std::int64_t b) {
-    switch (op) {
-      case OperatorCode::kNot:
-        return Variant::LargeInt(~a);
-      case OperatorCode::kAnd:
-        return Variant::LargeInt(a & b);
-      default:
-        return Variant::LargeInt(a | b);
-    }
-  };
-  const auto as_int64 = [&](std::int64_t a, std::int64_t b) {
-    return ordering ? Variant(FromOrder(op, OrderOf(a, b))) : logic(a, b);
-  };
-  const auto as_double = [&](double a, double b) {
-    return ordering ? Variant(FromOrder(op, OrderOf(a, b)))
-                    : logic(static_cast<std::int64_t>(a), static_cast<std::int64_t>(b));
-  };
-
-  if (left.IsMarked() && right.IsMarked()) {
-    return as_int64(MarkedValue(left), MarkedValue(right));
-  }
-  const bool marked_left = left.IsMarked();
-  const Variant& plain = marked_left ? right : left;
-  const std::int64_t marked = MarkedValue(marked_left ? left : right);
-  const auto ordered = [&](std::int64_t plain_value) {
-    return marked_left ? as_int64(marked, plain_value) : as_int64(plain_value, marked);
-  };
-  switch (plain.Type()) {
-    case VarType::kString:
-      return ordered(MarkedValue(plain));
-    case VarType::kSmallInt:
-    case VarType::kInteger:
-    case VarType::kSingle:
-      return ordered(plain.ToInt32());
-    case VarType::kDouble:
-    case VarType::kDate:
-      return marked_left ? as_double(static_cast<double>(marked), plain.ToDouble())
-                         : as_double(plain.ToDouble(), static_cast<double>(marked));
-    case VarType::kInt64:
-      return ordered(plain.ToInt64());
-    case VarType::kDecimal: {
-      // Compared exactly on either side.
-      if (!ordering) {
-        return logic(marked, plain.ToInt64());
-      }
-      const auto order = base::Decimal(marked, 0) <=> plain.DecimalValue();
-      return Variant(
-          FromOrder(op, marked_left ? (order < 0 ? -1 : order > 0) : (order > 0 ? -1 : order < 0)));
-    }
-    case VarType::kNull:
-      if (!ordering) {
-        return Variant::Null();
-      }
-      // NULL sorts below every marked value.
-      return Variant(FromOrder(op, marked_left ? 1 : -1));
-    default:
-      return Variant();
-  }
-}
-
-Variant CompareOrLogic(OperatorCode op, const Variant& left, const Variant& right) {
-  if (left.IsMarked() || right.IsMarked()) {
-    return MarkedCompareOrLogic(op, left, right);
-  }
-  switch (op) {
-    case OperatorCode::kNot:
-      return VarNot(left);
-    case OperatorCode::kAnd:
-      return VarAnd(left, right);
-    case OperatorCode::kOr:
-      return VarOr(left, right);
-    case OperatorCode::kEqual:
-      return Variant(VarEquals(left, right));
-    case OperatorCode::kNotEqual:
-      return Variant(!VarEquals(left, right));
-    default: {
-      const VarOrder order = VarCompare(left, right);
-      return Variant(FromOrder(op, order == VarOrder::kLess ? -1 : (order == VarOrder::kGreater ? 1 : 0)));
-    }
-  }
-}
-
-void StoreIntegerResult(Variant& out, std::int64_t value, bool wide) {
-  if (!wide && value >= std::numeric_limits<std::int32_t>::min() &&
-      value <= std::numeric_limits<std::int32_t>::max()) {
-    out.SetInt32(static_cast<std::int32_t>(value));
-  } else {
-    out.SetInt64(value);
-  }
-}
-
-// Arithmetic and comparisons of two plain integers, the bulk of a loop's work, without the general
-// conversions: the result replaces the left operand. False (nothing changed) for other operands and
-// operators. Gives what the general road gives (GeneralOperator; verification checks it).
-// Contract: `left` is a value of the evaluation stack or a copy, never a variable's own value.
-bool IntegerOperatorInPlace(OperatorCode op, Variant& left, const Variant& right) {
-  const std::optional<std::int64_t> a = left.PlainInteger();
-  const std::optional<std::int64_t> b = right.PlainInteger();
-  if (!a || !b) {
-    return false;
-  }
-  const bool wide = left.Type() == VarType::kInt64 || right.Type() == VarType::kInt64;
-  std::int64_t result = 0;
-  switch (op) {
-    case OperatorCode::kAdd:
-      if (__builtin_add_overflow(*a, *b, &result)) {
-        IntegerOverflow();
-      }
-      break;
-    case OperatorCode::kSubtract:
-      if (__builtin_sub_overflow(*a, *b, &result)) {
-        IntegerOverflow();
-      }
-      break;
-    case OperatorCode::kMultiply:
-      if (__builtin_mul_overflow(*a, *b, &result)) {
-        IntegerOverflow();
-      }
-      if (left.Type() == VarType::kInteger && right.Type() == VarType::kInteger &&
-          (result < std::numeric_limits<std::int32_t>::min() ||
-           result > std::numeric_limits<std::int32_t>::max())) {
-        return false;  // a product of two INTEGERs beyond 32 bits becomes a large integer
-      }
-      break;
-    default:
-      if (!IsOrdering(op)) {
-        return false;
-      }
-      left.SetBoolean(FromOrder(op, OrderOf(*a, *b)));
-      return true;
-  }
-  StoreIntegerResult(left, result, wide);
-  return true;
-}
-
-// Appends the right operand's text to the left one's in place: the left operand is a value of the
-// stack, never a variable's. False where the general road must run.
-bool ConcatInPlace(Variant& left, const Variant& right) {
-  std::string* text = left.MutableText();
-  if (text == nullptr || right.IsNull() || right.IsArray()) {
-    return false;
-  }
-  if (right.IsString()) {
-    text->append(right.StringValue());
-  } else if (const auto n = right.PlainInteger()) {
-    text->append(std::to_string(*n));
-  } else {
-    text->append(right.ToString());
-  }
-  return true;
-}
 
 bool IsUnary(OperatorCode op) {
   return op == OperatorCode::kNegate || op == OperatorCode::kPlus || op == OperatorCode::kNot ||
@@ -288,200 +28,6 @@ bool Holds(const Variant& condition) {
   return !condition.IsNull() && condition.ToBoolean();
 }
 
-// The value an operand of the decoded form pushes, null for any other step (and for a variable
-// the block does not know, which pushes NULL).
-const Variant* OperandValue(const TDecodedOp& op) {
-  switch (op.kind) {
-    case TDecodedOp::kVariable:
-      return op.var != nullptr ? &op.var->Value() : nullptr;
-    case TDecodedOp::kValue:
-      return &op.value;
-    default:
-      return nullptr;
-  }
-}
-
-bool IsIntegerPairShape(const std::vector<TDecodedOp>& ops) {
-  const auto operand = [](const TDecodedOp& op) {
-    return op.kind == TDecodedOp::kVariable || op.kind == TDecodedOp::kValue;
-  };
-  return ops.size() == 3 && operand(ops[0]) && operand(ops[1]) && ops[2].kind == TDecodedOp::kOperator;
-}
-
-// What the integer road computes: a 32- or 64-bit integer, or a comparison's Boolean (0 or 1).
-struct IntegerResult {
-  std::int64_t n;
-  VarType type;  // kInteger, kInt64 or kBoolean
-};
-
-void StoreComputed(Variant& out, const IntegerResult& result) {
-  switch (result.type) {
-    case VarType::kBoolean:
-      out.SetBoolean(result.n != 0);
-      break;
-    case VarType::kInt64:
-      out.SetInt64(result.n);
-      break;
-    default:
-      out.SetInt32(static_cast<std::int32_t>(result.n));
-      break;
-  }
-}
-
-// `a op b` of two values, a loop's `S = S + V` or `I < N`: what the general loop of
-// EvaluateIntegers gives for the same three steps, and none where it gives false.
-std::optional<IntegerResult> ComputeIntegerPair(const Variant& left, const Variant& right, OperatorCode op) {
-  const std::optional<std::int64_t> a = left.PlainInteger();
-  const std::optional<std::int64_t> b = right.PlainInteger();
-  if (!a || !b) {
-    return std::nullopt;
-  }
-  std::int64_t n = 0;
-  switch (op) {
-    case OperatorCode::kAdd:
-      if (__builtin_add_overflow(*a, *b, &n)) {
-        return std::nullopt;
-      }
-      break;
-    case OperatorCode::kSubtract:
-      if (__builtin_sub_overflow(*a, *b, &n)) {
-        return std::nullopt;
-      }
-      break;
-    case OperatorCode::kMultiply:
-      if (__builtin_mul_overflow(*a, *b, &n) ||
-          (left.Type() == VarType::kInteger && right.Type() == VarType::kInteger &&
-           (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max()))) {
-        return std::nullopt;
-      }
-      break;
-    default:
-      if (!IsOrdering(op)) {
-        return std::nullopt;
-      }
-      return IntegerResult{FromOrder(op, OrderOf(*a, *b)) ? 1 : 0, VarType::kBoolean};
-  }
-  // As StoreIntegerResult: 32 bits unless an operand was a BIGINT or the result needs more.
-  const bool wide = left.Type() == VarType::kInt64 || right.Type() == VarType::kInt64;
-  const bool fits32 =
-      n >= std::numeric_limits<std::int32_t>::min() && n <= std::numeric_limits<std::int32_t>::max();
-  return IntegerResult{n, !wide && fits32 ? VarType::kInteger : VarType::kInt64};
-}
-
-// Contract: `ops` is one pair `a op b` (IsIntegerPairShape).
-bool EvaluateIntegerPair(const std::vector<TDecodedOp>& ops, Variant& result) {
-  assert(IsIntegerPairShape(ops));
-  const Variant* left = OperandValue(ops[0]);
-  const Variant* right = OperandValue(ops[1]);
-  const std::optional<IntegerResult> computed =
-      left != nullptr && right != nullptr ? ComputeIntegerPair(*left, *right, ops[2].op) : std::nullopt;
-  if (!computed) {
-    return false;
-  }
-  StoreComputed(result, *computed);
-  return true;
-}
-
-// The decoded form over plain integers alone, the common loop counter and sum, without the
-// evaluation stack. False (and nothing computed) as soon as a value or an operator is one the
-// general road must take: another kind, a marked value, an overflow, a product of two INTEGERs
-// beyond 32 bits; what it does compute is what IntegerOperatorInPlace gives.
-bool EvaluateIntegers(const std::vector<TDecodedOp>& ops, Variant& result) {
-  struct Slot {
-    std::int64_t n;
-    VarType type;  // kSmallInt, kInteger or kInt64; kBoolean for a comparison's result
-  };
-  if (IsIntegerPairShape(ops)) {
-    return EvaluateIntegerPair(ops, result);
-  }
-  constexpr std::size_t kDepth = 8;
-  Slot slots[kDepth];
-  std::size_t top = 0;
-  const auto push = [&](const Variant& value) {
-    const std::optional<std::int64_t> n = value.PlainInteger();
-    if (!n || top == kDepth) {
-      return false;
-    }
-    slots[top++] = {*n, value.Type()};
-    return true;
-  };
-  for (const TDecodedOp& op : ops) {
-    switch (op.kind) {
-      case TDecodedOp::kVariable:
-        if (op.var == nullptr || !push(op.var->Value())) {
-          return false;
-        }
-        continue;
-      case TDecodedOp::kValue:
-        if (!push(op.value)) {
-          return false;
-        }
-        continue;
-      case TDecodedOp::kOperator:
-        break;
-      default:
-        return false;
-    }
-    if (top < 2 || slots[top - 1].type == VarType::kBoolean || slots[top - 2].type == VarType::kBoolean) {
-      return false;
-    }
-    Slot& left = slots[top - 2];
-    const Slot& right = slots[top - 1];
-    const bool wide = left.type == VarType::kInt64 || right.type == VarType::kInt64;
-    std::int64_t n = 0;
-    switch (op.op) {
-      case OperatorCode::kAdd:
-        if (__builtin_add_overflow(left.n, right.n, &n)) {
-          return false;
-        }
-        break;
-      case OperatorCode::kSubtract:
-        if (__builtin_sub_overflow(left.n, right.n, &n)) {
-          return false;
-        }
-        break;
-      case OperatorCode::kMultiply:
-        if (__builtin_mul_overflow(left.n, right.n, &n) ||
-            (left.type == VarType::kInteger && right.type == VarType::kInteger &&
-             (n < std::numeric_limits<std::int32_t>::min() ||
-              n > std::numeric_limits<std::int32_t>::max()))) {
-          return false;
-        }
-        break;
-      default:
-        if (!IsOrdering(op.op)) {
-          return false;
-        }
-        left = {FromOrder(op.op, OrderOf(left.n, right.n)) ? 1 : 0, VarType::kBoolean};
-        --top;
-        continue;
-    }
-    // As StoreIntegerResult: 32 bits unless an operand was a BIGINT or the result needs more.
-    const bool fits32 =
-        n >= std::numeric_limits<std::int32_t>::min() && n <= std::numeric_limits<std::int32_t>::max();
-    left = {n, !wide && fits32 ? VarType::kInteger : VarType::kInt64};
-    --top;
-  }
-  if (top != 1) {
-    return false;
-  }
-  switch (slots[0].type) {
-    case VarType::kBoolean:
-      result.SetBoolean(slots[0].n != 0);
-      break;
-    case VarType::kInt64:
-      result.SetInt64(slots[0].n);
-      break;
-    case VarType::kSmallInt:
-      result = Variant(static_cast<std::int16_t>(slots[0].n));
-      break;
-    default:
-      result.SetInt32(static_cast<std::int32_t>(slots[0].n));
-      break;
-  }
-  return true;
-}
-
 // What a road gives, or the text of the error it raises.
 template <typename Compute>
 GeneralOutcome OutcomeOf(const Compute& compute) {
@@ -492,86 +38,118 @@ GeneralOutcome OutcomeOf(const Compute& compute) {
   }
 }
 
-// How the machine takes the stream: its fast roads where they apply, the same with each fast
-// result checked against the general road, or the general road alone (the operators as
-// GeneralOperator computes them, from the byte code).
+// How the machine takes the code: its fast tracks where they apply, the same with each fast
+// result checked against the general road, or the general road alone (every operator as
+// GeneralOperator computes it, over the code as the stream writes it: nothing folded).
 enum class Road : std::uint8_t { kFast, kVerified, kGeneral };
 
+Road RoadOf(const BlockHost* block) {
+  return block != nullptr && block->VerifiesFastRoads() ? Road::kVerified : Road::kFast;
+}
+
+const TPreparedCode& CodeFor(TByteCodeStream& stream, Road road) {
+  return PreparedCode(stream, road == Road::kGeneral ? Preparation::kAsWritten : Preparation::kFolded);
+}
+
+// The one loop of the machine: every instruction of every stream, the loop bodies' included, is
+// a case of Run's switch.
 class Machine {
  public:
-  Machine(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& stream, Road road)
-      : owner_(owner), block_(block), stream_(stream), road_(road) {}
-  Machine(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& stream)
-      : Machine(owner, block, stream,
-                block != nullptr && block->VerifiesFastRoads() ? Road::kVerified : Road::kFast) {}
+  Machine(ByteCodeOwner* owner, BlockHost* block, const TPreparedCode& prepared, Road road)
+      : owner_(owner), block_(block), code_(prepared.code), road_(road) {}
 
-  Road TakenRoad() const { return road_; }
-
-  // The stream's decoded form, decoded on first use; null when the stream holds a form only the
-  // byte code road takes.
-  const std::vector<TDecodedOp>* Decoded() {
-    TByteCodeStream::Decoded& decoded = stream_.DecodedForm();
-    if (decoded.state == TByteCodeStream::Decoded::kNotYet) {
-      decoded.state =
-          Decode(decoded.ops) ? TByteCodeStream::Decoded::kReady : TByteCodeStream::Decoded::kBytesOnly;
-      stream_.SetPosition(0);
-    }
-    return decoded.state == TByteCodeStream::Decoded::kReady ? &decoded.ops : nullptr;
-  }
-
-  // The stream's decoded form from its start; false (nothing run) when it has none.
-  // Contract: the stream stands at its start: the decoded form is the whole stream.
-  bool RunDecoded(EvalStack& stack) {
-    assert(stream_.Position() == 0);
-    const std::vector<TDecodedOp>* ops = Decoded();
-    if (ops == nullptr) {
-      return false;
-    }
-    for (const TDecodedOp& op : *ops) {
-      switch (op.kind) {
-        case TDecodedOp::kVariable:
-          if (op.var != nullptr) {
-            stack.emplace_back(op.var->Value(), op.var, std::uint8_t{0});
+  // Runs from instruction `ip` up to and including the next kEnd, or to the end of the code, on
+  // `stack`; returns the index after the last instruction run.
+  // Flattened: the pushes and the integer tracks are the loop's own code, the rare forms calls.
+  [[gnu::flatten]] std::uint32_t Run(std::uint32_t ip, EvalStack& stack) {
+    const TInstruction* const code = code_.data();
+    const TInstruction* const end = code + code_.size();
+    const TInstruction* next = code + ip;
+    // The forms that jump take the index after themselves and give the one to go on from.
+    const auto jump = [&](auto form) { next = code + form(static_cast<std::uint32_t>(next - code)); };
+    while (next < end) {
+      const TInstruction& in = *next++;
+      switch (in.code) {
+        case Opcode::kEnd:
+          return static_cast<std::uint32_t>(next - code);
+        case Opcode::kVar:
+        case Opcode::kQualifiedVar:
+          if (in.var != nullptr) {
+            stack.emplace_back(in.var->Value(), in.var);
           } else {
             stack.emplace_back(Variant::Null());
           }
           break;
-        case TDecodedOp::kValue:
-          stack.emplace_back(op.value);
+        case Opcode::kFloat:
+        case Opcode::kString:
+        case Opcode::kNull:
+        case Opcode::kFalse:
+        case Opcode::kTrue:
+        case Opcode::kInteger:
+        case Opcode::kLargeInt:
+        case Opcode::kDecimal:
+          stack.emplace_back(in.value);
           break;
-        case TDecodedOp::kRowCount:
+        case Opcode::kArrayItem:
+          jump([&](std::uint32_t at) { return Element(in, at, stack); });
+          break;
+        case Opcode::kRowCount:
           PushValue(stack, RowCount());
           break;
-        case TDecodedOp::kOperator:
-          BinaryOrUnary(op.op, stack);
+        case Opcode::kOperator:
+          if (in.op == OperatorCode::kIn || in.op == OperatorCode::kNotIn) {
+            jump([&](std::uint32_t at) { return InList(in, at, stack); });
+          } else {
+            BinaryOrUnary(in.op, stack);
+          }
           break;
-        case TDecodedOp::kCall:
-          CallFunction(op.func, op.count, stack);
+        case Opcode::kIntegerAdd:
+          IntegerOperator<Opcode::kIntegerAdd>(in, stack);
           break;
+        case Opcode::kIntegerSubtract:
+          IntegerOperator<Opcode::kIntegerSubtract>(in, stack);
+          break;
+        case Opcode::kIntegerMultiply:
+          IntegerOperator<Opcode::kIntegerMultiply>(in, stack);
+          break;
+        case Opcode::kIntegerCompare:
+          IntegerOperator<Opcode::kIntegerCompare>(in, stack);
+          break;
+        case Opcode::kCall:
+          CallFunction(in.func, in.count, stack);
+          break;
+        case Opcode::kIif:
+          jump([&](std::uint32_t at) { return Iif(in, at, stack); });
+          break;
+        case Opcode::kCoalesce:
+          jump([&](std::uint32_t at) { return Coalesce(in, at, stack); });
+          break;
+        case Opcode::kDecode:
+          jump([&](std::uint32_t at) { return Decode(in, at, stack); });
+          break;
+        default:
+          UnknownCode(in.code);
       }
     }
-    stream_.SetPositionToEnd();
-    return true;
+    return static_cast<std::uint32_t>(next - code);
   }
 
-  void Run(EvalStack& stack) {
-    while (!stream_.AtEnd()) {
-      const auto code = static_cast<Opcode>(stream_.ReadByte());
-      if (code == Opcode::kEnd) {
-        return;
-      }
-      Step(code, stack);
-    }
+  // The preparation lets no other code through: the prepared code is damaged.
+  [[noreturn, gnu::noinline]] static void UnknownCode(Opcode code) {
+    throw ByteCodeError("unknown byte code " + std::to_string(static_cast<int>(code)));
   }
 
-  // A sub-expression of a lazy form that ends before `limit`; NULL when the form has no such
-  // argument (byte code of a call whose argument count was refused).
-  Variant SubBefore(std::size_t limit) { return stream_.Position() < limit ? Sub() : Variant::Null(); }
+  // What the general operator gives, into `out`; out of the machine's loop, which it would only
+  // widen.
+  [[gnu::noinline]] static void General(OperatorCode op, const Variant& left, const Variant& right,
+                                        Variant& out) {
+    out = GeneralOperator(op, left, right);
+  }
 
-  // A nested sub-expression on a stack of its own, up to and including its Opcode::kEnd.
-  Variant Sub() {
+  // A nested sub-expression from `ip` on a stack of its own, up to and including its kEnd.
+  Variant Sub(std::uint32_t& ip) {
     EvalStack stack;
-    Run(stack);
+    ip = Run(ip, stack);
     if (stack.empty()) {
       return Variant();
     }
@@ -579,73 +157,11 @@ class Machine {
   }
 
  private:
-  void Step(Opcode code, EvalStack& stack) {
-    switch (code) {
-      case Opcode::kVar:
-      case Opcode::kQualifiedVar: {
-        TVar* var = stream_.ReadVarRef();
-        if (var != nullptr) {
-          stack.emplace_back(var->Value(), var, std::uint8_t{0});
-        } else {
-          PushValue(stack, Variant::Null());
-        }
-        break;
-      }
-      case Opcode::kFloat:
-        PushValue(stack, Variant(stream_.ReadFloat()));
-        break;
-      case Opcode::kString:
-        PushValue(stack, Variant(stream_.ReadString()));
-        break;
-      case Opcode::kNull:
-        PushValue(stack, Variant::Null());
-        break;
-      case Opcode::kArrayItem: {
-        TVar* var = stream_.ReadVarRef();
-        const Variant index = Sub();
-        PushValue(stack, var != nullptr ? var->GetItemByIndexOrKey(index) : Variant::Null(), var, 1);
-        break;
-      }
-      case Opcode::kRowCount:
-        PushValue(stack, RowCount());
-        break;
-      case Opcode::kFalse:
-        PushValue(stack, Variant(false));
-        break;
-      case Opcode::kTrue:
-        PushValue(stack, Variant(true));
-        break;
-      case Opcode::kInteger:
-        PushValue(stack, Variant(stream_.ReadInt32()));
-        break;
-      case Opcode::kLargeInt:
-        PushValue(stack, Variant::LargeInt(stream_.ReadInt64()));
-        break;
-      case Opcode::kDecimal:
-        PushValue(stack, Variant(stream_.ReadDecimal()));
-        break;
-      case Opcode::kOperator:
-        Operator(stack);
-        break;
-      case Opcode::kCall:
-        Call(stack);
-        break;
-      case Opcode::kIif:
-        Iif(stack);
-        break;
-      case Opcode::kCoalesce:
-        Coalesce(stack);
-        break;
-      case Opcode::kDecode:
-        Decode(stack);
-        break;
-      default:
-        // A code the grammar never writes: the stream is damaged, and nothing after it reads.
-        throw ByteCodeError("unknown byte code " + std::to_string(static_cast<int>(code)));
-    }
-  }
+  // A sub-expression of a lazy form that starts before `limit`; NULL when the form has no such
+  // argument (byte code of a call whose argument count was refused).
+  Variant SubBefore(std::uint32_t& ip, std::uint32_t limit) { return ip < limit ? Sub(ip) : Variant::Null(); }
 
-  Variant RowCount() {
+  [[gnu::noinline]] Variant RowCount() {
     if (block_ != nullptr) {
       return Variant(static_cast<std::int32_t>(block_->GetRowsAffected()));
     }
@@ -657,92 +173,15 @@ class Machine {
     return Variant::Null();
   }
 
-  std::size_t ReadOffset() {
-    const std::int32_t offset = stream_.ReadInt32();
-    if (offset < 0 || static_cast<std::size_t>(offset) > stream_.Size()) {
-      throw ByteCodeError("byte code offset " + std::to_string(offset) + " is out of range");
-    }
-    return static_cast<std::size_t>(offset);
+  [[gnu::noinline]] void Unary(OperatorCode op, EvalStack& stack) {
+    const Variant operand = PopArg(stack);
+    PushValue(stack, road_ == Road::kGeneral ? GeneralOperator(op, operand, Variant())
+                                             : ApplyOperator(op, operand, Variant()));
   }
 
-  // Reads the whole stream into `ops`; false when it holds a form the decoded road does not take
-  // (lazy forms, array items, IN lists, sub-expression ends) or that does not read: the byte code
-  // road then meets it, and its error, where it stands.
-  bool Decode(std::vector<TDecodedOp>& ops) {
-    ops.clear();
-    stream_.SetPosition(0);
-    try {
-      while (!stream_.AtEnd()) {
-        TDecodedOp& op = ops.emplace_back();
-        switch (static_cast<Opcode>(stream_.ReadByte())) {
-          case Opcode::kVar:
-          case Opcode::kQualifiedVar:
-            op.kind = TDecodedOp::kVariable;
-            op.var = stream_.ReadVarRef();
-            break;
-          case Opcode::kFloat:
-            op.value = Variant(stream_.ReadFloat());
-            break;
-          case Opcode::kString:
-            op.value = Variant(stream_.ReadString());
-            break;
-          case Opcode::kNull:
-            op.value = Variant::Null();
-            break;
-          case Opcode::kRowCount:
-            op.kind = TDecodedOp::kRowCount;
-            break;
-          case Opcode::kFalse:
-            op.value = Variant(false);
-            break;
-          case Opcode::kTrue:
-            op.value = Variant(true);
-            break;
-          case Opcode::kInteger:
-            op.value = Variant(stream_.ReadInt32());
-            break;
-          case Opcode::kLargeInt:
-            op.value = Variant::LargeInt(stream_.ReadInt64());
-            break;
-          case Opcode::kDecimal:
-            op.value = Variant(stream_.ReadDecimal());
-            break;
-          case Opcode::kOperator:
-            op.kind = TDecodedOp::kOperator;
-            op.op = static_cast<OperatorCode>(stream_.ReadByte());
-            if (op.op == OperatorCode::kIn || op.op == OperatorCode::kNotIn) {
-              return false;
-            }
-            break;
-          case Opcode::kCall:
-            op.kind = TDecodedOp::kCall;
-            op.func = stream_.ReadFuncRef();
-            op.count = op.func->ParamCount < 0 ? stream_.ReadInt32() : 0;
-            break;
-          default:
-            return false;
-        }
-      }
-    } catch (const ByteCodeError&) {
-      return false;
-    }
-    return true;
-  }
-
-  void Operator(EvalStack& stack) {
-    const auto op = static_cast<OperatorCode>(stream_.ReadByte());
-    if (op == OperatorCode::kIn || op == OperatorCode::kNotIn) {
-      InList(op, stack);
-      return;
-    }
-    BinaryOrUnary(op, stack);
-  }
-
-  void BinaryOrUnary(OperatorCode op, EvalStack& stack) {
+  [[gnu::noinline]] void BinaryOrUnary(OperatorCode op, EvalStack& stack) {
     if (IsUnary(op)) {
-      const Variant operand = PopArg(stack);
-      PushValue(stack, road_ == Road::kGeneral ? GeneralOperator(op, operand, Variant())
-                                               : ApplyOperator(op, operand, Variant()));
+      Unary(op, stack);
       return;
     }
     // The result takes the left operand's place: no pushes and pops of whole values.
@@ -752,12 +191,12 @@ class Machine {
     TVarItem& left = stack[stack.size() - 2];
     const Variant& right = stack.back().value;
     if (road_ == Road::kFast) [[likely]] {
-      if (!IntegerOperatorInPlace(op, left.value, right) &&
+      if (!IntegerTrack(op, left.value, right, left.value) &&
           !(op == OperatorCode::kConcat && ConcatInPlace(left.value, right))) {
-        left.value = ApplyOperator(op, left.value, right);
+        General(op, left.value, right, left.value);
       }
     } else if (road_ == Road::kGeneral) {
-      left.value = GeneralOperator(op, left.value, right);
+      General(op, left.value, right, left.value);
     } else {
       VerifiedBinary(op, left.value, right);
     }
@@ -766,37 +205,115 @@ class Machine {
     stack.pop_back();
   }
 
+  // Contract: `in` is the integer form `kForm` of its operator, its folded operands known
+  // variables or literals, and the stack holds the operands it does not fold. The grammar wrote it where both
+  // operands are declared integers, yet a value can still be NULL, out of range or whatever else a variable
+  // holds: the track guards both, and the general operator takes what it refuses.
+  template <Opcode kForm>
+  [[gnu::always_inline]] void IntegerOperator(const TInstruction& in, EvalStack& stack) {
+    assert(in.code == kForm && IntegerFormOf(in.op) == kForm);
+    assert((in.folded != Folded::kBoth && in.folded != Folded::kLeft) || in.left_var != nullptr ||
+           !in.left_value.IsEmpty());
+    const auto folded_left = [&in]() -> const Variant& {
+      return in.left_var != nullptr ? in.left_var->Value() : in.left_value;
+    };
+    const auto folded_right = [&in]() -> const Variant& {
+      return in.var != nullptr ? in.var->Value() : in.value;
+    };
+    switch (in.folded) {
+      case Folded::kBoth:
+        Compute<kForm>(in.op, folded_left(), folded_right(), stack.emplace_back().value);
+        return;
+      case Folded::kLeft:
+      case Folded::kRight: {
+        if (stack.empty()) {
+          MissingArgument();
+        }
+        TVarItem& top = stack.back();
+        if (in.folded == Folded::kLeft) {
+          Compute<kForm>(in.op, folded_left(), top.value, top.value);
+        } else {
+          Compute<kForm>(in.op, top.value, folded_right(), top.value);
+        }
+        top.source = nullptr;
+        top.element = 0;
+        return;
+      }
+      case Folded::kNone:
+        break;
+    }
+    if (stack.size() < 2) {
+      MissingArgument();
+    }
+    TVarItem& left = stack[stack.size() - 2];
+    Compute<kForm>(in.op, left.value, stack.back().value, left.value);
+    left.source = nullptr;
+    left.element = 0;
+    stack.pop_back();
+  }
+
+  // `out` may be either operand itself: the track reads both before it writes.
+  template <Opcode kForm>
+  [[gnu::always_inline]] void Compute(OperatorCode op, const Variant& left, const Variant& right,
+                                      Variant& out) {
+    if (road_ == Road::kFast) [[likely]] {
+      if (!IntegerTrackOf<kForm>(op, left, right, out)) {
+        General(op, left, right, out);
+      }
+    } else if (road_ == Road::kGeneral) {
+      General(op, left, right, out);
+    } else {
+      VerifiedCompute<kForm>(op, left, right, out);
+    }
+  }
+
+  template <Opcode kForm>
+  [[gnu::noinline]] static void VerifiedCompute(OperatorCode op, const Variant& left, const Variant& right,
+                                                Variant& out) {
+    const Variant first = left;
+    const Variant second = right;
+    Variant fast;
+    if (IntegerTrackOf<kForm>(op, first, second, fast)) {
+      CheckFastResult(OutcomeOf([&] { return GeneralOperator(op, first, second); }), fast, OperatorText(op));
+      out = std::move(fast);
+    } else {
+      out = GeneralOperator(op, first, second);
+    }
+  }
+
   // The fast road's binary operator, its result checked against GeneralOperator's.
-  void VerifiedBinary(OperatorCode op, Variant& left, const Variant& right) {
+  [[gnu::noinline]] void VerifiedBinary(OperatorCode op, Variant& left, const Variant& right) {
     const Variant operand = left;
     const auto general = [&] { return GeneralOperator(op, operand, right); };
-    if (IntegerOperatorInPlace(op, left, right)) {
+    if (IntegerTrack(op, operand, right, left)) {
       CheckFastResult(OutcomeOf(general), left, OperatorText(op));
     } else if (op == OperatorCode::kConcat && ConcatInPlace(left, right)) {
       CheckFastResult(OutcomeOf(general), left, "|| in place");
     } else {
-      left = ApplyOperator(op, operand, right);  // no fast road took it
+      left = GeneralOperator(op, operand, right);  // no fast road took it
     }
   }
 
-  void InList(OperatorCode op, EvalStack& stack) {
-    const std::size_t end = ReadOffset();
+  // `ip` stands at the index expression; it ends with kEnd.
+  [[gnu::noinline]] std::uint32_t Element(const TInstruction& in, std::uint32_t ip, EvalStack& stack) {
+    const Variant index = Sub(ip);
+    PushValue(stack, in.var != nullptr ? in.var->GetItemByIndexOrKey(index) : Variant::Null(), in.var, 1);
+    return ip;
+  }
+
+  // `ip` stands at the first element; each ends with kEnd, and the list with one more.
+  [[gnu::noinline]] std::uint32_t InList(const TInstruction& in, std::uint32_t ip, EvalStack& stack) {
     const Variant operand = PopArg(stack);
     bool found = false;
-    while (!found && stream_.Position() + 1 < end) {
-      found = VarEquals(operand, Sub());
+    while (!found && ip + 1 < in.jump) {
+      found = VarEquals(operand, Sub(ip));
     }
-    stream_.SetPosition(end);
-    PushValue(stack, Variant(op == OperatorCode::kIn ? found : !found));
-  }
-
-  void Call(EvalStack& stack) {
-    const TBlockFunc* func = stream_.ReadFuncRef();
-    CallFunction(func, func->ParamCount < 0 ? stream_.ReadInt32() : 0, stack);
+    PushValue(stack, Variant(in.op == OperatorCode::kIn ? found : !found));
+    return in.jump;
   }
 
   // `count`: the argument count of a variable-count built-in.
-  void CallFunction(const TBlockFunc* func, std::int32_t count, EvalStack& stack) {
+  [[gnu::noinline]] void CallFunction(const TBlockFunc* func, std::int32_t count, EvalStack& stack) {
     if (owner_ != nullptr) {
       owner_->SetMarkerText(func->Name);
     }
@@ -824,52 +341,36 @@ class Machine {
     }
   }
 
-  void Iif(EvalStack& stack) {
-    const std::size_t closing = ReadOffset();
-    const Variant condition = SubBefore(closing);
-    Variant result = SubBefore(closing);
+  // The lazy forms: `ip` stands at their first argument, `in.jump` after their closing call.
+  [[gnu::noinline]] std::uint32_t Iif(const TInstruction& in, std::uint32_t ip, EvalStack& stack) {
+    const Variant condition = SubBefore(ip, in.jump);
+    Variant result = SubBefore(ip, in.jump);
     if (!Holds(condition)) {
-      result = SubBefore(closing);
+      result = SubBefore(ip, in.jump);
     }
     PushValue(stack, std::move(result));
-    stream_.SetPosition(closing + kCallSize);
+    return in.jump;
   }
 
-  void Coalesce(EvalStack& stack) {
-    const std::size_t closing = ReadOffset();
+  [[gnu::noinline]] std::uint32_t Coalesce(const TInstruction& in, std::uint32_t ip, EvalStack& stack) {
     Variant result = Variant::Null();
-    while (stream_.Position() + 1 < closing) {
-      result = Sub();
+    while (ip + 1 < in.jump) {
+      result = Sub(ip);
       if (!result.IsNull()) {
         break;
       }
     }
     PushValue(stack, std::move(result));
-    stream_.SetPosition(closing + kCallWithCountSize);
+    return in.jump;
   }
 
-  void Decode(EvalStack& stack) {
-    const std::size_t closing = ReadOffset();
-    const std::size_t first_argument = stream_.Position();
-    stream_.SetPosition(closing + kCallSize);
-    const std::int32_t count = stream_.ReadInt32();
-    if (count < 0) {
-      throw ByteCodeError("DECODE has a negative argument count");
-    }
-    std::vector<std::size_t> offsets;
-    offsets.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t k = 0; k < count; ++k) {
-      offsets.push_back(ReadOffset());
-    }
-    const std::size_t after = stream_.Position();
-    stream_.SetPosition(first_argument);
-
+  [[gnu::noinline]] std::uint32_t Decode(const TInstruction& in, std::uint32_t ip, EvalStack& stack) {
     Variant result = Variant::Null();
-    const Variant expression = SubBefore(closing);
-    const auto n = static_cast<std::size_t>(count);
+    const Variant expression = SubBefore(ip, in.jump);
+    const std::size_t n = in.offsets.size();
     for (std::size_t k = 0; k + 1 < n;) {
-      stream_.SetPosition(offsets[k]);
-      const Variant search = SubBefore(closing);
+      ip = in.offsets[k];
+      const Variant search = SubBefore(ip, in.jump);
       bool equal = false;
       try {
         equal = VarEquals(search, expression);
@@ -877,62 +378,60 @@ class Machine {
         equal = false;  // values that cannot be compared do not match
       }
       if (equal) {
-        result = SubBefore(closing);
+        result = SubBefore(ip, in.jump);
         break;
       }
       k += 2;
       if (k == n - 2) {
-        stream_.SetPosition(offsets[n - 2]);
-        result = SubBefore(closing);
+        ip = in.offsets[n - 2];
+        result = SubBefore(ip, in.jump);
         break;
       }
     }
     PushValue(stack, std::move(result));
-    stream_.SetPosition(after);
+    return in.jump;
   }
 
   ByteCodeOwner* owner_;
   BlockHost* block_;
-  TByteCodeStream& stream_;
+  const std::vector<TInstruction>& code_;
   Road road_;
 };
 
-// Stores an integer or Boolean result the variable keeps as it is; false (nothing stored) otherwise.
-bool StoreKept(TVar& target, Variant&& result) {
-  if (!KeepsAsItIs(target, result.Type())) {
-    return false;
+// Where the run from the stream's read position starts: the instruction at that position.
+std::uint32_t StartAt(const std::vector<TInstruction>& code, std::size_t position) {
+  if (position == 0) {
+    return 0;
   }
-  target.SetValue(std::move(result));
-  target.changed = true;
-  return true;
+  const auto at = std::lower_bound(code.begin(), code.end(), position,
+                                   [](const TInstruction& in, std::size_t p) { return in.position < p; });
+  if (at == code.end() || at->position != position) {
+    throw ByteCodeError("byte code position " + std::to_string(position) + " starts no instruction");
+  }
+  return static_cast<std::uint32_t>(at - code.begin());
+}
+
+// The stream's read position after a run that stopped before instruction `ip`.
+void StopAt(TByteCodeStream& stream, const std::vector<TInstruction>& code, std::uint32_t ip) {
+  if (ip < code.size()) {
+    stream.SetPosition(code[ip].position);
+  } else {
+    stream.SetPositionToEnd();
+  }
 }
 
 }  // namespace
 
-bool AssignIntegersInPlace(BlockHost* block, TVar& target, TByteCodeStream& value_code) {
-  if (value_code.Empty()) {
-    return false;
-  }
-  const std::vector<TDecodedOp>* ops = Machine(nullptr, nullptr, value_code).Decoded();
-  if (ops == nullptr) {
-    return false;
-  }
-  // A pair, the usual `S = S + V`, without the frame of the general loop.
-  Variant result;
-  const bool computed =
-      IsIntegerPairShape(*ops) ? EvaluateIntegerPair(*ops, result) : EvaluateIntegers(*ops, result);
-  if (computed && block != nullptr && block->VerifiesFastRoads()) {
-    CheckFastResult(EvaluateOnGeneralRoad(block, value_code), result, "integer assignment");
-  }
-  return computed && StoreKept(target, std::move(result));
+std::uint32_t RunPrepared(BlockHost* block, const TPreparedCode& prepared, std::uint32_t from,
+                          EvalStack& stack) {
+  return Machine(nullptr, block, prepared, RoadOf(block)).Run(from, stack);
 }
 
 GeneralOutcome EvaluateOnGeneralRoad(BlockHost* block, TByteCodeStream& stream) {
   const std::size_t position = stream.Position();
   GeneralOutcome outcome = OutcomeOf([&] {
-    Machine machine(nullptr, block, stream, Road::kGeneral);
-    stream.SetPosition(0);
-    return machine.Sub();
+    std::uint32_t ip = 0;
+    return Machine(nullptr, block, CodeFor(stream, Road::kGeneral), Road::kGeneral).Sub(ip);
   });
   stream.SetPosition(position);
   return outcome;
@@ -957,139 +456,94 @@ void CheckFastResult(const GeneralOutcome& general, const Variant& fast, std::st
   }
 }
 
-std::optional<TIntegerPair> IntegerPairOf(TByteCodeStream& value_code) {
-  const std::vector<TDecodedOp>* ops =
-      value_code.Empty() ? nullptr : Machine(nullptr, nullptr, value_code).Decoded();
-  if (ops == nullptr || !IsIntegerPairShape(*ops)) {
-    return std::nullopt;
-  }
-  const Variant* left = OperandValue((*ops)[0]);
-  const Variant* right = OperandValue((*ops)[1]);
-  if (left == nullptr || right == nullptr) {
-    return std::nullopt;
-  }
-  return TIntegerPair{left, right, (*ops)[2].op};
-}
-
-bool AssignIntegerPair(TVar& target, const TIntegerPair& pair) {
-  assert(pair.left != nullptr && pair.right != nullptr);
-  const std::optional<IntegerResult> computed = ComputeIntegerPair(*pair.left, *pair.right, pair.op);
-  if (!computed || !KeepsAsItIs(target, computed->type)) {
-    return false;
-  }
-  StoreComputed(target.ValueToOverwrite(), *computed);
-  target.changed = true;
-  return true;
-}
-
 bool IsPlainExpression(TByteCodeStream& stream) {
   if (stream.Empty()) {
     return true;
   }
-  const std::vector<TDecodedOp>* ops = Machine(nullptr, nullptr, stream).Decoded();
-  return ops != nullptr && std::none_of(ops->begin(), ops->end(),
-                                        [](const TDecodedOp& op) { return op.kind == TDecodedOp::kCall; });
+  try {
+    return PreparedCode(stream).plain;
+  } catch (const ByteCodeError&) {
+    return false;  // code that does not read computes nothing
+  }
 }
 
-Variant ApplyOperator(OperatorCode op, const Variant& left, const Variant& right) {
-  if (left.PlainInteger() && right.PlainInteger()) {
-    Variant result = left;
-    if (IntegerOperatorInPlace(op, result, right)) {
-      return result;
+namespace {
+
+// Runs the whole stream from its start on its scratch stack and hands `use` the value on top (an
+// empty value when nothing was pushed), to move from; gives what `use` gives.
+template <typename Use>
+auto RunWhole(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& stream, const Use& use) {
+  const TPreparedCode& prepared = PreparedCode(stream);
+  const Road road = RoadOf(block);
+  const auto finish = [&](EvalStack& stack) {
+    stream.SetPositionToEnd();
+    if (stack.empty()) {
+      Variant nothing;
+      return use(nothing);
     }
+    // Running plain code again calls no built-in: a verifying run checks the whole value too.
+    if (road == Road::kVerified && prepared.plain) {
+      CheckFastResult(EvaluateOnGeneralRoad(block, stream), stack.back().value, "prepared code");
+    }
+    return use(stack.back().value);
+  };
+  if (prepared.plain) [[likely]] {
+    // Plain code calls nothing, so nothing runs the stream again meanwhile: its stack needs no
+    // guard, and what an error leaves there the next run clears.
+    EvalStack& stack = stream.PlainStack();
+    Machine(owner, block, prepared, road).Run(0, stack);
+    return finish(stack);
   }
-  return GeneralOperator(op, left, right);
+  EvalStack* scratch = stream.TakeScratchStack();
+  EvalStack own;
+  EvalStack& stack = scratch != nullptr ? *scratch : own;
+  // Given back on every way out, an error's included.
+  struct Giver {
+    TByteCodeStream& stream;
+    bool taken;
+    ~Giver() {
+      if (taken) {
+        stream.ReturnScratchStack();
+      }
+    }
+  } giver{stream, scratch != nullptr};
+  Machine(owner, block, prepared, road).Run(0, stack);
+  return finish(stack);
 }
 
-Variant GeneralOperator(OperatorCode op, const Variant& left, const Variant& right) {
-  switch (op) {
-    case OperatorCode::kAdd:
-      return Add(left, right);
-    case OperatorCode::kSubtract:
-      // Two plain integers are subtracted as they are: the negation of the smallest INTEGER would
-      // widen the difference to BIGINT (-2147483648 - -2147483648 is 0, an INTEGER).
-      if (left.PlainInteger() && right.PlainInteger()) {
-        return VarSubtract(left, right);
-      }
-      return Add(left, Negate(right));
-    case OperatorCode::kDivide:
-      return VarDivide(left, right);
-    case OperatorCode::kMultiply:
-      return Multiply(left, right);
-    case OperatorCode::kConcat:
-      if (left.IsNull() || right.IsNull()) {
-        return Variant::Null();
-      }
-      return Variant(left.ToString() + right.ToString());
-    case OperatorCode::kNegate:
-      return Negate(left);
-    case OperatorCode::kPlus:
-      return left;
-    case OperatorCode::kNot:
-      return CompareOrLogic(op, left, Variant(std::int32_t{0}));
-    case OperatorCode::kIsNull:
-      return Variant(left.IsNull());
-    case OperatorCode::kIsNotNull:
-      return Variant(!left.IsNull());
-    default:
-      if ((op >= OperatorCode::kLess && op <= OperatorCode::kOr) || op == OperatorCode::kNotLess ||
-          op == OperatorCode::kNotGreater) {
-        return CompareOrLogic(op, left, right);
-      }
-      throw ByteCodeError("unknown operator " + std::to_string(static_cast<int>(op)));
-  }
-}
+}  // namespace
 
 Variant EvaluateByteCode(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& stream, EvalStack* arg_list,
                          bool rewind) {
   if (stream.Empty()) {
     return Variant::Null();
   }
+  if (rewind && arg_list == nullptr) [[likely]] {
+    return RunWhole(owner, block, stream, [](Variant& value) { return std::move(value); });
+  }
   if (rewind) {
     stream.SetPosition(0);
   }
-  Machine machine(owner, block, stream);
-  const bool start = stream.Position() == 0;
-  const bool verified = machine.TakenRoad() == Road::kVerified;
-  if (start && arg_list == nullptr) {
-    if (const std::vector<TDecodedOp>* ops = machine.Decoded()) {
-      if (Variant result; EvaluateIntegers(*ops, result)) {
-        if (verified) {
-          CheckFastResult(EvaluateOnGeneralRoad(block, stream), result, "integer expression");
-        }
-        stream.SetPositionToEnd();
-        return result;
-      }
-    }
-  }
-  // From the start the decoded form runs where the stream has one; a verified run checks what it
-  // gives where running the byte code again calls no built-in.
-  const auto run = [&machine, &stream, block, start, verified](EvalStack& stack) {
-    if (!start || !machine.RunDecoded(stack)) {
-      machine.Run(stack);
-    } else if (verified && !stack.empty() && IsPlainExpression(stream)) {
-      const Variant fast = stack.back().value;
-      CheckFastResult(EvaluateOnGeneralRoad(block, stream), fast, "decoded form");
-      stream.SetPositionToEnd();
-    }
-  };
+  const std::size_t position = stream.Position();
+  const TPreparedCode& prepared = PreparedCode(stream);
+  Machine machine(owner, block, prepared, RoadOf(block));
+  EvalStack own;
+  EvalStack& stack = arg_list != nullptr ? *arg_list : own;
+  StopAt(stream, prepared.code, machine.Run(StartAt(prepared.code, position), stack));
   if (arg_list != nullptr) {
-    run(*arg_list);
     return Variant::Null();
   }
-  EvalStack* scratch = stream.TakeScratchStack();
-  if (scratch == nullptr) {
-    EvalStack stack;
-    run(stack);
-    return stack.empty() ? Variant() : std::move(stack.back().value);
+  return stack.empty() ? Variant() : std::move(stack.back().value);
+}
+
+void AssignValue(BlockHost* block, TVar& target, TByteCodeStream& value_code) {
+  if (value_code.Empty()) {
+    StoreAssigned(target, Variant::Null());
+  } else {
+    RunWhole(nullptr, block, value_code,
+             [&target](Variant& value) { StoreAssigned(target, std::move(value)); });
   }
-  // Given back on every way out, an error's included.
-  struct Giver {
-    TByteCodeStream& stream;
-    ~Giver() { stream.ReturnScratchStack(); }
-  } giver{stream};
-  run(*scratch);
-  return scratch->empty() ? Variant() : std::move(scratch->back().value);
+  target.changed = true;
 }
 
 void AssignResult(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& main, TVar* first_target,
@@ -1107,17 +561,17 @@ void AssignResult(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& main,
     if (append) {
       value = Variant(first_target->Value().ToString() + value.ToString());
     }
-    StoreTyped(*first_target, std::move(value));
+    StoreAssigned(*first_target, std::move(value));
     first_target->changed = true;
     return;
   }
-  main.SetPosition(0);
-  if (static_cast<Opcode>(main.ReadByte()) != Opcode::kArrayItem) {
+  const TPreparedCode& prepared = PreparedCode(main);
+  if (prepared.code.empty() || prepared.code.front().code != Opcode::kArrayItem) {
     return;
   }
-  TVar* var = main.ReadVarRef();
-  Machine machine(owner, block, main);
-  const Variant index = machine.Sub();
+  TVar* var = prepared.code.front().var;
+  std::uint32_t ip = 1;
+  const Variant index = Machine(owner, block, prepared, RoadOf(block)).Sub(ip);
   if (var == nullptr) {
     return;
   }

@@ -8,6 +8,8 @@
 
 #include "scriptrunner/block/vm/block_functions.h"
 #include "scriptrunner/block/vm/byte_code_stream.h"
+#include "scriptrunner/block/vm/operators.h"
+#include "scriptrunner/block/vm/prepared_code.h"
 #include "scriptrunner/block/vm/variant.h"
 
 namespace qvs {
@@ -31,35 +33,21 @@ class ByteCodeOwner {
 Variant EvaluateByteCode(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& stream, EvalStack* arg_list,
                          bool rewind);
 
+// An assignment's value stored straight into its variable, as AssignResult stores it into a
+// `first_target` without an element or an append: a loop's counters and sums with no value
+// handed up in between. An empty stream assigns NULL.
+void AssignValue(BlockHost* block, TVar& target, TByteCodeStream& value_code);
+
 // True when the stream computes from variables, literals and operators alone, calling no built-in:
 // running it reaches nothing outside the block's values. An empty stream is plain.
 bool IsPlainExpression(TByteCodeStream& stream);
 
-// An assignment of plain integers straight into its variable, without the evaluation stack: done
-// (true) where `value_code` computes over plain integers alone and the variable keeps the result
-// as it is (KeepsAsItIs); otherwise nothing happens and the general road must run.
-// `block`, when it verifies, has the result checked against the general road.
-bool AssignIntegersInPlace(BlockHost* block, TVar& target, TByteCodeStream& value_code);
-
-// The two operands and the operator of a stream that is one pair `a op b` (a loop's `S = S + V`),
-// found once for an assignment that runs again and again. The operands are the variables' own
-// values and the stream's literals, read where they are: valid while the stream is unchanged.
-struct TIntegerPair {
-  const Variant* left;
-  const Variant* right;
-  OperatorCode op;
-};
-// None when the stream is not such a pair (or names a variable the block does not know).
-std::optional<TIntegerPair> IntegerPairOf(TByteCodeStream& value_code);
-// AssignIntegersInPlace for a pair IntegerPairOf found.
-// Contract: `pair` is IntegerPairOf's for the assignment's stream, unchanged since, and the
-// variables it reads still live.
-bool AssignIntegerPair(TVar& target, const TIntegerPair& pair);
-
-// The operator of the byte code applied to its operands (`right` is ignored for unary ones).
-Variant ApplyOperator(OperatorCode op, const Variant& left, const Variant& right);
-// The same without the shortcut for two plain integers: the general road every fast one must match.
-Variant GeneralOperator(OperatorCode op, const Variant& left, const Variant& right);
+// Runs prepared code (PreparedCode, or a program built of it) from instruction `from` up to and
+// including the next Opcode::kEnd, or to its end, on `stack`: the machine's one loop, for a
+// caller that keeps code of its own. Returns the index after the last instruction run. `block`,
+// when it verifies, has each fast result checked against the general road.
+std::uint32_t RunPrepared(BlockHost* block, const TPreparedCode& prepared, std::uint32_t from,
+                          EvalStack& stack);
 
 // Raised in verification (BlockHost::VerifiesFastRoads) where a fast road's result is not the
 // general road's: a fault of the machine, never of the script.
@@ -74,8 +62,8 @@ struct GeneralOutcome {
   std::string error;
 };
 
-// The stream from its start on the general road alone: the byte code read as written, every
-// operator through GeneralOperator, no decoded form. For a plain expression (IsPlainExpression):
+// The stream from its start on the general road alone: the byte code as written, nothing folded,
+// every operator through GeneralOperator, no fast track. For a plain expression (IsPlainExpression):
 // one with calls would call its built-ins a second time.
 GeneralOutcome EvaluateOnGeneralRoad(BlockHost* block, TByteCodeStream& stream);
 

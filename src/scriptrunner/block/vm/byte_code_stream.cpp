@@ -11,7 +11,7 @@ static_assert(std::endian::native == std::endian::little, "byte code is written 
 }  // namespace
 
 void TByteCodeStream::Clear() {
-  decoded_.state = Decoded::kNotYet;
+  Invalidate();
   bytes_.clear();
   position_ = 0;
   vars_.clear();
@@ -26,7 +26,7 @@ void TByteCodeStream::SetPosition(std::size_t position) {
 }
 
 void TByteCodeStream::Append(const void* data, std::size_t size) {
-  decoded_.state = Decoded::kNotYet;
+  Invalidate();
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   bytes_.insert(bytes_.end(), bytes, bytes + size);
 }
@@ -80,6 +80,14 @@ void TByteCodeStream::EmitOperator(OperatorCode op) {
   EmitByte(static_cast<std::uint8_t>(op));
 }
 
+void TByteCodeStream::EmitIntegerOperator(OperatorCode op) {
+  const Opcode form = IntegerFormOf(op);
+  EmitOpcode(form);
+  if (form == Opcode::kIntegerCompare) {
+    EmitByte(static_cast<std::uint8_t>(op));
+  }
+}
+
 std::size_t TByteCodeStream::BeginInList(bool negated) {
   EmitOperator(negated ? OperatorCode::kNotIn : OperatorCode::kIn);
   const std::size_t placeholder = Size();
@@ -97,11 +105,11 @@ void TByteCodeStream::PatchInt32(std::size_t at, std::int32_t value) {
     throw ByteCodeError("byte code placeholder is past the end");
   }
   std::memcpy(bytes_.data() + at, &value, sizeof value);
-  decoded_.state = Decoded::kNotYet;
+  Invalidate();
 }
 
 void TByteCodeStream::Truncate(std::size_t size) {
-  decoded_.state = Decoded::kNotYet;
+  Invalidate();
   if (size < bytes_.size()) {
     bytes_.resize(size);
   }

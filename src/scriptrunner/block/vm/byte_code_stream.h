@@ -12,6 +12,7 @@
 
 #include "base/numbers/decimal.h"
 #include "scriptrunner/block/vm/opcodes.h"
+#include "scriptrunner/block/vm/prepared_code.h"
 #include "scriptrunner/block/vm/variant.h"
 
 namespace qvs {
@@ -23,7 +24,9 @@ struct TBlockFunc;
 struct TVarItem {
   // Constructors rather than an aggregate, so that entries can be built in place on every compiler.
   TVarItem() = default;
-  TVarItem(Variant v, TVar* from = nullptr, std::uint8_t is_element = 0)
+  TVarItem(const Variant& v, TVar* from = nullptr, std::uint8_t is_element = 0)
+      : value(v), source(from), element(is_element) {}
+  TVarItem(Variant&& v, TVar* from = nullptr, std::uint8_t is_element = 0)
       : value(std::move(v)), source(from), element(is_element) {}
 
   Variant value;
@@ -38,18 +41,6 @@ using EvalStack = std::vector<TVarItem>;
 class ByteCodeError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-};
-
-// One step of a stream decoded for the machine's fast road (EvaluateByteCode): operands read,
-// variables and built-ins resolved, literals built once.
-struct TDecodedOp {
-  enum Kind : std::uint8_t { kVariable, kValue, kRowCount, kOperator, kCall };
-  Kind kind = kValue;
-  OperatorCode op = OperatorCode::kAdd;  // kOperator
-  std::int32_t count = 0;            // kCall with a variable argument count
-  TVar* var = nullptr;               // kVariable; none pushes NULL
-  const TBlockFunc* func = nullptr;  // kCall
-  Variant value;                     // kValue
 };
 
 // Sizes in the stream: a reference (to a variable or a built-in) is a 4-byte index into the
@@ -76,7 +67,7 @@ class TByteCodeStream {
   void EmitOpcode(Opcode code) { EmitByte(static_cast<std::uint8_t>(code)); }
   void EmitByte(std::uint8_t byte) {
     bytes_.push_back(byte);
-    decoded_.state = Decoded::kNotYet;
+    Invalidate();
   }
   void EmitVarRef(TVar* var);
   void EmitFuncRef(const TBlockFunc* func);
@@ -86,6 +77,8 @@ class TByteCodeStream {
   void EmitInt32(std::int32_t value);
   void EmitDecimal(base::Decimal value);
   void EmitOperator(OperatorCode op);
+  // The integer form of `op` (HasIntegerTrack), between operands declared integers.
+  void EmitIntegerOperator(OperatorCode op);
   // Writes 22, 53 or 54 and a placeholder for the end offset; returns the placeholder's position.
   std::size_t BeginInList(bool negated);
   // Closes the list with Opcode::kEnd and fills the placeholder.
@@ -129,18 +122,27 @@ class TByteCodeStream {
     scratch_.clear();
     return &scratch_;
   }
+  // The same for a run of plain code, which calls nothing and so never runs the stream again
+  // while it runs: no taking and giving back.
+  EvalStack& PlainStack() {
+    scratch_.clear();
+    return scratch_;
+  }
   void ReturnScratchStack() {
     scratch_.clear();
     scratch_busy_ = false;
   }
 
-  // The stream decoded by the machine, kept until the stream changes.
-  struct Decoded {
-    enum State : std::uint8_t { kNotYet, kReady, kBytesOnly };
+  // The stream prepared by the machine, kept until the stream changes; a stream that does not
+  // read keeps its error.
+  struct Prepared {
+    enum State : std::uint8_t { kNotYet, kReady, kDamaged };
     State state = kNotYet;
-    std::vector<TDecodedOp> ops;
+    TPreparedCode code;
+    std::string error;
   };
-  Decoded& DecodedForm() { return decoded_; }
+  // `folded`: the machine's form; otherwise the general road's (see PreparedCode).
+  Prepared& PreparedForm(bool folded) { return folded ? prepared_ : as_written_; }
 
  private:
   void Append(const void* data, std::size_t size);
@@ -152,6 +154,10 @@ class TByteCodeStream {
     std::memcpy(data, bytes_.data() + position_, size);
     position_ += size;
   }
+  void Invalidate() {
+    prepared_.state = Prepared::kNotYet;
+    as_written_.state = Prepared::kNotYet;
+  }
   [[noreturn]] static void EndInsideOperand();
   [[noreturn]] static TVar* UnknownVariable();
 
@@ -161,7 +167,8 @@ class TByteCodeStream {
   std::vector<const TBlockFunc*> funcs_;
   EvalStack scratch_;
   bool scratch_busy_ = false;
-  Decoded decoded_;
+  Prepared prepared_;
+  Prepared as_written_;
 };
 
 }  // namespace qvs

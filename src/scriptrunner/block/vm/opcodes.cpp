@@ -34,7 +34,7 @@ constexpr std::string_view TextOf(const std::array<Row<Code>, N>& rows, Code cod
 }
 
 using O = Opcode;
-constexpr std::array<Row<Opcode>, 18> kOpcodes{{
+constexpr std::array<Row<Opcode>, 22> kOpcodes{{
     {O::kEnd, "END"},
     {O::kVar, "VAR"},
     {O::kFloat, "FLOAT"},
@@ -49,6 +49,10 @@ constexpr std::array<Row<Opcode>, 18> kOpcodes{{
     {O::kQualifiedVar, "FIELD"},
     {O::kDecimal, "DECIMAL"},
     {O::kOperator, "OPERATOR"},
+    {O::kIntegerAdd, "INTEGER ADD"},
+    {O::kIntegerSubtract, "INTEGER SUBTRACT"},
+    {O::kIntegerMultiply, "INTEGER MULTIPLY"},
+    {O::kIntegerCompare, "INTEGER COMPARE"},
     {O::kCall, "CALL"},
     {O::kIif, "IIF"},
     {O::kCoalesce, "COALESCE"},

@@ -23,10 +23,16 @@ enum class Opcode : std::uint8_t {
   kQualifiedVar = 13,  // ref: as kVar, for record columns (cursor.field)
   kDecimal = 14,       // i64 mantissa, 1-byte scale: an exact literal such as 0.10
   kOperator = 22,      // operator code; kIn and kNotIn add the pos after their list
-  kCall = 100,         // ref; i32 argument count for variable counts; DECODE adds a pos per argument
-  kIif = 102,          // pos of the closing kCall; then the arguments, each ending with kEnd
-  kCoalesce = 103,     // as kIif
-  kDecode = 104,       // as kIif
+  // The integer forms of + - * and the comparisons, written where both operands are declared
+  // integers: the operator's integer track, guarded, with kOperator's road for any other value.
+  kIntegerAdd = 23,
+  kIntegerSubtract = 24,
+  kIntegerMultiply = 25,
+  kIntegerCompare = 26,  // operator code of the comparison
+  kCall = 100,           // ref; i32 argument count for variable counts; DECODE adds a pos per argument
+  kIif = 102,            // pos of the closing kCall; then the arguments, each ending with kEnd
+  kCoalesce = 103,       // as kIif
+  kDecode = 104,         // as kIif
 };
 
 enum class OperatorCode : std::uint8_t {
@@ -53,6 +59,51 @@ enum class OperatorCode : std::uint8_t {
   kIn = 53,
   kNotIn = 54,
 };
+
+// The operators that have an integer form.
+constexpr bool HasIntegerTrack(OperatorCode op) {
+  switch (op) {
+    case OperatorCode::kAdd:
+    case OperatorCode::kSubtract:
+    case OperatorCode::kMultiply:
+    case OperatorCode::kLess:
+    case OperatorCode::kLessEqual:
+    case OperatorCode::kGreater:
+    case OperatorCode::kGreaterEqual:
+    case OperatorCode::kNotEqual:
+    case OperatorCode::kEqual:
+    case OperatorCode::kNotLess:
+    case OperatorCode::kNotGreater:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The integer form of an operator that has one (HasIntegerTrack).
+constexpr Opcode IntegerFormOf(OperatorCode op) {
+  switch (op) {
+    case OperatorCode::kAdd:
+      return Opcode::kIntegerAdd;
+    case OperatorCode::kSubtract:
+      return Opcode::kIntegerSubtract;
+    case OperatorCode::kMultiply:
+      return Opcode::kIntegerMultiply;
+    default:
+      return Opcode::kIntegerCompare;
+  }
+}
+
+// The opcodes that push a literal.
+constexpr bool IsLiteral(Opcode code) {
+  return (code >= Opcode::kFloat && code <= Opcode::kNull) || code == Opcode::kFalse ||
+         code == Opcode::kTrue || code == Opcode::kInteger || code == Opcode::kLargeInt ||
+         code == Opcode::kDecimal;
+}
+
+constexpr bool IsIntegerForm(Opcode code) {
+  return code >= Opcode::kIntegerAdd && code <= Opcode::kIntegerCompare;
+}
 
 // The opcode's name as byte code listings and errors show it; empty for a code that is no opcode.
 std::string_view OpcodeName(Opcode code);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "scriptrunner/block/vm/variables.h"
 #include "scriptrunner/block/vm/variant.h"
 
@@ -37,5 +39,24 @@ inline bool KeepsAsItIs(const TVar& var, VarType kind) {
 // Stores a value the way an assignment does: an array value replaces the items; anything else is
 // converted by ValueForType.
 void StoreTyped(TVar& var, Variant value);
+
+// Stores an assignment's value: an integer or Boolean the variable keeps as it is moves in
+// unconverted, a loop's counters and sums; anything else goes through StoreTyped.
+inline void StoreAssigned(TVar& var, Variant&& value) {
+  switch (value.Type()) {
+    case VarType::kBoolean:
+    case VarType::kSmallInt:
+    case VarType::kInteger:
+    case VarType::kInt64:
+      if (!value.IsMarked() && KeepsAsItIs(var, value.Type())) {
+        var.ValueToOverwrite() = std::move(value);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  StoreTyped(var, std::move(value));
+}
 
 }  // namespace qvs

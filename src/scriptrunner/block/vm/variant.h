@@ -114,7 +114,7 @@ class Variant {
 
   // The value of an unmarked SMALLINT, INTEGER or BIGINT kind, none for any other: the machine's
   // fast road for integer arithmetic.
-  std::optional<std::int64_t> PlainInteger() const {
+  [[gnu::always_inline]] std::optional<std::int64_t> PlainInteger() const {
     if (marked_) {
       return std::nullopt;
     }
@@ -130,6 +130,11 @@ class Variant {
     }
   }
 
+  // The value of an unmarked INTEGER, none for any other kind: the integer track's common case.
+  std::optional<std::int32_t> PlainInt32() const {
+    return type_ == VarType::kInteger && !marked_ ? std::optional<std::int32_t>(scalar_.integer)
+                                                  : std::nullopt;
+  }
   // In-place stores of the machine's integer and Boolean results: no new value where the old one
   // is of the same kind already.
   void SetInt32(std::int32_t n) {

@@ -38,6 +38,22 @@ class BlockSql : public BlockTest {
     block_.Execute();
   }
 
+  // Runs `text` as it runs and counted, when every statement takes the statement loop: both runs
+  // must give `rows` and `errors`.
+  void ExpectCountedRunToAgree(const std::string& text, const Rows& rows, const Rows& errors,
+                               const std::string& trace) {
+    for (const std::uint64_t step_limit : {0, 1000000}) {
+      SCOPED_TRACE(trace + (step_limit != 0 ? ", counted" : ""));
+      rows_.clear();
+      errors_.clear();
+      block_.Flow().step_limit = step_limit;
+      RunOnDb(text);
+      EXPECT_EQ(rows_, rows);
+      EXPECT_EQ(ErrorTexts(), errors);
+    }
+    block_.Flow().step_limit = 0;
+  }
+
   // Rows as this test's transaction sees them.
   Rows Query(const std::string& sql) {
     fb::Statement statement(*transaction_, sql);
@@ -210,17 +226,40 @@ TEST_F(BlockSql, AnIntegerLoopBodyGivesWhatTheStatementLoopGives) {
     const std::string text = "EXECUTE QVSBLOCK RETURNS (C VARCHAR(30), R VARCHAR(60)) AS " + c.declarations +
                              " BEGIN FOR " + c.select + " INTO :V, :W DO BEGIN " + c.body +
                              " END C = N; R = S; SUSPEND; END";
-    for (const std::uint64_t step_limit : {0, 1000000}) {
-      SCOPED_TRACE(c.body + " " + c.select + (step_limit != 0 ? ", counted" : ""));
-      rows_.clear();
-      errors_.clear();
-      block_.Flow().step_limit = step_limit;
-      RunOnDb(text);
-      EXPECT_EQ(rows_, c.rows);
-      EXPECT_EQ(ErrorTexts(), c.errors);
-    }
+    ExpectCountedRunToAgree(text, c.rows, c.errors, c.body + " " + c.select);
   }
-  block_.Flow().step_limit = 0;
+}
+
+// A loop body of plain assignments that are not all integer ones: text and floats are stored as
+// the assignment stores them, and a value its variable refuses fails with that statement.
+TEST_F(BlockSql, APlainLoopBodyOfTextAndFloatsGivesWhatTheStatementLoopGives) {
+  db_.Execute({"CREATE TABLE WORDS (ID INTEGER, W VARCHAR(10), X DOUBLE PRECISION)"});
+  db_.Execute({"INSERT INTO WORDS VALUES (1, 'ab', 0.5)", "INSERT INTO WORDS VALUES (2, 'cde', 2)",
+               "INSERT INTO WORDS VALUES (3, 'f', 1)"});
+  const struct {
+    std::string declarations;
+    std::string body;
+    Rows rows;
+    Rows errors;
+  } cases[] = {
+      {"DECLARE VARIABLE S VARCHAR(20) = ''; DECLARE VARIABLE N DOUBLE PRECISION = 0;",
+       "S = S || W || ID; N = N + X * ID;",
+       {"ab1cde2f3|7.5"},
+       {}},
+      {"DECLARE VARIABLE S VARCHAR(4) = ''; DECLARE VARIABLE N INTEGER = 0;",
+       "N = N + ID; S = S || W;",
+       {},
+       {"arithmetic exception, numeric overflow, or string truncation\n-string "
+        "right truncation\n-expected length 4, actual 5"}},
+  };
+  for (const auto& c : cases) {
+    const std::string text =
+        "EXECUTE QVSBLOCK RETURNS (R VARCHAR(60)) AS DECLARE VARIABLE ID INTEGER; "
+        "DECLARE VARIABLE W VARCHAR(10); DECLARE VARIABLE X DOUBLE PRECISION; " +
+        c.declarations + " BEGIN FOR SELECT ID, W, X FROM WORDS ORDER BY ID INTO :ID, :W, :X DO BEGIN " +
+        c.body + " END R = S || '|' || N; SUSPEND; END";
+    ExpectCountedRunToAgree(text, c.rows, c.errors, c.body);
+  }
 }
 
 TEST_F(BlockSql, ExecuteStatementAndProcedure) {

@@ -10,8 +10,9 @@
 namespace qvs {
 
 // Byte code in a short postfix notation: variables by name ("col" for none), literals as written,
-// operators by symbol, lazy forms and calls by name, "end" for end marks.
-inline std::string Postfix(TByteCodeStream code) {
+// operators by symbol, lazy forms and calls by name, "end" for end marks. The integer form of an
+// operator is the operator; with `integer_forms` it is marked "#" ("+#").
+inline std::string Postfix(TByteCodeStream code, bool integer_forms = false) {
   static const std::map<OperatorCode, std::string> kOperators = {{OperatorCode::kAdd, "+"},
                                                                  {OperatorCode::kSubtract, "-"},
                                                                  {OperatorCode::kMultiply, "*"},
@@ -106,6 +107,18 @@ inline std::string Postfix(TByteCodeStream code) {
         }
         break;
       }
+      case Opcode::kIntegerAdd:
+        out += integer_forms ? "+#" : "+";
+        break;
+      case Opcode::kIntegerSubtract:
+        out += integer_forms ? "-#" : "-";
+        break;
+      case Opcode::kIntegerMultiply:
+        out += integer_forms ? "*#" : "*";
+        break;
+      case Opcode::kIntegerCompare:
+        out += kOperators.at(static_cast<OperatorCode>(code.ReadByte())) + (integer_forms ? "#" : "");
+        break;
       default:
         out += "?";
     }

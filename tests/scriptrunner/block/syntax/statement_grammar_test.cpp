@@ -434,6 +434,43 @@ TEST(StatementGrammar, ExpressionsInStatementsCompileToByteCode) {
   }
 }
 
+// The road is chosen here: + - * and the comparisons between operands the grammar knows to be
+// integers (declared variables, literals, what such operators compute) take the integer form
+// ("#"), one operand at least not a literal; everything else the general one.
+TEST(StatementGrammar, DeclaredIntegersCompileToIntegerOperators) {
+  const struct {
+    std::string statement;
+    std::string value;
+  } cases[] = {
+      {"x = n + i * 3 - 1;", "N I 3 *# +# 1 -#"},
+      {"x = i < 10;", "I 10 <#"},
+      {"x = :i <> s;", "I S <>#"},
+      {"x = (i + 1) * (b - i);", "I 1 +# B I -# *#"},
+      {"x = 1 + 2;", "1 2 +"},
+      {"x = i / 2;", "I 2 /"},
+      {"x = i || 1;", "I 1 ||"},
+      {"x = (i < 1) = (i < 2);", "I 1 <# I 2 <# ="},
+      {"x = m + 1;", "M 1 +"},
+      {"x = u + i;", "U I +"},
+      {"x = -i + 1;", "I neg 1 +"},
+      {"x = twice(i) + 1;", "I call:twice 1 +"},
+      {"x = i + 2147483648;", "I L2147483648 +#"},
+  };
+  TQVSBlockFunctions functions;
+  functions.AddFunction("twice", 1, 0, 0, "", [](EvalStack&, BlockHost*, Variant&) {});
+  const BlockBuiltins builtins{&functions, nullptr};
+  for (const auto& c : cases) {
+    const std::string text =
+        "EXECUTE QVSBLOCK AS DECLARE VARIABLE i INTEGER; DECLARE VARIABLE n BIGINT; DECLARE VARIABLE s "
+        "SMALLINT; DECLARE VARIABLE b BIGINT; DECLARE VARIABLE m NUMERIC(9,2); DECLARE VARIABLE x VARIANT; "
+        "BEGIN " +
+        c.statement + " END";
+    const auto context = ParseBlock(text, 3, ServerCode::kFB30, builtins);
+    ASSERT_EQ(context->errors.ErrorCount(), 0) << c.statement << ": " << context->errors[0].GetMessageText();
+    EXPECT_EQ(Postfix(context->statements.GetItem(0)->value_code, true), c.value) << c.statement;
+  }
+}
+
 TEST(StatementGrammar, LocalEvaluationIsClearedByWhatOnlyTheServerComputes) {
   const struct {
     bool block;

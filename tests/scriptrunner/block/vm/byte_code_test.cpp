@@ -80,6 +80,15 @@ struct Asm {
     code.EmitOperator(op);
     return *this;
   }
+  // The operator's integer form where `integer`, as the grammar writes it between declared integers.
+  Asm& Oper(qvs::OperatorCode op, bool integer) {
+    if (integer) {
+      code.EmitIntegerOperator(op);
+    } else {
+      code.EmitOperator(op);
+    }
+    return *this;
+  }
   Asm& Var(qvs::TVar& var) {
     code.EmitOpcode(qvs::Opcode::kVar);
     code.EmitVarRef(&var);
@@ -521,6 +530,144 @@ TEST(ByteCode, VerificationTakesOnlyTheGeneralRoadsOwnValue) {
   Asm text{{}, registry};
   text.Str("n=").Var(n).Oper(qvs::OperatorCode::kConcat);
   EXPECT_EQ(Evaluate(text, &verifying), Variant("n=40"));
+}
+
+// What the integer form computes, or the error it raises, for operands of every kind, read from
+// variables and literals it folds in or from the stack.
+std::string Outcome(Asm& program) {
+  try {
+    const Variant v = Evaluate(program);
+    return std::to_string(static_cast<int>(v.Type())) + (v.IsMarked() ? "m " : " ") + v.ToString();
+  } catch (const std::exception& error) {
+    return std::string("error: ") + error.what();
+  }
+}
+
+TEST(ByteCode, IntegerOperatorsGiveWhatTheGeneralOnesGive) {
+  const Variant values[] = {Variant(7),
+                            Variant(std::numeric_limits<std::int32_t>::max()),
+                            Variant(std::numeric_limits<std::int32_t>::min()),
+                            Variant(kMax64),
+                            Variant(std::int64_t{-3}),
+                            Variant(std::int16_t{3}),
+                            Variant::Null(),
+                            Variant("5"),
+                            Variant::LargeInt(4),
+                            Variant(base::Decimal(15, 1)),
+                            Variant(true)};
+  const qvs::OperatorCode ops[] = {qvs::OperatorCode::kAdd,      qvs::OperatorCode::kSubtract,
+                                   qvs::OperatorCode::kMultiply, qvs::OperatorCode::kLess,
+                                   qvs::OperatorCode::kEqual,    qvs::OperatorCode::kNotGreater};
+  // How the operands reach the operator: both folded, the right one folded, neither.
+  const std::function<void(Asm&, qvs::TVar&, qvs::TVar&)> shapes[] = {
+      [](Asm& a, qvs::TVar& l, qvs::TVar& r) { a.Var(l).Var(r); },
+      [](Asm& a, qvs::TVar& l, qvs::TVar& r) { a.Var(l).Oper(qvs::OperatorCode::kPlus).Var(r); },
+      [](Asm& a, qvs::TVar& l, qvs::TVar& r) {
+        a.Var(l).Oper(qvs::OperatorCode::kPlus).Var(r).Oper(qvs::OperatorCode::kPlus);
+      },
+  };
+  Registry registry;
+  qvs::TVar left;
+  qvs::TVar right;
+  for (const Variant& l : values) {
+    for (const Variant& r : values) {
+      left.SetValue(l);
+      right.SetValue(r);
+      for (const qvs::OperatorCode op : ops) {
+        for (std::size_t shape = 0; shape < std::size(shapes); ++shape) {
+          Asm integer{{}, registry};
+          shapes[shape](integer, left, right);
+          integer.Oper(op, true);
+          Asm general{{}, registry};
+          shapes[shape](general, left, right);
+          general.Oper(op, false);
+          EXPECT_EQ(Outcome(integer), Outcome(general))
+              << l.ToString() << " " << qvs::OperatorText(op) << " " << r.ToString() << ", shape " << shape;
+        }
+      }
+    }
+  }
+  // A literal folded in, on either side.
+  qvs::TVar n;
+  n.SetValue(Variant(40));
+  Asm literal_left{{}, registry};
+  literal_left.Int(2).Var(n).Oper(qvs::OperatorCode::kSubtract, true);
+  EXPECT_EQ(Evaluate(literal_left), Variant(-38));
+  Asm literal_right{{}, registry};
+  literal_right.Var(n).Int(2).Oper(qvs::OperatorCode::kSubtract, true);
+  EXPECT_EQ(Evaluate(literal_right), Variant(38));
+}
+
+// Lazy forms, IN lists and elements jump over code whose pushes the integer operators took in:
+// each lands where the general form's code lands.
+TEST(ByteCode, JumpsLandWhereTheIntegerOperatorsStand) {
+  Registry registry;
+  qvs::TVar i;
+  qvs::TVar list;
+  list.AddNamedItem("a", Variant(10));
+  list.AddNamedItem("b", Variant(20));
+  const std::function<void(Asm&, bool)> programs[] = {
+      [&](Asm& a, bool integer) {
+        const auto cond = [&](Asm& b) { b.Var(i).Int(0).Oper(qvs::OperatorCode::kGreater, integer); };
+        const auto then = [&](Asm& b) { b.Var(i).Int(1).Oper(qvs::OperatorCode::kAdd, integer); };
+        const auto otherwise = [&](Asm& b) { b.Var(i).Var(i).Oper(qvs::OperatorCode::kMultiply, integer); };
+        a.Lazy(qvs::Opcode::kIif, "qvsc_iif", {cond, then, otherwise})
+            .Int(100)
+            .Oper(qvs::OperatorCode::kAdd, integer);
+      },
+      [&](Asm& a, bool integer) {
+        const auto plus = [&](std::int32_t k) {
+          return [&, k](Asm& b) { b.Var(i).Int(k).Oper(qvs::OperatorCode::kAdd, integer); };
+        };
+        a.Lazy(qvs::Opcode::kDecode, "qvsc_decode",
+               {[&](Asm& b) { b.Var(i); }, plus(-1), S("first"), I(2), plus(10), S("other")});
+      },
+      [&](Asm& a, bool integer) {
+        a.Var(i).Int(1).Oper(qvs::OperatorCode::kSubtract, integer);
+        a.In(false, {[&](Asm& b) { b.Var(i).Int(2).Oper(qvs::OperatorCode::kSubtract, integer); }, I(1)});
+        a.Var(i).Int(0).Oper(qvs::OperatorCode::kLess, integer).Oper(qvs::OperatorCode::kOr);
+      },
+      [&](Asm& a, bool integer) {
+        a.Element(list, [&](Asm& b) { b.Var(i).Int(1).Oper(qvs::OperatorCode::kAdd, integer); })
+            .Var(i)
+            .Oper(qvs::OperatorCode::kAdd, integer);
+      },
+      [&](Asm& a, bool integer) {
+        a.Lazy(qvs::Opcode::kCoalesce, "qvsc_coalesce",
+               {Null(), [&](Asm& b) { b.Var(i).Var(i).Oper(qvs::OperatorCode::kSubtract, integer); }, F("f")})
+            .Var(i)
+            .Oper(qvs::OperatorCode::kMultiply, integer);
+      },
+  };
+  for (const Variant& value : {Variant(1), Variant(0), Variant(-3), Variant(2), Variant::Null()}) {
+    i.SetValue(value);
+    for (std::size_t k = 0; k < std::size(programs); ++k) {
+      Asm integer{{}, registry};
+      programs[k](integer, true);
+      Asm general{{}, registry};
+      programs[k](general, false);
+      EXPECT_EQ(Outcome(integer), Outcome(general)) << "program " << k << " with " << value.ToString();
+    }
+  }
+}
+
+// Code that does not read fails on every run, before it computes anything.
+TEST(ByteCode, DamagedCodeFailsBeforeItRuns) {
+  Registry registry;
+  Asm concat{{}, registry};
+  concat.Str("a").Str("b").Oper(qvs::OperatorCode::kConcat, true);  // || has no integer form
+  Asm inside{{}, registry};
+  inside.Lazy(qvs::Opcode::kIif, "qvsc_iif", {I(1), F("f"), I(2)});
+  inside.code.PatchInt32(1, 3);  // the closing offset points into the first argument
+  Asm called{{}, registry};
+  called.Call("f", 0).Op(qvs::Opcode::kEnd);
+  called.code.EmitByte(2);
+  for (Asm* program : {&concat, &inside, &called}) {
+    EXPECT_THROW(Evaluate(*program), qvs::ByteCodeError);
+    EXPECT_THROW(Evaluate(*program), qvs::ByteCodeError);
+    EXPECT_FALSE(qvs::IsPlainExpression(program->code));
+  }
+  EXPECT_EQ(registry.f_calls, 0);
 }
 
 TEST(ByteCode, Assignments) {
