@@ -21,6 +21,8 @@ class TVar;
 // Compiles expressions into the byte code of the current statement (or of the default value being
 // declared): literals, names and parameters, operators, IN lists, calls and their special forms.
 // Forms only the server can compute clear the statement's local evaluation instead.
+// One member per expression rule of the grammar, which calls them by name: the class is as wide as
+// the expression grammar, and splitting it would only split that list.
 class ExpressionActions {
  public:
   explicit ExpressionActions(ParserState& st) : st_(st) {}

@@ -58,6 +58,9 @@ struct VariantArray {
 // A tagged union rather than std::variant: the machine copies and moves values all the time, and
 // for the scalar kinds that is a copy of a few bytes here, where std::variant goes through a table
 // of functions.
+//
+// Its width is a constructor and an accessor per kind plus the conversions between kinds; the
+// value must stay one class, so it is over the usual size on purpose.
 class Variant {
  public:
   Variant() noexcept : scalar_() {}  // empty (unassigned)
