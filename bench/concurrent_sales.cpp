@@ -13,6 +13,7 @@
 #include <exception>
 #include <vector>
 
+#include "idle_processors.h"
 #include "private_server.h"
 #include "sales_run.h"
 #include "shop_database.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    std::printf("concurrent_sales: the machine's processors: %s\n", bench::IdleProcessors().c_str());
     const testsupport::PrivateServer server;
     std::vector<shop_concurrency::TSalesRunResult> runs;
     bool failed = false;
