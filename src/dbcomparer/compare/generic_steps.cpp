@@ -63,13 +63,13 @@ void WriteCreated(StepWriter& writer, TStepContext& context, TDbObj& object, boo
     object.SetAlter(true);  // the real body follows in the alter step
     if (object.IsPackage()) {
       auto& package = static_cast<TPkgData&>(object);
-      package.SetBodyPending(true);
+      package.SetBodyPending(package.HasBody());
       package.SetHeaderChanged(package.HasDomainParams());
     }
   } else if (object.IsPackage()) {
     auto& package = static_cast<TPkgData&>(object);
     writer.Add(object, package.Ddl().GetHeaderSQL(false), TStatementKind::Procedure, action::kCreate);
-    package.SetBodyPending(true);
+    package.SetBodyPending(package.HasBody());
   } else if (HasBody(object)) {
     writer.Add(object, object.Ddl().GetCompareCreateSQL(), TStatementKind::Procedure, action::kCreate);
   } else {
@@ -185,7 +185,7 @@ void WriteAlterStep(TStepContext& context, ObjKind kind, bool empty_bodies, cons
       }
       if (package.Has(osDropBody)) {
         add(package.Ddl().GetDropBodySQL());
-      } else if (package.Has(osBodyChanged) || package.Has(osBodyPending)) {
+      } else if ((package.Has(osBodyChanged) || package.Has(osBodyPending)) && package.HasBody()) {
         if (!header) {
           add(package.Ddl().GetHeaderSQL(false));
         }
@@ -219,7 +219,7 @@ void WriteRestoreStep(TStepContext& context, ObjKind kind, const std::string& ca
     } else if (object.IsForeignKey()) {
       writer.Add(object, master.Ddl().GetCompareCreateSQL(), TStatementKind::Statement, action::kCreate);
     } else if (object.IsPackage()) {
-      if (object.Has(osBodyPending)) {
+      if (object.Has(osBodyPending) && static_cast<TPkgData&>(master).HasBody()) {
         writer.Add(object, static_cast<TPkgData&>(master).Ddl().GetBodySQL(), TStatementKind::Package,
                    action::kAlter);
       }
