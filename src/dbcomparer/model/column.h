@@ -59,7 +59,8 @@ class TFldData : public TDbObj {
   std::string CheckSource;
   std::string DefaultSource;
   // The DEFAULT and CHECK clauses as the database stores them, keyword and comments included; an
-  // extracted script writes them so, and a database rebuilt from it stores the same text.
+  // extracted script writes them so, line ends included, and a database rebuilt from it stores the
+  // same text.
   std::string StoredDefaultClause;
   std::string StoredCheckClause;
   int FieldType = ftype::kUnknown;

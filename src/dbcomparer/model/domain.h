@@ -28,6 +28,10 @@ class DomainDdl : public ObjectDdl {
 
   std::string GetCreateSQL() const override;
   std::string CreateSQL(const DdlStyle& style) const override;
+  // Extracted, without the CHECK: one that reads other objects is added once they exist.
+  std::string CreateWithoutCheckSQL(const DdlStyle& style) const;
+  // Extracted: ALTER DOMAIN ... ADD CHECK, with the CHECK as stored.
+  std::string AddCheckSQL(const DdlStyle& style) const;
   std::string GetDropSQL() const override { return "DROP DOMAIN " + GetFormattedName(); }
   // Domains are altered aspect by aspect by the domain step; &domain_ only compares.
   std::string GetAlterSQLFrom(TDbObj& master, bool restoring) override;
@@ -41,6 +45,7 @@ class DomainDdl : public ObjectDdl {
 
  private:
   std::string AlterHead() const { return "ALTER DOMAIN " + GetFormattedName(); }
+  std::string ExtractedSQL(const DdlStyle& style, bool with_check) const;
   // Before Firebird 2 a clause is copied over from a helper domain that has it.
   std::string CopyFromHelperDomain(const std::string& set_lines);
   TDmnData& domain_;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/text/ascii_case.h"
+#include "base/text/sql_scan.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/package.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"
@@ -85,15 +86,18 @@ void RoutineExtraction::ExtractPackageHeaders() {
     if (extractor_.VCSFiles) {
       style.verb = dbc::DdlVerb::kCreate;
       extractor_.output_.AppendToObjectFile(
-          head + base::Trim(package.header_source) + ";\r\n\r\n" + model->Ddl().ExtractedBodyHeadSQL(style) +
-              base::Trim(CleanSource(package.body_source, extractor_.ReplaceTabs, extractor_.TabWidth)) + ";",
+          head + base::CloseLineComment(base::Trim(package.header_source)) + ";\r\n\r\n" +
+              model->Ddl().ExtractedBodyHeadSQL(style) +
+              base::CloseLineComment(
+                  base::Trim(CleanSource(package.body_source, extractor_.ReplaceTabs, extractor_.TabWidth))) +
+              ";",
           name, false, "pkg");
     } else {
       const std::string text =
           head + (package.rebuilt ? "BEGIN\r\n" + base::Trim(package.declarations) + "\r\nEND"
                                   : base::Trim(package.header_source));
       extractor_.NotifySource(eoPackageHeader, name, text);
-      extractor_.output_.Write(text + end_text);
+      extractor_.output_.Write(base::CloseLineComment(text) + end_text);
       extractor_.output_.CommitAfterDDL();
     }
     extractor_.Notify(extractor_.OnAfterExtractMetaObject, eoPackageHeader, name);

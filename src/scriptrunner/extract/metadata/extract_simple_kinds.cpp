@@ -1,5 +1,6 @@
 // Domains, generators, exceptions, UDFs, roles and collations.
 #include "base/text/ascii_case.h"
+#include "base/text/sql_scan.h"
 #include "base/text/utf8.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/domain.h"
@@ -30,7 +31,8 @@ void SchemaExtraction::ExtractDomains() {
       banner = true;
     }
     extractor_.output_.EmitObject(TExtractObject::eoDomain, domain->Name,
-                                  domain->Ddl().CreateSQL(style) + ";\r\n\r\n", "dom");
+                                  base::CloseLineComment(domain->Ddl().CreateSQL(style)) + ";\r\n\r\n",
+                                  "dom");
   }
 }
 

@@ -661,8 +661,8 @@ TEST_F(ExtractRebuild, EveryOptionFormRebuildsTheRowsAndTheSchema) {
 // A script with three terminators, formatted, builds the same schema in both tools as it did; the
 // routines' stored sources differ in layout only.
 TEST_F(ExtractRebuild, AFormattedScriptBuildsTheSameSchema) {
-  const std::string script = ReadText(std::string(std::getenv("TORNEL_SOURCE_DIR")) +
-                                      "/tests/sql/fixtures/terminators.sql");
+  const std::string script =
+      ReadText(std::string(std::getenv("TORNEL_SOURCE_DIR")) + "/tests/sql/fixtures/terminators.sql");
   BuildSource(3, script);
   const auto original = testing::Meaning(IsqlMetadata(Source()));
   const std::string formatted = testing::Format(script);
@@ -749,6 +749,23 @@ const CorpusSchema kCorpusSchemas[] = {
      "CREATE TABLE A_TOP (ID INTEGER, CX COMPUTED BY ((SELECT SUM(CX) FROM B_MID)));\n"
      "INSERT INTO B_SRC VALUES (1, 5);\nINSERT INTO A_TOP (ID) VALUES (1);\n"},
     {"a computed column over several lines", "CREATE TABLE ML (A INTEGER, C COMPUTED BY (A\n  + 1));\n"},
+    // What follows a stored source (a comma, a clause, the terminator) must stay out of its comment.
+    {"sources that end in a line comment",
+     "CREATE DOMAIN LC_D AS INT DEFAULT 1 -- dd\n CHECK (VALUE > 0) -- ch\n;\n"
+     "CREATE TABLE LC_T (A INTEGER DEFAULT 0 -- d1\n, B COMPUTED BY (A + 1) -- c1\n, "
+     "C INTEGER CHECK (C > 0) -- k1\n, D LC_D, E VARCHAR(5) CHARACTER SET UTF8 DEFAULT 'x' -- e\n "
+     "COLLATE UNICODE_CI);\n"
+     "CREATE INDEX LC_IX ON LC_T COMPUTED BY (A + B) -- ix\n;\n"
+     "ALTER TABLE LC_T ADD CONSTRAINT LC_CK CHECK (A > 0) -- ck\n;\n"
+     "CREATE VIEW LC_V AS SELECT A FROM LC_T -- v\n;\n"
+     "SET TERM ^ ;\n"
+     "CREATE PROCEDURE LC_P (X INTEGER = 1 -- px\n, Y INTEGER DEFAULT 2 -- py\n) AS BEGIN END -- pend\n^\n"
+     "CREATE TRIGGER LC_TR FOR LC_T BEFORE INSERT AS BEGIN END -- tend\n^\n"
+     "CREATE FUNCTION LC_F (X INTEGER = 3 -- fx\n) RETURNS INTEGER AS BEGIN RETURN X; END -- fend\n^\n"
+     "CREATE PACKAGE LC_PK AS BEGIN PROCEDURE Q (Z INTEGER = 4 -- kz\n); END -- khead\n^\n"
+     "CREATE PACKAGE BODY LC_PK AS BEGIN PROCEDURE Q (Z INTEGER) AS BEGIN END END -- kbody\n^\n"
+     "SET TERM ; ^\n"
+     "INSERT INTO LC_T (A, C, D) VALUES (1, 1, 1);\n"},
     // A quote in a comment and a q-string must not make the scanner lose track of the literals.
     {"tabs inside the literals of routines and triggers",
      "CREATE TABLE TB (ID INT, S VARCHAR(20));\n"
