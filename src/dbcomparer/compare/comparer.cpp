@@ -4,6 +4,7 @@
 
 #include "base/text/ascii_case.h"
 #include "base/text/collation.h"
+#include "dbcomparer/compare/domain_steps.h"
 #include "dbcomparer/compare/generic_steps.h"
 #include "dbcomparer/compare/index_steps.h"
 #include "dbcomparer/compare/privileges_step.h"
@@ -205,6 +206,9 @@ void TDBComparer::WriteSteps(TStepContext& context) {
   WriteCreateStep(context, PrimaryKey, false, "Creating primary key constraints");
   WriteCreateStep(context, Unique, false, "Creating unique constraints");
   WriteCreateStep(context, ForeignKey, false, "Creating foreign key constraints");
+  if (IsCompared(Domain)) {
+    AddDeferredDomainChecks(context, "Adding checks of domains that read other objects");
+  }
   WriteCreateStep(context, Check, false, "Creating check constraints");
   WriteViewTriggerSteps(context);
   WriteCreateStep(context, Trigger, false, "Creating triggers");

@@ -117,6 +117,10 @@ void WriteCreateStep(TStepContext& context, ObjKind kind, bool empty_bodies, con
     CreateTables(context, caption);
     return;
   }
+  if (kind == ObjKind::Domain) {
+    CreateDomains(context, caption);
+    return;
+  }
   const bool alter_views = context.Options().AlterViews;
   StepWriter writer(context, caption);
   std::vector<TViwData*> views;

@@ -81,6 +81,25 @@ std::string DomainDdl::ExtractedSQL(const DdlStyle& style, bool with_check) cons
   return text;
 }
 
+std::string DomainDdl::GetCreateWithoutCheckSQL() const {
+  TFldData& body = *domain_.Body;
+  std::string check;
+  std::swap(check, body.CheckSource);
+  std::string sql;
+  try {
+    sql = GetCreateSQL();
+  } catch (...) {
+    std::swap(check, body.CheckSource);
+    throw;
+  }
+  std::swap(check, body.CheckSource);
+  return sql;
+}
+
+bool DomainDdl::CheckReadsObjects() const {
+  return !domain_.Body->CheckSource.empty() && !domain_.Dependencies.empty();
+}
+
 std::string DomainDdl::AddCheckSQL(const DdlStyle& style) const {
   return "ALTER DOMAIN " + style.Name(domain_, domain_.Name) + " ADD " +
          domain_.Body->Ddl().ExtractedCheckClause();

@@ -218,6 +218,7 @@ void TpFIBExtract::ExtractAll() {
   if (Options.Has(TExtractOption::eopSetGenerators)) {
     schema_.WriteIdentityRestarts();
   }
+  schema_.WriteDeferredDomainChecks();
   for (const TExtractObject kind : {eoCheck, eoUnique, eoPrimaryKey, eoForeignKey, eoIndex, eoTrigger}) {
     ExtractObjects(kind);
   }

@@ -749,6 +749,22 @@ const CorpusSchema kCorpusSchemas[] = {
      "CREATE TABLE A_TOP (ID INTEGER, CX COMPUTED BY ((SELECT SUM(CX) FROM B_MID)));\n"
      "INSERT INTO B_SRC VALUES (1, 5);\nINSERT INTO A_TOP (ID) VALUES (1);\n"},
     {"a computed column over several lines", "CREATE TABLE ML (A INTEGER, C COMPUTED BY (A\n  + 1));\n"},
+    // Each CHECK is added once what it reads exists, and after the rows, which it would refuse
+    // before the rows of the table it reads.
+    {"domains whose checks read a table, a view, a sequence and a function",
+     "CREATE SEQUENCE DC_SEQ;\n"
+     "CREATE TABLE DC_Z_CODES (ID INTEGER);\n"
+     "CREATE VIEW DC_V_CODES AS SELECT ID FROM DC_Z_CODES;\n"
+     "CREATE DOMAIN DC_IN_TABLE AS INTEGER CHECK (VALUE IN (SELECT ID FROM DC_Z_CODES));\n"
+     "CREATE DOMAIN DC_IN_VIEW AS INTEGER CHECK (VALUE IN (SELECT ID FROM DC_V_CODES));\n"
+     "CREATE DOMAIN DC_BY_SEQ AS INTEGER DEFAULT 0 CHECK (VALUE <= GEN_ID(DC_SEQ, 0) + 100);\n"
+     "SET TERM ^ ;\n"
+     "CREATE FUNCTION DC_LIMIT RETURNS INTEGER AS BEGIN RETURN 10; END^\n"
+     "SET TERM ; ^\n"
+     "CREATE DOMAIN DC_BY_FUNCTION AS INTEGER CHECK (VALUE < DC_LIMIT());\n"
+     "CREATE TABLE DC_A_USES (A DC_IN_TABLE, B DC_IN_VIEW, C DC_BY_SEQ, D DC_BY_FUNCTION);\n"
+     "INSERT INTO DC_Z_CODES VALUES (7);\n"
+     "INSERT INTO DC_A_USES VALUES (7, 7, 1, 1);\n"},
     // What follows a stored source (a comma, a clause, the terminator) must stay out of its comment.
     {"sources that end in a line comment",
      "CREATE DOMAIN LC_D AS INT DEFAULT 1 -- dd\n CHECK (VALUE > 0) -- ch\n;\n"
