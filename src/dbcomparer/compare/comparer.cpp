@@ -101,6 +101,7 @@ void TDBComparer::SortObjects() {
     auto& objects = structure->Container().Objects;
     std::stable_sort(objects.begin(), objects.end(),
                      [](const auto& left, const auto& right) { return NameBefore(*left, *right); });
+    structure->Container().PutCollationBasesFirst();
   }
 }
 

@@ -91,6 +91,7 @@ void WriteDropStep(TStepContext& context, ObjKind kind, const std::string& capti
   }
   StepWriter writer(context, caption);
   std::vector<TViwData*> views;
+  std::vector<TDbObj*> collations;
   ForEachOfKind(context.Target, kind, [&](TDbObj& object) {
     if (!object.IsDrop() || object.IsDropped()) {
       return;
@@ -99,9 +100,17 @@ void WriteDropStep(TStepContext& context, ObjKind kind, const std::string& capti
       views.push_back(static_cast<TViwData*>(&object));
       return;
     }
+    if (object.Kind == ObjKind::Collation) {
+      collations.insert(collations.begin(), &object);  // a collation goes before its base
+      return;
+    }
     writer.Add(object, object.Ddl().GetDropSQL(), TStatementKind::Statement, action::kDrop);
     object.SetDropped(true);
   });
+  for (TDbObj* const collation : collations) {
+    writer.Add(*collation, collation->Ddl().GetDropSQL(), TStatementKind::Statement, action::kDrop);
+    collation->SetDropped(true);
+  }
   OrderViews(views, ViewOrder::Drop, context);
   for (TViwData* const view : views) {
     writer.Add(*view, view->Ddl().GetDropSQL(), TStatementKind::Statement, action::kDrop);

@@ -329,6 +329,7 @@ void TpFIBExtract::LoadModel() {
                                                        row.Text("RDB$DEFAULT_COLLATE_NAME"));
                     });
   CompleteModel();
+  objects.PutCollationBasesFirst();
 }
 
 void TpFIBExtract::CompleteModel() {
