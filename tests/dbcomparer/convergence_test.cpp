@@ -394,6 +394,13 @@ const Pair kPairs[] = {
      {"CREATE TABLE T (A INTEGER, PRICE NUMERIC(15,2), TAX NUMERIC(15,2) COMPUTED BY (PRICE * 6 / 5))",
       "CREATE VIEW V (A) AS SELECT A FROM T",
       "CREATE TABLE S (ID INTEGER, N COMPUTED BY ((SELECT COUNT(*) FROM V)))"}},
+    // Types no expression gives: a date from a text, an INTEGER from an integer division.
+    {"ComputedColumnsTakeTheirDeclaredTypes",
+     {"CREATE TABLE T (A INTEGER, STAMP COMPUTED BY ('2024-02-29 10:00:00'), HALF COMPUTED BY (A / 2))"},
+     {"CREATE TABLE T (A INTEGER, STAMP TIMESTAMP COMPUTED BY ('2024-02-29 10:00:00'), "
+      "HALF INTEGER COMPUTED BY (A / 2))",
+      "CREATE TABLE DAYS (A INTEGER, A_DAY DATE COMPUTED BY ('2024-02-29'), TOTAL COMPUTED BY (A * 1.5))",
+      "CREATE VIEW NEXT_DAYS AS SELECT A_DAY + 1 AS NEXT_DAY FROM DAYS"}},
     // The view goes only after the table whose computed column reads it.
     {"TableWithAComputedColumnOverAViewDroppedWithTheView",
      {"CREATE TABLE T (A INTEGER)", "CREATE VIEW V (A) AS SELECT A FROM T",

@@ -334,7 +334,13 @@ std::string TFldData::GetDefaultValue() const {
 }
 
 bool TFldData::HasDeclaredType() const {
-  return IsComputed() && SubType == 1 && DomainName.empty();
+  using enum fb::FieldTypeCode;
+  // A scaled integer that is neither NUMERIC nor DECIMAL is the type of an expression (PRICE * QTY):
+  // no declaration gives it.
+  const bool integer = RawFieldType == kSmallint || RawFieldType == kInteger || RawFieldType == kBigint ||
+                       RawFieldType == kInt128;
+  const bool expression_scale = integer && Scale != 0 && SubType == 0;
+  return IsComputed() && RawFieldType != fb::FieldTypeCode{} && DomainName.empty() && !expression_scale;
 }
 
 std::vector<std::string> TFldData::UsedRelations(ObjKind kind) const {

@@ -242,7 +242,9 @@ std::string ColumnDdl::ComputedTypeText(const DdlStyle& style) const {
 }
 
 std::string ColumnDdl::ComputedDefinitionSQL(const DdlStyle& style) const {
-  // Without a type a text takes the character set of the connection that runs the script.
+  // The stored type, which may be a declared one: left out, a TIMESTAMP computed from 'now' would
+  // come back as CHAR(3) and an INTEGER as BIGINT. Without a type a text would take the character set
+  // of the connection that runs the script.
   const bool typed =
       column_.HasDeclaredType() || !style.CharsetClause(column_.ComputedCharsetName, false).empty();
   return (typed ? ComputedTypeText(style) + " " : std::string()) + "COMPUTED BY " +

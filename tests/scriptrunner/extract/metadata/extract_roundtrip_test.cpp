@@ -749,6 +749,15 @@ const CorpusSchema kCorpusSchemas[] = {
      "CREATE TABLE A_TOP (ID INTEGER, CX COMPUTED BY ((SELECT SUM(CX) FROM B_MID)));\n"
      "INSERT INTO B_SRC VALUES (1, 5);\nINSERT INTO A_TOP (ID) VALUES (1);\n"},
     {"a computed column over several lines", "CREATE TABLE ML (A INTEGER, C COMPUTED BY (A\n  + 1));\n"},
+    // Without its type a computed column takes its expression's: a date text would stay a text, and
+    // the view that adds a day to it would fail.
+    {"computed columns with their declared types",
+     "CREATE TABLE CT_T (A INTEGER, N NUMERIC(15,2), STAMP TIMESTAMP COMPUTED BY ('2024-02-29 10:00:00'), "
+     "HALF INTEGER COMPUTED BY (A / 2), WIDE BIGINT COMPUTED BY (A), PRICE NUMERIC(15,2) COMPUTED BY (N), "
+     "A_DAY DATE COMPUTED BY ('2024-02-29'), LABEL VARCHAR(20) COMPUTED BY ('x'), TOTAL COMPUTED BY (N * "
+     "A));\n"
+     "CREATE VIEW CT_V AS SELECT A_DAY + 1 AS NEXT_DAY, STAMP FROM CT_T;\n"
+     "INSERT INTO CT_T (A, N) VALUES (3, 1.5);\n"},
     // Each CHECK is added once what it reads exists, and after the rows, which it would refuse
     // before the rows of the table it reads.
     {"domains whose checks read a table, a view, a sequence and a function",
