@@ -114,6 +114,36 @@ void PrintTo(const ScriptCase& script, std::ostream* out) {
   *out << script.name;
 }
 
+// A script that names no character set, compared column by column with the database it builds and
+// a table changed since: the unchanged CHAR column gets no statement.
+TEST(ScriptReadBack, ColumnsOfAScriptWithoutACharacterSetTakeTheDatabases) {
+  testsupport::TempDatabase db("UTF8");
+  db.Execute({"CREATE TABLE T (A INTEGER, C CHAR(1), V VARCHAR(5))"});
+  Rows errors;
+  TDBStructure database;
+  ASSERT_TRUE(testing::ExtractInto(db.attachment(), database, nullptr, kObjects, errors));
+  ForgetServerPrivileges(database);
+  TDBStructure parsed;
+  ParseInto("CREATE TABLE T (A INTEGER, C CHAR(1), V VARCHAR(5), D INTEGER);\n", parsed, database, errors);
+  ASSERT_EQ(errors, Rows{});
+  std::string script;
+  TIBSQLExec exec;
+  TDBComparer comparer;
+  comparer.IBServerOptions.SQLServerVersion = TIBSQLServerVersionType::st_Firebird_30;
+  comparer.IBServerOptions.IBCompareOptions.FldCharsetCompare = true;
+  comparer.CompareObjects = kObjects;
+  comparer.SetDBStructureMaster(&parsed);
+  comparer.SetDBStructureTarget(&database);
+  comparer.SetSQLExec(&exec);
+  comparer.OnErrorMessage = [&](const std::string& text) { errors.push_back(text); };
+  comparer.Compare();
+  Rows statements = testing::StatementsToRun(exec);
+  std::erase_if(statements,
+                [](const std::string& sql) { return sql.find(" POSITION ") != std::string::npos; });
+  EXPECT_EQ(statements, (Rows{"ALTER TABLE T\r\n  ADD D INTEGER"}));
+  EXPECT_EQ(errors, Rows{});
+}
+
 // Builds a database by running a script's statements one by one.
 void Build(testsupport::TempDatabase& db, const std::string& script) {
   TDBStructure scratch;

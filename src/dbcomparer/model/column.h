@@ -117,6 +117,9 @@ class TFldData : public TDbObj {
   std::string EffectiveCharset() const;
   // The options ask for character sets to be compared and written column by column.
   bool UseFldCharsetCompare() const;
+  // The character set compared with other's: the column's own, else its database's default, else
+  // (a script that names none) other's database's.
+  std::string ComparedCharset(const TFldData& other) const;
 
   static int FieldTypeFromRDB(fb::FieldTypeCode server_type, int dialect);
   void SetCharsetAndCollation(int charset_id, const std::string& charset_name,

@@ -451,6 +451,9 @@ std::string ColumnDdl::GetAlterCharsetSQL(const std::string& field_source, bool&
         !column_.CharsetName.empty()
             ? column_.CharsetName
             : (column_.Owner != nullptr ? column_.Owner->ServerOptions.DBCharSet() : "");
+    if (charset.empty()) {
+      return {};  // a clause without its value would stop the script
+    }
     return "ALTER DOMAIN " + FormatName(field_source) + "\r\n  TYPE " + GetDefinitionSQL(true, false) +
            " CHARACTER SET " + charset;
   }
