@@ -259,7 +259,13 @@ void ReadPackages(TExtractRun& run) {
         package->SetName(name);
         package->SetDescription(row.Raw("RDB$DESCRIPTION"));
         package->Header = row.Raw("RDB$PACKAGE_HEADER_SOURCE");
-        package->SetSource(row.Raw("RDB$PACKAGE_BODY_SOURCE"));
+        // A body older than its header is held invalid by the server, which would refuse it: there is
+        // no body to compare or write.
+        if (row.IsNull("RDB$VALID_BODY_FLAG") || row.Int("RDB$VALID_BODY_FLAG") != 0) {
+          package->SetSource(row.Raw("RDB$PACKAGE_BODY_SOURCE"));
+        } else {
+          run.Log("--- " + name + ": its body is older than its header and left out");
+        }
         run.LogObject(name);
         run.Objects.Add(std::move(package));
       });

@@ -173,7 +173,7 @@ std::unique_ptr<dbc::TPrcData> RoutineExtraction::NewRoutine(const dbc::Row& row
   routine->SqlSecurity = row.IsNull("SQL_SECURITY") ? 0 : static_cast<int>(row.Int("SQL_SECURITY")) + 1;
   std::string source = row.Raw("ROUTINE_SOURCE");
   if (routine->EngineName.empty() || routine->EntryPoint.empty()) {
-    RemoveLeadingEmptyLines(source);
+    source = WithoutLeadingBlankLines(source);
     source = extractor_.ReplaceTabs ? ExpandTabs(source, extractor_.TabWidth) : source;
   }
   routine->Source = source;

@@ -136,6 +136,9 @@ class TpFIBExtract : public TExtractSettings, public TExtractEvents, public TExt
 // The text as a string literal: zero bytes (and with controls_to_spaces every byte below 32) become
 // blanks, trailing blanks go when trim_trailing.
 std::string MakeStringLiteral(std::string_view text, bool controls_to_spaces, bool trim_trailing);
+// The text without its blank lines at the top; the rest keeps its own line ends, so that a source
+// written back is stored as it was.
+std::string WithoutLeadingBlankLines(std::string_view text);
 // Every tab outside literals and quoted names (comments included) replaced by tab_width blanks; 0
 // deletes them.
 std::string ExpandTabs(std::string_view text, int tab_width);

@@ -12,6 +12,8 @@
 #include <regex>
 #include <sstream>
 
+#include "database_helpers.h"
+#include "dbcomparer/compare/comparer.h"
 #include "extract_fixture.h"
 #include "fb/attachment.h"
 #include "fb/statement.h"
@@ -175,8 +177,10 @@ std::string IsqlMetadata(const std::string& path) {
       in_view = !line.ends_with(";");
       continue;
     }
-    // Comments whose place depends on the order of creation or on whether grants exist.
-    if (line.starts_with("/* View: ") || line.starts_with("/* Grant permissions")) {
+    // Comments whose place depends on the order of creation or on whether grants exist, and the
+    // one isql-fb writes in place of a package body the server holds invalid, which no copy has.
+    if (line.starts_with("/* View: ") || line.starts_with("/* Grant permissions") ||
+        (line.starts_with("/* Package body: ") && line.ends_with(", Invalid */"))) {
       continue;
     }
     if (!line.empty() && line.find("CREATE DATABASE") == std::string::npos) {
@@ -608,8 +612,40 @@ class ExtractRebuild : public ::testing::Test {
     return std::regex_replace(IsqlMetadata(path), std::regex("\t"), "  ");
   }
 
-  // Rebuilds with both tools; each copy has the source's metadata and rows.
-  void ExpectRebuilds(const std::string& options, const std::string& probe = {}) {
+  // What the metadata comparer would change to make the copy like the source: nothing.
+  static std::vector<std::string> UpdateStatements(const std::string& source, const std::string& copy) {
+    constexpr dbc::TCmpObjSetType kObjects = dbc::kDefaultObjectSet |
+                                             dbc::CmpObjBit(dbc::TCmpObjType::coStoredFunction) |
+                                             dbc::CmpObjBit(dbc::TCmpObjType::coCollation);
+    const fb::ConnectionParams params = testsupport::TempDatabase::Params("UTF8");
+    fb::Attachment master_db = fb::Attachment::Attach(source, params);
+    fb::Attachment target_db = fb::Attachment::Attach(copy, params);
+    std::vector<std::string> errors;
+    dbc::TDBStructure target;
+    dbc::TDBStructure master;
+    dbc::testing::ExtractInto(target_db, target, nullptr, kObjects, errors);
+    dbc::testing::ExtractInto(master_db, master, &target, kObjects, errors);
+    dbc::TIBSQLExec exec;
+    dbc::TDBComparer comparer;
+    comparer.IBServerOptions.SQLServerVersion = dbc::TIBSQLServerVersionType::st_Firebird_30;
+    comparer.IBServerOptions.IBCompareOptions.FldCharsetCompare = true;
+    comparer.CompareObjects = kObjects;
+    comparer.SetDBStructureMaster(&master);
+    comparer.SetDBStructureTarget(&target);
+    comparer.SetSQLExec(&exec);
+    comparer.OnErrorMessage = [&](const std::string& text) { errors.push_back(text); };
+    comparer.Compare();
+    std::vector<std::string> statements = dbc::testing::StatementsToRun(exec);
+    statements.insert(statements.end(), errors.begin(), errors.end());
+    master_db.Detach();
+    target_db.Detach();
+    return statements;
+  }
+
+  // Rebuilds with both tools; each copy has the source's metadata and rows, and the metadata
+  // comparer finds nothing to change but the routines named, whose layout the extract changes.
+  void ExpectRebuilds(const std::string& options, const std::string& probe = {},
+                      const std::vector<std::string>& relaid = {}) {
     const auto source_rows = Rows(Source(), probe);
     const std::string source_metadata = IsqlMetadataTabsExpanded(Source());
     for (const bool with_isql : {false, true}) {
@@ -624,6 +660,13 @@ class ExtractRebuild : public ::testing::Test {
       }
       EXPECT_EQ(Rows(target, probe), source_rows) << options;
       EXPECT_EQ(IsqlMetadataTabsExpanded(target), source_metadata) << options;
+      std::vector<std::string> changes = UpdateStatements(Source(), target);
+      std::erase_if(changes, [&](const std::string& sql) {
+        return std::any_of(relaid.begin(), relaid.end(), [&](const std::string& name) {
+          return sql.find(" " + name + "\r\n") != std::string::npos;
+        });
+      });
+      EXPECT_EQ(changes, std::vector<std::string>{}) << options;
     }
   }
 
@@ -749,6 +792,14 @@ const CorpusSchema kCorpusSchemas[] = {
      "CREATE TABLE A_TOP (ID INTEGER, CX COMPUTED BY ((SELECT SUM(CX) FROM B_MID)));\n"
      "INSERT INTO B_SRC VALUES (1, 5);\nINSERT INTO A_TOP (ID) VALUES (1);\n"},
     {"a computed column over several lines", "CREATE TABLE ML (A INTEGER, C COMPUTED BY (A\n  + 1));\n"},
+    // The server keeps the body of a package whose header changed, and holds it invalid.
+    {"a package body older than its header",
+     "SET TERM ^ ;\n"
+     "CREATE PACKAGE OB_PK AS BEGIN FUNCTION F(A INTEGER) RETURNS INTEGER; PROCEDURE Q; END^\n"
+     "CREATE PACKAGE BODY OB_PK AS BEGIN FUNCTION F(A INTEGER) RETURNS INTEGER AS BEGIN RETURN A; END\n"
+     "  PROCEDURE Q AS BEGIN END END^\n"
+     "ALTER PACKAGE OB_PK AS BEGIN FUNCTION F(A INTEGER, B INTEGER) RETURNS INTEGER; END^\n"
+     "SET TERM ; ^\n"},
     // Without its type a computed column takes its expression's: a date text would stay a text, and
     // the view that adds a day to it would fail.
     {"computed columns with their declared types",
@@ -811,7 +862,13 @@ TEST_F(ExtractRebuild, SchemasOfTheServersOwnTestsRebuild) {
     probe = *schema.probe != '\0' ? schema.probe : probe;
   }
   BuildSource(3, schemas, "NONE", "UTF8");
-  ExpectRebuilds("SuppressComments", probe);
+  // Tabs outside the literals of these two become blanks, as the extract is asked by default.
+  ExpectRebuilds("SuppressComments", probe, {"PR_TAB", "TB_BI"});
+  // The invalid package body was not written as a statement, but kept.
+  const std::string script = Extract("SuppressComments", (folder_.path() / "again.fdb").string());
+  EXPECT_NE(script.find("-- The body of package OB_PK is older than its header"), std::string::npos)
+      << script;
+  EXPECT_NE(script.find("-- CREATE PACKAGE BODY OB_PK\r\n-- AS\r\n"), std::string::npos) << script;
 }
 
 }  // namespace
