@@ -104,6 +104,8 @@ class TpFIBExtract : public TExtractSettings, public TExtractEvents, public TExt
   // What the model leaves to the catalog: external base collations, old servers' defaults on system
   // domains, identity generators and the character sets of computed texts.
   void CompleteModel();
+  // Text defaults in the bytes the database stores, for a script run under SET NAMES NONE.
+  void KeepStoredDefaultBytes();
   // How the model classes write the statements of this script.
   dbc::DdlStyle Style() const;
   void ExtractObjects(TExtractObject kind);
