@@ -425,10 +425,13 @@ std::optional<std::pair<int, std::string>> DefaultLiteral(std::string_view blr) 
 // A script run under SET NAMES NONE hands its bytes over as they are: a text default read over
 // UTF-8 would come back in UTF-8, not in the bytes the database stores. Its literal is written with
 // those bytes, and with the character set it was given in.
+bool TpFIBExtract::WritesRawText() const {
+  return DefaultCharset() == "NONE" &&
+         (Options.Has(TExtractOption::eopCreateDatabase) || Options.Has(TExtractOption::eopConnectDatabase));
+}
+
 void TpFIBExtract::KeepStoredDefaultBytes() {
-  const bool names_none = DefaultCharset() == "NONE" && (Options.Has(TExtractOption::eopCreateDatabase) ||
-                                                         Options.Has(TExtractOption::eopConnectDatabase));
-  if (!names_none) {
+  if (!WritesRawText()) {
     return;
   }
   std::map<int, std::string> charsets;

@@ -81,6 +81,8 @@ class TpFIBExtract : public TExtractSettings, public TExtractEvents, public TExt
   int SQLDialect() const { return sql_dialect_; }
   const std::string& DefaultCharset() const;
   const std::string& DefaultCollation() const;
+  // The script's header says SET NAMES NONE: it hands the server its text as bytes.
+  bool WritesRawText() const;
   // The current value of a generator, 64-bit on a dialect 3 database.
   std::int64_t GetGeneratorValue(const std::string& name);
 

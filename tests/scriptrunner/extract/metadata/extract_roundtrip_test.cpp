@@ -758,6 +758,21 @@ TEST_F(ExtractRebuild, TextDefaultsOfADatabaseWithoutACharacterSetKeepTheirBytes
                  "CHARACTER SET OCTETS) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'T'");
 }
 
+// Bytes that are no UTF-8 in text of no character set, a BLOB and a VARCHAR, in a database whose
+// scripts speak UTF-8: written as bytes, they come back, rows and all.
+TEST_F(ExtractRebuild, TextThatIsNoUtf8ComesBackAsBytes) {
+  BuildSource(3,
+              "CREATE TABLE RAW_TEXT (ID INTEGER NOT NULL PRIMARY KEY, "
+              "MEMO BLOB SUB_TYPE TEXT CHARACTER SET NONE, NAME VARCHAR(10) CHARACTER SET NONE, "
+              "NOTE BLOB SUB_TYPE TEXT);\n"
+              "INSERT INTO RAW_TEXT VALUES (1, x'62616420FFFE20656E64', x'CFF0E8E2B3F2', 'ok');\n"
+              "INSERT INTO RAW_TEXT VALUES (2, 'plain', 'plain', 'Привіт');\n",
+              "UTF8");
+  for (const char* options : {"BlobsAsHex; ExtractBLOBs", "UseBlocks; BlobsAsHex; ExtractBLOBs"}) {
+    ExpectRebuilds(options);
+  }
+}
+
 TEST_F(ExtractRebuild, ADialectOneDatabaseStaysDialectOne) {
   BuildSource(1,
               "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, D DATE, N NUMERIC(15,2), S VARCHAR(10));\n"
