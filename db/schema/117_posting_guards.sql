@@ -70,6 +70,31 @@ BEGIN
     'бік оформлюється документом іншого виду.';
 END^
 
+/* Takes the lock of a goods code in a storage for the transaction, or fails as a write does on a row
+   another open transaction holds. The row is made first, committed at once, where there is none yet. */
+CREATE OR ALTER PROCEDURE STOCK_LOCK (TOVAR_CODE VARCHAR(13), STORAGE_ID INTEGER, DOC_TYPE INTEGER, DOC_ID INTEGER)
+AS
+DECLARE TRIES INTEGER = 0;
+BEGIN
+  WHILE (TRIES < 20) DO
+  BEGIN
+    UPDATE S_STOCK_LOCKS SET DOC_TYPE = :DOC_TYPE, DOC_ID = :DOC_ID
+     WHERE TOVAR_CODE = :TOVAR_CODE AND STORAGE_ID = :STORAGE_ID;
+    IF (ROW_COUNT > 0) THEN EXIT;
+    /* two transactions making the same row: one of them makes it */
+    IN AUTONOMOUS TRANSACTION DO
+    BEGIN
+      INSERT INTO S_STOCK_LOCKS (TOVAR_CODE, STORAGE_ID) VALUES (:TOVAR_CODE, :STORAGE_ID);
+      WHEN ANY DO
+      BEGIN
+      END
+    END
+    TRIES = TRIES + 1;
+  END
+  EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) ||
+    'Не вдалося зарезервувати товар для проведення: спробуйте провести документ ще раз.';
+END^
+
 /* The goods a document takes out of a storage beyond the stock there, by code and storage; none for a
    document that takes nothing out. */
 CREATE OR ALTER PROCEDURE DOC_STOCK_SHORTAGES (DOC_TYPE INTEGER, DOC_ID INTEGER)
@@ -129,8 +154,7 @@ BEGIN
        WHERE SND_STORAGE IS NOT NULL AND TOVAR_CODE IS NOT NULL AND :DOC_TYPE IN (2, 10, 12, 16, 21)
        ORDER BY 1, 2
         INTO :CODE, :STORAGE DO
-    UPDATE OR INSERT INTO S_STOCK_LOCKS (TOVAR_CODE, STORAGE_ID, DOC_TYPE, DOC_ID)
-      VALUES (:CODE, :STORAGE, :DOC_TYPE, :DOC_ID) MATCHING (TOVAR_CODE, STORAGE_ID);
+    EXECUTE PROCEDURE STOCK_LOCK :CODE, :STORAGE, :DOC_TYPE, :DOC_ID;
   FOR SELECT TOVAR_CODE, STORAGE_ID, TOVAR_NAME, STOCK FROM DOC_STOCK_SHORTAGES(:DOC_TYPE, :DOC_ID)
         INTO :CODE, :STORAGE, :NAME, :STOCK DO
     IF (NOT EXISTS (SELECT 1 FROM S_SEEN_SHORTAGES S
