@@ -97,6 +97,28 @@ TEST_F(StockTruthTest, ATransferToItsOwnStorageSaysSo) {
   EXPECT_EQ(Posted(window), "0");
 }
 
+// A supplier return made with "<Всі>" chosen in the supplier list went to the retail customer.
+TEST_F(StockTruthTest, ADocumentWithASupplierNeedsTheSupplierChosen) {
+  for (const char* window_class : {"TfrmDOReturn", "TfrmDIReturnG", "TfrmDOOrders"}) {
+    SCOPED_TRACE(window_class);
+    common::TfrmStockDoc& window = *Open(window_class);
+    AroundToday(window);
+    const std::string count = "select count(*) from " + std::string(window.Kind().header_table);
+    const std::string before = Value(count);
+    ASSERT_TRUE(window.fdsContragents().Locate("ID", fb::Value(-1)));
+    EXPECT_EQ(Refusal([&] { window.fdsHeaders().Insert(); }).toStdString(),
+              "Потрібно вибрати контрагента для роботи з документом.");
+    EXPECT_FALSE(window.fdsHeaders().IsEditing());
+    EXPECT_EQ(Value(count), before);
+    ASSERT_TRUE(window.fdsContragents().Locate("ID", fb::Value(10)));
+    window.fdsHeaders().Insert();
+    EXPECT_EQ(Value("select ext_contragent from " + std::string(window.Kind().header_table) +
+                    " where id = " + std::to_string(window.DocumentID())),
+              "10");
+    window.parentWidget()->close();
+  }
+}
+
 // "Дата" 01.01.1990 went in without a word, long before the working period.
 TEST_F(StockTruthTest, ADateOutsideTheWorkingPeriodIsAskedAbout) {
   common::TfrmStockDoc& window = NewDocument("TfrmDIOff", 1);
