@@ -141,7 +141,7 @@ BEGIN
   BEGIN
     IF (COALESCE(NEW.EXT_CONTRAGENT, 0) <= 0) THEN
       EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) ||
-        'Платіжне доручення без контрагента: виберіть, кому платіж, і проведіть знову.';
+        'Платіж без контрагента: виберіть, кому він, і проведіть його знову.';
     IF (COALESCE(NEW.PAY_SUMM, 0) <= 0) THEN
       EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) ||
         'Сума платежу має бути більшою за нуль: прихід чи видаток задає тип платежу, а не знак суми.';
