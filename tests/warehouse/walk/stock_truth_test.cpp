@@ -342,6 +342,23 @@ TEST_F(EveryStockDocumentTest, BooksOnlyTheQuantitiesItShowsAndAsks) {
   }
 }
 
+// A goods item without a code went into a delivery, and its post failed with the engine's trace
+// ("E_LINE_WITHOUT_CODE ... At procedure 'INC_DELIVERY_BOOK_LINE'"): the refusal names the goods, alone.
+TEST_F(EveryStockDocumentTest, APostOfGoodsWithoutACodeNamesThemAlone) {
+  Run("insert into r_tovar (id, name, ttype) values (9902, 'Товар без коду', 1)");
+  for (const char* window_class : {"TfrmDIDelivery", "TfrmDIOff"}) {
+    SCOPED_TRACE(window_class);
+    common::TfrmParentDoc& window = NewOf(window_class, 10);
+    Line(window, 9902, 1);
+    prompter_->Queue(gui::Answer::kYes);
+    const QString refused = ShownError([&] { window.CommitCurrentDocument(); });
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("Товар «Товар без коду» не має коду")))
+        << refused.toStdString();
+    EXPECT_FALSE(refused.contains(QStringLiteral("At "))) << refused.toStdString();
+    window.parentWidget()->close();
+  }
+}
+
 // A counted quantity is never negative; a count of 0 is a count, and takes the stock to 0.
 TEST_F(EveryStockDocumentTest, AStockCountCountsNothingBelowZero) {
   common::TfrmParentDoc& window = NewOf("TfrmDIRevision", 1);
