@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/time/date_serial.h"
 #include "common/core/program/abort.h"
 #include "documents/stock_doc_fixture.h"
 #include "warehouse/documents/incoming_delivery.h"
@@ -357,6 +358,37 @@ TEST_F(EveryStockDocumentTest, APostOfGoodsWithoutACodeNamesThemAlone) {
     EXPECT_FALSE(refused.contains(QStringLiteral("At "))) << refused.toStdString();
     window.parentWidget()->close();
   }
+}
+
+// The storage, supplier and date of a posted delivery were changed while its movements kept the old
+// ones: the stock, the settlements and the document disagreed. The movements follow the header.
+TEST_F(EveryStockDocumentTest, APostedDeliveryWhoseHeaderChangesCarriesItsMovementsAlong) {
+  common::TfrmParentDoc& window = NewOf("TfrmDIDelivery", 10);
+  Line(window, kKefirId, 5);
+  const double floor = Stock(kKefir, 1);
+  const double back = Stock(kKefir, 2);
+  Commit(window);
+  EXPECT_DOUBLE_EQ(Stock(kKefir, 1), floor + 5);
+  data::SqlDataSet& header = window.fdsHeaders();
+  header.Edit();
+  header.FieldByName("STORAGE").SetAsInteger(2);
+  header.FieldByName("EXT_CONTRAGENT").SetAsInteger(11);
+  const QDate yesterday = QDate::currentDate().addDays(-1);
+  header.FieldByName("DOC_DATE")
+      .SetAsDateTime(base::EncodeDate(yesterday.year(), yesterday.month(), yesterday.day()));
+  header.Post();
+  EXPECT_DOUBLE_EQ(Stock(kKefir, 1), floor);
+  EXPECT_DOUBLE_EQ(Stock(kKefir, 2), back + 5);
+  const std::string id = std::to_string(window.DocumentID());
+  EXPECT_EQ(Value("select rcv_storage || ' ' || ext_cagent || ' ' || cast(doc_date as date) from m_tovar "
+                  "where doc_type = 1 and doc_id = " +
+                  id),
+            Value("select storage || ' ' || ext_cagent || ' ' || cast(doc_date as date) from inc_delivery "
+                  "where id = " +
+                  id));
+  EXPECT_EQ(
+      Value("select count(*) from calcs_moves(null, 11, null, null) where doc_type = 1 and doc_id = " + id),
+      "1");
 }
 
 // A counted quantity is never negative; a count of 0 is a count, and takes the stock to 0.
