@@ -16,6 +16,7 @@
 #include "gui/app/mdi_area.h"
 #include "gui/app/prompter.h"
 #include "program_process.h"
+#include "server_login.h"
 #include "shop_database.h"
 #include "warehouse/documents/incoming_delivery.h"
 #include "warehouse/shell/tarvo_dialogs.h"
@@ -38,6 +39,7 @@ class TwoWorkstationsTest : public ::testing::Test {
     server_ = *info;
     shop_ = std::make_unique<testsupport::ServerShopDatabase>(
         server_, testsupport::ServerShopDatabase::Making::kCopiedFromTemplate);
+    login_ = std::make_unique<testsupport::ServerLogin>(*shop_, "TORNEL_BACKOFFICE");
     previous_prompter_ = gui::SetPrompter(prompter_);
     setenv("TORNEL_SUBSTIP", kFrontDesk, 1);
     setenv("TORNEL_TOKEN", kStorekeeperToken, 1);
@@ -46,6 +48,7 @@ class TwoWorkstationsTest : public ::testing::Test {
     other_.reset();
     dialogs_.reset();
     main_.reset();
+    login_.reset();
     unsetenv("TORNEL_SUBSTIP");
     unsetenv("TORNEL_TOKEN");
     gui::SetPrompter(previous_prompter_);
@@ -67,7 +70,7 @@ class TwoWorkstationsTest : public ::testing::Test {
   common::TfrmParentDoc& OpenHere(std::string_view window_class, int document) {
     if (!main_) {
       common::WriteDatabaseSettings(program_dir_.path() / common::kSettingsFileName, shop_->address(),
-                                    "SYSDBA", server_.sysdba_password);
+                                    login_->user(), login_->password());
       main_ = std::make_unique<TfrmTarvoMain>(
           TfrmTarvoMain::TStartPlace{program_dir_.path(), {}, program_dir_.path()});
       main_->FormCreate();
@@ -89,7 +92,8 @@ class TwoWorkstationsTest : public ::testing::Test {
     other_ = std::make_unique<testsupport::ProgramProcess>(TARVO_WORKSTATION_PROGRAM, other_dir_.path());
     other_->SetEnv("TORNEL_SUBSTIP", kFrontDesk);
     other_->SetEnv("TORNEL_TOKEN", kStorekeeperToken);
-    other_->SetEnv("TORNEL_DBPASS", server_.sysdba_password);
+    other_->SetEnv("TORNEL_DBUSER", login_->user());
+    other_->SetEnv("TORNEL_DBPASS", login_->password());
     std::vector<std::string> args = {other_dir_.path().string(), shop_->address(), window_class,
                                      std::to_string(document)};
     args.insert(args.end(), actions.begin(), actions.end());
@@ -136,6 +140,8 @@ class TwoWorkstationsTest : public ::testing::Test {
 
   testsupport::ServerInfo server_;
   std::unique_ptr<testsupport::ServerShopDatabase> shop_;
+  // The back office's own login, as a shop sets it up: both workstations write through its role.
+  std::unique_ptr<testsupport::ServerLogin> login_;
   testsupport::TempDir program_dir_;
   testsupport::TempDir other_dir_;
   std::unique_ptr<testsupport::ProgramProcess> other_;

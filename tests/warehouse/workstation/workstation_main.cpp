@@ -5,7 +5,8 @@
 // then it does the actions in turn: "amount N" types N into the first line's amount, "post" posts the
 // document. Each question (Yes/No) it is asked is written to FOLDER/asked-K (K from 1) and waits for
 // FOLDER/answer-K ("yes" or "no"); other messages are noted and closed. At the end it prints as JSON what
-// it was asked, what it was told and what its window shows. The password of SYSDBA comes in TORNEL_DBPASS.
+// it was asked, what it was told and what its window shows. The login comes in TORNEL_DBUSER and
+// TORNEL_DBPASS.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  const char* user = std::getenv("TORNEL_DBUSER");
   const char* password = std::getenv("TORNEL_DBPASS");
   qputenv("QT_QPA_PLATFORM", "offscreen");
   gui::Application app(argc, argv);
@@ -131,7 +133,7 @@ int main(int argc, char** argv) {
   gui::SetPrompter(prompter);
   nlohmann::json report;
   try {
-    common::WriteDatabaseSettings(folder / common::kSettingsFileName, database, "SYSDBA",
+    common::WriteDatabaseSettings(folder / common::kSettingsFileName, database, user != nullptr ? user : "",
                                   password != nullptr ? password : "");
     warehouse::TfrmTarvoMain main(warehouse::TfrmTarvoMain::TStartPlace{folder, {}, folder});
     main.FormCreate();
