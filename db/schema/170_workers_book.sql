@@ -7,14 +7,15 @@
 
 SET TERM ^ ;
 
-/* Whether anybody but that worker is an administrator or developer who can log in today. */
+/* Whether anybody but that worker is an administrator or developer who can log in and is not set to
+   leave. */
 CREATE OR ALTER FUNCTION SYS_OTHER_ADMINISTRATOR (WORKER_ID INTEGER)
 RETURNS BOOLEAN
 AS
 BEGIN
   RETURN EXISTS (SELECT 1 FROM R_WORKERS W JOIN R_WORKER_SECRETS S ON S.WORKER_ID = W.ID
                   WHERE W.ID <> :WORKER_ID AND W.RIGHTS IN (3, 4) AND COALESCE(W.LOGIN, '') <> ''
-                    AND S.PASS_HASH IS NOT NULL AND (W.WORK_TO IS NULL OR W.WORK_TO >= CURRENT_DATE));
+                    AND S.PASS_HASH IS NOT NULL AND W.WORK_TO IS NULL);
 END^
 
 CREATE OR ALTER PROCEDURE WORKER_SAVE (ID INTEGER, NAME VARCHAR(64), SURNAME VARCHAR(64),
