@@ -76,8 +76,8 @@ BEGIN
 END^
 
 /* The iterations of a new or changed password's hash: S_SETTINGS key PASSWORD_HASH_ITERATIONS, 1500
-   without it (a login's check then costs the server about half a second, docs/benchmarks.md). Each
-   stored hash keeps its own count, so a changed setting affects the passwords set afterwards, and
+   without it (a login's check then costs the server about a third of a second, docs/benchmarks.md).
+   Each stored hash keeps its own count, so a changed setting affects the passwords set afterwards, and
    older hashes still check. */
 CREATE OR ALTER FUNCTION SYS_PASSWORD_ITERATIONS
 RETURNS INTEGER
