@@ -502,14 +502,14 @@ END^
 /* The password of the mail account of the workstation at that address, kept with the tokens: set by
    that workstation itself (its programs move it out of an older host block) or an administrator of
    the back office. */
-CREATE OR ALTER PROCEDURE HOST_MAIL_SAVE (HOST VARCHAR(64), PASSWORD VARCHAR(1024))
+CREATE OR ALTER PROCEDURE HOST_MAIL_SAVE (HOST VARCHAR(64), MAIL_PASSWORD VARCHAR(1024))
 AS
 BEGIN
   IF (NOT SYS_IS_OWNER() AND NOT SYS_IS_OWN_ADDRESS(HOST) AND
       NOT (CURRENT_ROLE = 'TORNEL_BACKOFFICE' AND COALESCE(SYS_ACTING_RIGHTS(), 0) IN (3, 4))) THEN
     EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) ||
       'Пошту іншого робочого місця налаштовує адміністратор у програмі Tarvo.';
-  UPDATE OR INSERT INTO S_TOKENS (USER_ID, SERVICE_NAME, SERVICE_URL, TOKEN) VALUES (-1, 'mail', :HOST, :PASSWORD)
+  UPDATE OR INSERT INTO S_TOKENS (USER_ID, SERVICE_NAME, SERVICE_URL, TOKEN) VALUES (-1, 'mail', :HOST, :MAIL_PASSWORD)
     MATCHING (USER_ID, SERVICE_NAME, SERVICE_URL);
 END^
 
