@@ -375,6 +375,17 @@ const Pair kPairs[] = {
      "UTF8",
      nullptr,
      true},
+    // The master's header changed after its body: the server holds that body invalid and would refuse
+    // it. The target gets the header, which leaves its own body invalid too; nothing drops it.
+    {"PackageBodyOlderThanItsHeader",
+     {"CREATE PACKAGE PK AS BEGIN FUNCTION F(A INTEGER) RETURNS INTEGER; END",
+      "CREATE PACKAGE BODY PK AS BEGIN FUNCTION F(A INTEGER) RETURNS INTEGER AS BEGIN RETURN A; END END"},
+     {"CREATE PACKAGE PK AS BEGIN FUNCTION F(A INTEGER) RETURNS INTEGER; END",
+      "CREATE PACKAGE BODY PK AS BEGIN FUNCTION F(A INTEGER) RETURNS INTEGER AS BEGIN RETURN A; END END",
+      "ALTER PACKAGE PK AS BEGIN FUNCTION F(A INTEGER, B INTEGER) RETURNS INTEGER; END"},
+     false,
+     "UTF8",
+     "SELECT RDB$PACKAGE_BODY_SOURCE FROM RDB$PACKAGES"},
     {"PrivilegesGrantedAndRevoked",
      {"CREATE TABLE T (A INTEGER)", "GRANT SELECT ON T TO KEEP", "GRANT UPDATE ON T TO GONE"},
      {"CREATE TABLE T (A INTEGER)", "GRANT SELECT ON T TO KEEP", "GRANT INSERT ON T TO COMES",
