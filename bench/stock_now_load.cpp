@@ -1,5 +1,6 @@
 // Opens the stock-now report on a shop database with many generated goods and compares the time with
-// reading the same rows through src/fb alone; prints both times and their ratio. Fails when the
+// reading the same rows through src/fb alone and with counting them on the server; prints the times,
+// the ratio and whether the report opened within 1.5 s (the goal on 100,000 goods). Fails when the
 // report shows other rows or another stock value than the query returns, or fewer rows than goods
 // in stock.
 //
@@ -69,6 +70,28 @@ Read RawRead(const std::string& path, const Query& query) {
   return read;
 }
 
+// The same select counted on the server: its work without the rows' way to the program.
+Read ServerCount(const std::string& path, const Query& query) {
+  Query counted = query;
+  counted.sql = "select count(*), sum(out_summ) from (" + query.sql + ")";
+  fb::Attachment attachment = fb::Attachment::Attach(path, testsupport::TempDatabase::Params("WIN1251"));
+  Read read;
+  const auto start = Clock::now();
+  fb::Transaction transaction(attachment, fb::TransactionParams::ReadCommitted());
+  fb::Statement statement(transaction, counted.sql);
+  for (std::size_t i = 0; i < std::size(kParams); ++i) {
+    statement.SetParam(kParams[i], query.params[i]);
+  }
+  statement.Execute();
+  if (statement.Fetch()) {
+    read.rows = static_cast<long>(statement.Get(0).AsInt64());
+    read.value = statement.IsNull(1) ? 0 : statement.Get(1).AsDouble();
+  }
+  transaction.Commit();
+  read.seconds = Seconds(start);
+  return read;
+}
+
 // Opens the report over every storage, as the menu does, until its rows are shown.
 Read OpenReport(BenchMain& main, Query* query) {
   const auto start = Clock::now();
@@ -115,12 +138,20 @@ int main(int argc, char** argv) {
     Read raw = RawRead(path, query);
     const Read again = RawRead(path, query);
     raw.seconds = std::min(raw.seconds, again.seconds);
+    Read counted = ServerCount(path, query);
+    counted.seconds = std::min(counted.seconds, ServerCount(path, query).seconds);
     Read report = OpenReport(main, nullptr);
     report.seconds = std::min(report.seconds, OpenReport(main, nullptr).seconds);
-    std::printf("stock_now: raw read %ld rows in %.3f s, report opened with %ld rows in %.3f s, ratio %.2f\n",
-                raw.rows, raw.seconds, report.rows, report.seconds, report.seconds / raw.seconds);
+    std::printf(
+        "stock_now: counted on the server in %.3f s, raw read %ld rows in %.3f s, report opened with %ld "
+        "rows in %.3f s, ratio to the raw read %.2f\n",
+        counted.seconds, raw.rows, raw.seconds, report.rows, report.seconds, report.seconds / raw.seconds);
+    if (goods == 100000) {
+      std::printf("stock_now: goal 1.5 s on 100,000 goods %s\n", report.seconds <= 1.5 ? "met" : "not met");
+    }
     // Nine in ten generated goods have stock.
-    if (report.rows != raw.rows || std::abs(report.value - raw.value) > 0.005 || raw.rows < goods * 9 / 10) {
+    if (report.rows != raw.rows || counted.rows != raw.rows || std::abs(report.value - raw.value) > 0.005 ||
+        raw.rows < goods * 9 / 10) {
       std::fprintf(stderr,
                    "stock_now: %ld rows worth %.2f in the report, %ld worth %.2f from the query, %ld goods "
                    "generated\n",
