@@ -383,7 +383,7 @@ void FuzzSqlFunction(Input& in) {
   }
   fb::Transaction transaction(Table().Attachment());
   qvs::TQVSBlock block;
-  block.GetDefaultConnection()->Bind(&Table().Attachment(), &transaction);
+  block.Connections().AddDefault().Bind(&Table().Attachment(), &transaction);
   block.SetVerifyFastRoads(true);
   Variant result;
   try {

@@ -155,19 +155,23 @@ bool AnyNull(std::span<const Variant> args) {
   return std::any_of(args.begin(), args.end(), [](const Variant& arg) { return arg.IsNull(); });
 }
 
-// The value of a call with a NULL argument. The server takes every text argument into the
-// connection's character set before it computes: one it cannot take fails the call though another
-// argument is NULL.
+// The value of a call with a NULL argument. The server checks the others first: a kind these
+// functions take no value of (a date, a Boolean, a fraction) may be refused, and every text goes
+// into the connection's character set, so one it cannot take fails the call.
 std::optional<Variant> NullOf(std::span<const Variant> args, int charset_id) {
   const TextUnits units = UnitsOf(charset_id);
-  if (charset_id >= 0 && units != TextUnits::kBytes) {
-    for (const Variant& arg : args) {
-      if (arg.Type() != VarType::kString || arg.IsMarked() || IsAscii(arg.StringValue())) {
-        continue;
-      }
-      if (units != TextUnits::kCodePoints || !base::IsValidUtf8(arg.StringValue())) {
-        return std::nullopt;
-      }
+  for (const Variant& arg : args) {
+    if (arg.IsNull() || IntegerOf(arg)) {
+      continue;
+    }
+    if (arg.Type() != VarType::kString) {
+      return std::nullopt;
+    }
+    if (charset_id < 0 || units == TextUnits::kBytes || IsAscii(arg.StringValue())) {
+      continue;
+    }
+    if (units != TextUnits::kCodePoints || !base::IsValidUtf8(arg.StringValue())) {
+      return std::nullopt;
     }
   }
   return Variant::Null();
@@ -409,8 +413,8 @@ std::optional<Variant> Replace(std::span<const Variant> args, int charset_id) {
   const std::optional<Text> text = TextOf(args[0], charset_id, digits[0]);
   const std::optional<Text> what = TextOf(args[1], charset_id, digits[1]);
   const std::optional<Text> by = TextOf(args[2], charset_id, digits[2]);
-  if (!text || !what || !by || MixesIntegerWithOtherText(*text, *what) ||
-      MixesIntegerWithOtherText(*text, *by) || MixesIntegerWithOtherText(*what, *by)) {
+  // The server sizes its result by the texts' types: an integer's is its own.
+  if (!text || !what || !by || text->from_integer || what->from_integer || by->from_integer) {
     return std::nullopt;
   }
   if (what->bytes.empty()) {
@@ -760,6 +764,13 @@ void VerifyWithServer(const TSqlFunction& function, std::span<const Variant> arg
     shown += "' (type " + std::to_string(static_cast<int>(v.Type())) + (v.IsMarked() ? ", marked)" : ")");
     return shown;
   };
+  // The road to the server types a NULL as a text, which some of these refuse where the block's
+  // variable holds a NULL number: a NULL result of a NULL argument is the block's own. The server's
+  // engine dies of a division trap on the smallest BIGINT's MOD by -1, which the block gives as 0.
+  if ((local.IsNull() && AnyNull(args)) ||
+      (function.compute == Mod && IntegerOf(args[0])->value == std::numeric_limits<std::int64_t>::min())) {
+    return;
+  }
   const std::string call(function.CallText(args.size()));
   Variant server;
   try {
