@@ -103,13 +103,17 @@ bool IsInteger(const Variant& value) {
 }
 
 // What the block must compute itself: integers, NULLs and ASCII text within a VARCHAR. The
-// functions that choose among their values or read days, and ASCII_CHAR beyond ASCII, leave some
-// of those to the server.
+// functions that choose among their values or read days, ASCII_CHAR beyond ASCII and REPLACE of
+// integers leave some of those to the server.
 bool MustBeLocal(const TSqlFunction& function, const Args& args) {
   for (const std::string_view chooser : {"COALESCE", "IIF", "NULLIF", "ASCII_CHAR"}) {
     if (function.name == chooser || function.name.starts_with("EXTRACT")) {
       return false;
     }
+  }
+  // REPLACE sizes its result by its texts' types, an integer's its own.
+  if (function.name == "REPLACE" && std::any_of(args.begin(), args.end(), IsInteger)) {
+    return false;
   }
   const bool text_function = function.name != "MOD" && function.name != "ABS" && function.name != "SIGN";
   return std::all_of(args.begin(), args.end(), [&](const Variant& arg) {
