@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
           run.post_p99_ms, run.first_eighth_median_ms, run.last_eighth_median_ms,
           run.last_eighth_median_ms / run.first_eighth_median_ms, figures.fetches_a_line,
           figures.back_versions_a_line, MostBackVersionReads(db).c_str());
+      std::fflush(stdout);
       for (const std::string& fault : run.faults) {
         std::fprintf(stderr, "shop_week: day %d: %s\n", day, fault.c_str());
       }
