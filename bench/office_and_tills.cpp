@@ -142,6 +142,7 @@ void PrintDay(const char* what, const shop_concurrency::TSalesRunResult& run) {
       "ms, 99th percentile %.1f ms\n",
       what, run.checks, run.lines, run.seconds, run.checks / run.seconds, run.post_median_ms,
       run.post_p99_ms);
+  std::fflush(stdout);
   for (const std::string& fault : run.faults) {
     std::fprintf(stderr, "office_and_tills: %s: %s\n", what, fault.c_str());
   }

@@ -5,7 +5,9 @@
 // of checks at a desk holds that day's. Prints for every day its checks a second, a line's post (median,
 // 99th percentile, and the medians of the first and the last eighth of each desk's lines), the
 // server's page fetches and back-version reads a line (from MON$IO_STATS and MON$RECORD_STATS, read
-// once before and after the day) and the tables with the most back-version reads; then the last day
+// once before and after the desks' and the back office's work; the desks compare the stock with its
+// ledger at their last check alone, as that reads the whole ledger) and the tables with the most
+// back-version reads; then the last day
 // against the first, with the goals: fetches a line and the 99th percentile within 1.1 times day 1's,
 // and no day's last eighth slower than its first (within 5 %, the spread of a median of them). Fails
 // when a sale failed or a day does not add up (the load test's own checks). Runs a server of its own.
@@ -26,25 +28,6 @@
 #include "shop_database.h"
 
 namespace {
-
-struct Counters {
-  double fetches = 0;
-  double back_versions = 0;
-};
-
-// The database's own counters, all attachments together.
-Counters ReadCounters(fb::Attachment& db) {
-  fb::Transaction read(db, fb::TransactionParams::Parse("read, concurrency, nowait"));
-  fb::Statement statement(read,
-                          "select i.mon$page_fetches, r.mon$backversion_reads from mon$database d "
-                          "join mon$io_stats i on i.mon$stat_id = d.mon$stat_id "
-                          "join mon$record_stats r on r.mon$stat_id = d.mon$stat_id");
-  statement.Execute();
-  statement.Fetch();
-  Counters counters{statement.Get(std::size_t{0}).AsDouble(), statement.Get(1).AsDouble()};
-  read.Commit();
-  return counters;
-}
 
 // The tables read back most through their older record versions since the server started.
 std::string MostBackVersionReads(fb::Attachment& db) {
@@ -111,15 +94,16 @@ int main(int argc, char** argv) {
     std::vector<Day> week;
     bool failed = false;
     for (int day = 1; day <= days; ++day) {
-      const Counters before = ReadCounters(db);
       Day figures;
-      figures.run = shop_concurrency::RunSales(
-          server.info(), shop,
-          {.desks = desks, .checks = checks, .delivery_lines = lines, .first_desk = 100 + 10 * day + 1});
-      const Counters after = ReadCounters(db);
+      figures.run = shop_concurrency::RunSales(server.info(), shop,
+                                               {.desks = desks,
+                                                .checks = checks,
+                                                .delivery_lines = lines,
+                                                .first_desk = 100 + 10 * day + 1,
+                                                .compare_often = false});
       const auto& run = figures.run;
-      figures.fetches_a_line = (after.fetches - before.fetches) / std::max(1, run.lines);
-      figures.back_versions_a_line = (after.back_versions - before.back_versions) / std::max(1, run.lines);
+      figures.fetches_a_line = run.server_fetches / std::max(1, run.lines);
+      figures.back_versions_a_line = run.server_back_versions / std::max(1, run.lines);
       std::printf(
           "shop_week: day %d: %d checks, %d lines in %.1f s: %.1f checks/s; a line's post median %.1f ms, "
           "99th "

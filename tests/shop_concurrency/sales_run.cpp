@@ -207,6 +207,20 @@ void CheckChecks(fb::Attachment& db, const std::vector<json>& desks, const std::
   }
 }
 
+struct ServerCounters {
+  double fetches = 0;
+  double back_versions = 0;
+};
+
+// The database's own counters, every attachment's work together.
+ServerCounters ReadServerCounters(fb::Attachment& db) {
+  const auto row = Rows(db,
+                        "select i.mon$page_fetches, r.mon$backversion_reads from mon$database d "
+                        "join mon$io_stats i on i.mon$stat_id = d.mon$stat_id "
+                        "join mon$record_stats r on r.mon$stat_id = d.mon$stat_id");
+  return {std::stod(row.at(0).at(0)), std::stod(row.at(0).at(1))};
+}
+
 // Cash desks `first`, `first` + 1, ... of the storage; their ids as a list for SQL.
 std::string AddCashdesks(fb::Attachment& db, int first, int count) {
   std::string ids;
@@ -294,6 +308,7 @@ TSalesRunResult RunSales(const testsupport::ServerInfo& server, const testsuppor
   }
   const int delivery = options.delivery_lines > 0 ? EnterDelivery(db, goods, options.delivery_lines) : 0;
 
+  const ServerCounters before_work = ReadServerCounters(db);
   std::vector<std::unique_ptr<TWorker>> workers;
   for (int desk = options.first_desk; desk < options.first_desk + options.desks; ++desk) {
     const int long_check = desk == options.first_desk ? options.long_check_lines : 0;
@@ -303,7 +318,8 @@ TSalesRunResult RunSales(const testsupport::ServerInfo& server, const testsuppor
                                        std::to_string(options.checks),
                                        std::to_string(long_check),
                                        std::to_string(desk * 7919),
-                                       options.count_fetches ? "1" : "0"};
+                                       options.count_fetches ? "1" : "0",
+                                       options.compare_often ? "1" : "0"};
     arguments.insert(arguments.end(), codes.begin(), codes.end());
     workers.push_back(StartWorker(server, "cash desk " + std::to_string(desk), arguments));
   }
@@ -330,6 +346,9 @@ TSalesRunResult RunSales(const testsupport::ServerInfo& server, const testsuppor
     result.delivery_posting_seconds = office.value("delivery_posting_s", 0.0);
     result.count_seconds = office.value("count_s", 0.0);
   }
+  const ServerCounters after_work = ReadServerCounters(db);
+  result.server_fetches = after_work.fetches - before_work.fetches;
+  result.server_back_versions = after_work.back_versions - before_work.back_versions;
 
   CheckChecks(db, desks, cashdesks, result.faults);
   CheckStock(db, before, cashdesks, delivery, office.value("count", 0), result.faults);

@@ -15,6 +15,9 @@ struct TSalesRunOptions {
   int long_check_lines = 0;    // after the day, the first desk sells a check of that many lines
   bool count_fetches = false;  // the page fetches of the lines of the first and last checks
   int first_desk = 101;        // the desks are this one and the next: a day of a week has desks of its own
+  // Each desk compares the stock with its movements often in its first checks (see TSalesDesk::Sell);
+  // a run on a database with a long history compares at the end of the day alone.
+  bool compare_often = true;
 };
 
 struct TSalesRunResult {
@@ -30,6 +33,10 @@ struct TSalesRunResult {
   double last_eighth_median_ms = 0;
   // Seconds a desk spent, on average, on each part of its work besides the posts.
   std::map<std::string, double> desk_seconds;
+  // The server's page fetches and back-version reads while the desks and the back office worked (the
+  // database's own counters: every attachment), without the run's checks after them.
+  double server_fetches = 0;
+  double server_back_versions = 0;
   // Seconds the back office took to post its delivery and to enter and post its count.
   double delivery_posting_seconds = 0;
   double count_seconds = 0;
