@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -45,51 +46,48 @@ struct Read {
   double seconds = 0;
 };
 
-// The report's own select, read row by row with every value taken, as the dataset reads it.
-Read RawRead(const std::string& path, const Query& query) {
+// Runs `sql` with the query's parameters on an attachment of its own, timed; `take` reads its rows.
+Read RunTimed(const std::string& path, const std::string& sql, const Query& query,
+              const std::function<void(fb::Statement&, Read&)>& take) {
   fb::Attachment attachment = fb::Attachment::Attach(path, testsupport::TempDatabase::Params("WIN1251"));
   Read read;
   const auto start = Clock::now();
   fb::Transaction transaction(attachment, fb::TransactionParams::ReadCommitted());
-  fb::Statement statement(transaction, query.sql);
+  fb::Statement statement(transaction, sql);
   for (std::size_t i = 0; i < std::size(kParams); ++i) {
     statement.SetParam(kParams[i], query.params[i]);
   }
   statement.Execute();
-  const std::size_t out_summ = statement.ColumnIndex("OUT_SUMM");
-  while (statement.Fetch()) {
-    for (std::size_t i = 0; i < statement.ColumnCount(); ++i) {
-      const fb::Value value = statement.Get(i);
-      (void)value;
-    }
-    read.value += statement.IsNull(out_summ) ? 0 : statement.Get(out_summ).AsDouble();
-    ++read.rows;
-  }
+  take(statement, read);
   transaction.Commit();
   read.seconds = Seconds(start);
   return read;
 }
 
+// The report's own select, read row by row with every value taken, as the dataset reads it.
+Read RawRead(const std::string& path, const Query& query) {
+  return RunTimed(path, query.sql, query, [](fb::Statement& statement, Read& read) {
+    const std::size_t out_summ = statement.ColumnIndex("OUT_SUMM");
+    while (statement.Fetch()) {
+      for (std::size_t i = 0; i < statement.ColumnCount(); ++i) {
+        const fb::Value value = statement.Get(i);
+        (void)value;
+      }
+      read.value += statement.IsNull(out_summ) ? 0 : statement.Get(out_summ).AsDouble();
+      ++read.rows;
+    }
+  });
+}
+
 // The same select counted on the server: its work without the rows' way to the program.
 Read ServerCount(const std::string& path, const Query& query) {
-  Query counted = query;
-  counted.sql = "select count(*), sum(out_summ) from (" + query.sql + ")";
-  fb::Attachment attachment = fb::Attachment::Attach(path, testsupport::TempDatabase::Params("WIN1251"));
-  Read read;
-  const auto start = Clock::now();
-  fb::Transaction transaction(attachment, fb::TransactionParams::ReadCommitted());
-  fb::Statement statement(transaction, counted.sql);
-  for (std::size_t i = 0; i < std::size(kParams); ++i) {
-    statement.SetParam(kParams[i], query.params[i]);
-  }
-  statement.Execute();
-  if (statement.Fetch()) {
-    read.rows = static_cast<long>(statement.Get(0).AsInt64());
-    read.value = statement.IsNull(1) ? 0 : statement.Get(1).AsDouble();
-  }
-  transaction.Commit();
-  read.seconds = Seconds(start);
-  return read;
+  return RunTimed(path, "select count(*), sum(out_summ) from (" + query.sql + ")", query,
+                  [](fb::Statement& statement, Read& read) {
+                    if (statement.Fetch()) {
+                      read.rows = static_cast<long>(statement.Get(0).AsInt64());
+                      read.value = statement.IsNull(1) ? 0 : statement.Get(1).AsDouble();
+                    }
+                  });
 }
 
 // Opens the report over every storage, as the menu does, until its rows are shown.
