@@ -1,8 +1,11 @@
+#include <QAbstractSpinBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 
 #include <gtest/gtest.h>
 
+#include "common/ui/documents/closed_doc_correction_dialog.h"
 #include "common/ui/goods/goods_picker.h"
 #include "demo_tarvo.h"
 #include "gui/app/mdi_area.h"
@@ -50,6 +53,26 @@ TEST_F(SmallThingsTest, AGoodsItemCreatedMeanwhileTakesItsAlphabeticalPlaceInThe
   ASSERT_NE(found, names.end());
   EXPECT_NE(found, names.end() - 1) << "not at the end";
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << "in the list's order";
+}
+
+// The correction of a posted line (Ctrl+M) opened 331×100 with its fields 3 px high: the login's own
+// height was given to a dialog of six fields.
+TEST_F(SmallThingsTest, TheCorrectionDialogShowsItsFieldsWhole) {
+  common::TdlgCorrectClosedDoc& correction = *dialogs_->dlgCorrectClosedDoc;
+  for (const QString& info : {QString(), QStringLiteral("Підтвердіть зміну проведеного документа")}) {
+    correction.SetMessageInfo(info);
+    correction.show();
+    QCoreApplication::processEvents();
+    for (QWidget* field : correction.findChildren<QAbstractSpinBox*>()) {
+      EXPECT_GE(field->height(), field->minimumSizeHint().height()) << field->objectName().toStdString();
+    }
+    for (QLineEdit* field : correction.findChildren<QLineEdit*>()) {
+      if (field->isVisible() && qobject_cast<QAbstractSpinBox*>(field->parentWidget()) == nullptr) {
+        EXPECT_GE(field->height(), field->minimumSizeHint().height()) << field->objectName().toStdString();
+      }
+    }
+    correction.hide();
+  }
 }
 
 // A refused 150 % stayed in the grid until the window closed.
