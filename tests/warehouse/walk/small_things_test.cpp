@@ -1,5 +1,6 @@
 #include <QAbstractSpinBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 
@@ -14,6 +15,7 @@
 #include "gui/grid/grid_view.h"
 #include "warehouse/clients/discount_system_window.h"
 #include "warehouse/documents/incoming_delivery.h"
+#include "warehouse/documents/price_list_window.h"
 
 namespace warehouse {
 namespace {
@@ -73,6 +75,20 @@ TEST_F(SmallThingsTest, TheCorrectionDialogShowsItsFieldsWhole) {
     }
     correction.hide();
   }
+}
+
+// "Група Усі товари. 1 позицій." stood after the last button of the price lists' bar and was cut at the
+// window's edge; the official and real sums of a delivery the same. A bar's label has a row of its own.
+TEST_F(SmallThingsTest, ABarsLabelIsShownWhole) {
+  auto& prices = OpenFromMenu<TfrmDIPrices>("mniDocIncPrice");
+  prices.window()->show();
+  QCoreApplication::processEvents();
+  const QLabel* label = prices.findChild<QLabel*>(QStringLiteral("lblPosCount"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->text().startsWith(QStringLiteral("Група "))) << label->text().toStdString();
+  const QRect shown = QRect(label->mapTo(&prices, QPoint(0, 0)), label->size());
+  EXPECT_TRUE(prices.rect().contains(shown)) << "inside the window";
+  EXPECT_GE(label->width(), label->sizeHint().width()) << "and wide enough for its text";
 }
 
 // A refused 150 % stayed in the grid until the window closed.
