@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "common/core/settings/start_options.h"
 #include "common/ui/shell/main_window_base.h"
@@ -52,16 +53,22 @@ class GeneratedShop {
     std::printf("%s: creating a shop with %ld generated goods...\n", program, goods);
     std::fflush(stdout);
     testsupport::CreateShopDatabase(path_, true, static_cast<int>(goods));
+    OpenMain();
+  }
+  // A shop made beforehand (scripts/shopdb --goods N PATH), for runs that compare builds on one database.
+  explicit GeneratedShop(std::string existing) : path_(std::move(existing)) { OpenMain(); }
+
+  const std::string& path() const { return path_; }
+  BenchMain& main() { return *main_; }
+
+ private:
+  void OpenMain() {
     common::WriteDatabaseSettings(dir_.path() / common::kSettingsFileName, path_, "SYSDBA",
                                   "unused-embedded");
     main_ = std::make_unique<BenchMain>(BenchMain::TStartPlace{dir_.path(), {}, dir_.path()});
     main_->FormCreate();
   }
 
-  const std::string& path() const { return path_; }
-  BenchMain& main() { return *main_; }
-
- private:
   testsupport::TempDir dir_;
   std::string path_;
   std::unique_ptr<BenchMain> main_;

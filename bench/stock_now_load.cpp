@@ -4,7 +4,9 @@
 // report shows other rows or another stock value than the query returns, or fewer rows than goods
 // in stock.
 //
-//   stock_now [GOODS]   (100000 by default; the database is made with scripts/shopdb --goods)
+//   stock_now [GOODS]            (100000 by default; the database is made as scripts/shopdb --goods makes it)
+//   stock_now --on PATH [ROWS]   on a shop made beforehand with scripts/shopdb --goods N PATH; ROWS, when
+//                                given, receives the window's rows as it shows them, one a line
 
 #include <QApplication>
 #include <algorithm>
@@ -12,7 +14,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -90,8 +94,20 @@ Read ServerCount(const std::string& path, const Query& query) {
                   });
 }
 
+// The window's rows in its order, a line each, the values between tabs.
+void WriteRows(const data::SqlDataSet& rows, const std::string& file) {
+  std::ofstream out(file);
+  for (int row = 0; row < rows.RecordCount(); ++row) {
+    for (int field = 0; field < rows.FieldCount(); ++field) {
+      const fb::Value value = rows.ValueAt(row, field);
+      out << (field > 0 ? "\t" : "") << (value.IsNull() ? "<null>" : value.AsString());
+    }
+    out << '\n';
+  }
+}
+
 // Opens the report over every storage, as the menu does, until its rows are shown.
-Read OpenReport(BenchMain& main, Query* query) {
+Read OpenReport(BenchMain& main, Query* query, const std::string& rows_file = {}) {
   const auto start = Clock::now();
   auto* window = new warehouse::TfrmRpRestsNow;
   main.MdiArea()->AddChild(window);
@@ -103,6 +119,9 @@ Read OpenReport(BenchMain& main, Query* query) {
   for (int row = 0; row < rows.RecordCount(); ++row) {
     const fb::Value& value = rows.ValueAt(row, out_summ);
     read.value += value.IsNull() ? 0 : value.AsDouble();
+  }
+  if (!rows_file.empty()) {
+    WriteRows(rows, rows_file);
   }
   if (query != nullptr) {
     query->sql = rows.select_sql();
@@ -118,21 +137,24 @@ Read OpenReport(BenchMain& main, Query* query) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long goods = bench::GoodsArgument(argc, argv, "stock_now");
-  if (goods == 0) {
+  const bool made_before = argc > 2 && std::strcmp(argv[1], "--on") == 0;
+  const long goods = made_before ? 0 : bench::GoodsArgument(argc, argv, "stock_now");
+  if (goods == 0 && !made_before) {
     return 2;
   }
+  const std::string rows_file = made_before && argc > 3 ? argv[3] : "";
   bench::PrepareGuiEnvironment();
   QApplication app(argc, argv);
   try {
-    bench::GeneratedShop shop("stock_now", goods);
+    bench::GeneratedShop shop =
+        made_before ? bench::GeneratedShop(argv[2]) : bench::GeneratedShop("stock_now", goods);
     const std::string& path = shop.path();
     BenchMain& main = shop.main();
 
     // A first opening warms the page cache and gives the report's query; then the better of two runs
     // each.
     Query query;
-    OpenReport(main, &query);
+    OpenReport(main, &query, rows_file);
     Read raw = RawRead(path, query);
     const Read again = RawRead(path, query);
     raw.seconds = std::min(raw.seconds, again.seconds);

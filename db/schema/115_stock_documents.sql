@@ -989,6 +989,13 @@ BEGIN
   SUSPEND;
 END^
 
+/* The groups' names as the stock procedure reads them, one for every goods code: R_GROUPS' rows are
+   wide (the path and the note), and reading one costs more than all the other lookups of a code. */
+CREATE GLOBAL TEMPORARY TABLE S_GROUP_NAMES (
+  ID   INTEGER NOT NULL PRIMARY KEY,
+  NAME VARCHAR(128) NOT NULL
+) ON COMMIT DELETE ROWS^
+
 /* The stock of every goods code of a group (its subgroups too; 0 or null: all) on a moment, with its
    goods, current prices, the dates of its last delivery and sale and its shelf-life dates. STORAGE_ID
    null sums all storages into one row per code (no STOR_ID); 0 gives a row per code and storage; an id
@@ -1016,6 +1023,8 @@ DECLARE MOVED INTEGER;
 DECLARE LAST_SALE TIMESTAMP;
 DECLARE GOOD_DAYS INTEGER;
 DECLARE WARN_DAYS INTEGER;
+DECLARE STORAGE_OF INTEGER;
+DECLARE STORAGE_READ BOOLEAN = FALSE;
 DECLARE ONE_ITEM CURSOR FOR (
   SELECT M.TOVAR_CODE, IIF(:PER_STORAGE, M.ST, NULL) AS ST, SUM(M.X) AS AMOUNT FROM (
           SELECT TOVAR_CODE, RCV_STORAGE AS ST, AMOUNT AS X FROM M_TOVAR
@@ -1033,6 +1042,11 @@ BEGIN
   MOMENT = COALESCE(ON_DATE, CURRENT_TIMESTAMP);
   PER_STORAGE = STORAGE_ID IS NOT NULL;
   ANY_STORAGE = COALESCE(STORAGE_ID, 0) = 0;
+  /* written only where a name is new or changed, so that a transaction that calls this often keeps
+     no dead rows */
+  MERGE INTO S_GROUP_NAMES N USING R_GROUPS R ON N.ID = R.ID
+    WHEN MATCHED AND N.NAME IS DISTINCT FROM R.NAME THEN UPDATE SET NAME = R.NAME
+    WHEN NOT MATCHED THEN INSERT (ID, NAME) VALUES (R.ID, R.NAME);
   IF (FOR_TOVAR IS NOT NULL) THEN
     OPEN ONE_ITEM;
   ELSE
@@ -1096,11 +1110,17 @@ BEGIN
       SELECT T.NAME, T.SEC_NAME, T.SHORT_DESC, T.MIN_AMOUNT, T.TERM_GOOD, T.TERM_WARN FROM R_TOVAR T
        WHERE T.ID = :TOVAR_ID
         INTO :TOVAR_NAME, :TOVAR_SECNAME, :TOVAR_SHORTDESC, :TOVAR_MINAMOUNT, :GOOD_DAYS, :WARN_DAYS;
-      STORAGE = (SELECT COALESCE(ALIAS, NAME) FROM R_STORAGES WHERE ID = :STOR_ID);
+      /* the codes of one storage come one after another, of all storages mostly too */
+      IF (NOT STORAGE_READ OR STOR_ID IS DISTINCT FROM STORAGE_OF) THEN
+      BEGIN
+        STORAGE = (SELECT COALESCE(ALIAS, NAME) FROM R_STORAGES WHERE ID = :STOR_ID);
+        STORAGE_OF = STOR_ID;
+        STORAGE_READ = TRUE;
+      END
       OUT_DATE = CAST(LAST_SALE AS DATE);
       CGROUP_ID = NULL;
       GROUP_NAME = NULL;
-      SELECT FIRST 1 G.GROUP_ID, R.NAME FROM C_GROUPTOVAR G LEFT JOIN R_GROUPS R ON R.ID = G.GROUP_ID
+      SELECT FIRST 1 G.GROUP_ID, R.NAME FROM C_GROUPTOVAR G LEFT JOIN S_GROUP_NAMES R ON R.ID = G.GROUP_ID
        WHERE G.TOVAR_ID = :TOVAR_ID ORDER BY G.GROUP_ID + 0
         INTO :CGROUP_ID, :GROUP_NAME;
       INC_SUMM = ROUND(TOVAR_AMOUNT * COALESCE(INC_PRICE, 0), 2);

@@ -582,34 +582,77 @@ bool DataSet::Accepts(RowId row) {
   return filter_(*this);
 }
 
-std::vector<DataSet::RowId>::iterator DataSet::FetchedPlace(const std::vector<fb::Value>& values) {
+namespace {
+
+// The database orders text by its code points, as the bytes of UTF-8 compare.
+int CompareAsDatabase(const fb::Value& a, const fb::Value& b) {
+  if (a.Is<std::string>() && b.Is<std::string>()) {
+    return a.Get<std::string>().compare(b.Get<std::string>());
+  }
+  return CompareValues(a, b);
+}
+
+}  // namespace
+
+std::vector<std::pair<std::size_t, bool>> DataSet::FetchedOrderKeys() const {
   std::vector<std::pair<std::size_t, bool>> keys;
   for (const SortKey& key : fetched_order_) {
     if (const Field* f = FindField(key.field)) {
       keys.emplace_back(static_cast<std::size_t>(f->index()), key.ascending);
     }
   }
+  return keys;
+}
+
+std::vector<DataSet::RowId>::iterator DataSet::FetchedPlace(const std::vector<fb::Value>& values) {
+  const std::vector<std::pair<std::size_t, bool>> keys = FetchedOrderKeys();
   if (keys.empty()) {
     return rows_.end();
   }
-  // The database orders text by its code points, as the bytes of UTF-8 compare.
-  const auto compare = [](const fb::Value& a, const fb::Value& b) {
-    if (a.Is<std::string>() && b.Is<std::string>()) {
-      return a.Get<std::string>().compare(b.Get<std::string>());
-    }
-    return CompareValues(a, b);
-  };
   // Before the first record that comes after it.
   return std::find_if(rows_.begin(), rows_.end(), [&](RowId other) {
     for (const auto& [index, ascending] : keys) {
       const fb::Value mine = index < values.size() ? values[index] : fb::Value();
-      const int order = compare(mine, store_.Get(other, index));
+      const int order = CompareAsDatabase(mine, store_.Get(other, index));
       if (order != 0) {
         return ascending ? order < 0 : order > 0;
       }
     }
     return false;
   });
+}
+
+void DataSet::SortReadRows() {
+  const std::vector<std::pair<std::size_t, bool>> keys = FetchedOrderKeys();
+  if (keys.empty()) {
+    return;
+  }
+  // The keys are unpacked once a row, not at every comparison.
+  std::vector<fb::Value> unpacked;
+  unpacked.reserve(rows_.size() * keys.size());
+  for (const RowId row : rows_) {
+    for (const auto& key : keys) {
+      unpacked.push_back(store_.Get(row, key.first));
+    }
+  }
+  std::vector<RowId> order(rows_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    order[i] = static_cast<RowId>(i);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](RowId a, RowId b) {
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      const int compared = CompareAsDatabase(unpacked[a * keys.size() + k], unpacked[b * keys.size() + k]);
+      if (compared != 0) {
+        return keys[k].second ? compared < 0 : compared > 0;
+      }
+    }
+    return false;
+  });
+  std::vector<RowId> sorted(rows_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    sorted[i] = rows_[order[i]];
+  }
+  rows_ = std::move(sorted);
 }
 
 void DataSet::RebuildView() {
@@ -735,6 +778,9 @@ void DataSet::AdoptRows(RowStore rows) {
   rows_.resize(store_.size());
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     rows_[i] = static_cast<RowId>(i);
+  }
+  if (sort_read_rows_) {
+    SortReadRows();
   }
   view_.clear();
 }

@@ -127,8 +127,13 @@ class DataSet {
   // Local sort; kept across reopening. An empty list keeps the fetched order.
   void SetSort(std::vector<SortKey> keys);
   // The order the select fetches in: a record that joins later (RefreshByKey) takes its place in it
-  // instead of the end.
-  void set_fetched_order(std::vector<SortKey> keys) { fetched_order_ = std::move(keys); }
+  // instead of the end. With `sort_read_rows` the rows read are put in that order here, as the
+  // database sorts them (text by its code points, NULL first), for a select without an ORDER BY:
+  // the server's sort of many wide rows costs more than the program's.
+  void set_fetched_order(std::vector<SortKey> keys, bool sort_read_rows = false) {
+    fetched_order_ = std::move(keys);
+    sort_read_rows_ = sort_read_rows;
+  }
   const std::vector<SortKey>& Sort() const { return sort_; }
 
   // Events.
@@ -200,6 +205,9 @@ class DataSet {
   void RequireActive() const;
   // Where a record joining the fetched ones goes: at its place in the fetched order, else the end.
   std::vector<RowId>::iterator FetchedPlace(const std::vector<fb::Value>& values);
+  // The fetched order's keys present among the fields: index and ascending.
+  std::vector<std::pair<std::size_t, bool>> FetchedOrderKeys() const;
+  void SortReadRows();
   void RebuildView();
   bool Accepts(RowId row);
   void MoveTo(int row);
@@ -231,6 +239,7 @@ class DataSet {
   bool filtered_ = false;
   std::vector<SortKey> sort_;
   std::vector<SortKey> fetched_order_;
+  bool sort_read_rows_ = false;
   int controls_disabled_ = 0;
   struct ListenerEntry {
     int id;

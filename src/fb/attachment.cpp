@@ -45,6 +45,9 @@ std::shared_ptr<AttachmentCore> NewCore(const std::string& database, const Conne
   }
   core->charset_id = info->id;
   core->iconv_name = std::string(info->iconv_name);
+  if (info->bytes_per_char == 1 && !core->iconv_name.empty()) {
+    core->single_byte = base::SingleByteCodePage::Load(core->iconv_name);
+  }
   core->dialect = params.SqlDialect();
   return core;
 }

@@ -132,6 +132,9 @@ std::string AttachmentCore::DecodeText(std::string_view bytes, unsigned text_cha
     return std::string(bytes);
   }
   try {
+    if (single_byte && source == iconv_name) {
+      return single_byte->ToUtf8(bytes);
+    }
     return base::ToUtf8(bytes, source);
   } catch (const base::CodePageError& e) {
     throw Error(e.what());

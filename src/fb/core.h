@@ -6,9 +6,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/text/single_byte_codepage.h"
 #include "fb/attachment.h"
 #include "fb/blob_filter.h"
 #include "fb/call_watch.h"
@@ -65,6 +67,8 @@ struct AttachmentCore {
   std::string charset = "NONE";
   int charset_id = 0;
   std::string iconv_name;  // "" when text passes unchanged
+  std::optional<base::SingleByteCodePage>
+      single_byte;  // the connection's code page, where one byte a character
   int dialect = 3;
   std::map<int, std::shared_ptr<const BlobFilter>> filters;
   std::vector<AttachmentChild*> children;

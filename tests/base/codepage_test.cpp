@@ -1,7 +1,11 @@
 #include "base/text/codepage.h"
+#include "base/text/single_byte_codepage.h"
 #include "base/text/utf8.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -20,6 +24,25 @@ TEST(CodePage, UnmappableOrInvalidInputIsAnError) {
   EXPECT_THROW(base::FromUtf8("日本", "CP1251"), base::CodePageError);
   EXPECT_THROW(base::ToUtf8("\xC3\x28", "UTF-8"), base::CodePageError);
   EXPECT_THROW(base::ConvertText("x", "NO-SUCH-PAGE", "UTF-8"), base::CodePageError);
+}
+
+TEST(CodePage, ATableOfASingleBytePageReadsEveryByteAsTheConverterDoes) {
+  for (const char* name : {"CP1251", "CP866", "KOI8-U", "CP437"}) {
+    const std::optional<base::SingleByteCodePage> page = base::SingleByteCodePage::Load(name);
+    ASSERT_TRUE(page.has_value()) << name;
+    for (int byte = 0; byte < 256; ++byte) {
+      const std::string bytes = std::string("a") + static_cast<char>(byte) + "z";
+      std::string expected;
+      try {
+        expected = base::ToUtf8(bytes, name);
+      } catch (const base::CodePageError&) {
+        EXPECT_THROW(page->ToUtf8(bytes), base::CodePageError) << name << " " << byte;
+        continue;
+      }
+      EXPECT_EQ(page->ToUtf8(bytes), expected) << name << " " << byte;
+    }
+  }
+  EXPECT_FALSE(base::SingleByteCodePage::Load("NO-SUCH-PAGE").has_value());
 }
 
 TEST(CodePage, Utf8Validation) {

@@ -137,6 +137,37 @@ TEST_F(SqlDataSetTest, RefreshByKeyFindsTheRecordWhereverItIs) {
   EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 3) << "the cursor on the dropped record moves on";
 }
 
+TEST_F(SqlDataSetTest, RowsPutInOrderAfterReadingComeAsTheDatabaseSortsThem) {
+  // Ukrainian letters lie outside the Russian alphabet's code points; NULLs and ties on the first key.
+  db_.Execute({"insert into goods (id, name, note) values (10, 'їжак', null)",
+               "insert into goods (id, name, note) values (11, 'Ірина', 'б')",
+               "insert into goods (id, name, note) values (12, 'яблуко', null)",
+               "insert into goods (id, name, note) values (13, 'Але', 'а')",
+               "insert into goods (id, name, note) values (14, 'але', null)",
+               "insert into goods (id, name, note) values (15, 'Zebra', 'x')",
+               "insert into goods (id, name, note) values (16, 'Ґанок', null)",
+               "insert into goods (id, name, note) values (17, 'Але', null)",
+               "insert into goods (id, name, note) values (18, 'Але', 'в')"});
+  fb::Attachment program = db_.Attach("WIN1251");
+  fb::Transaction read(program, fb::TransactionParams::ReadCommitted());
+  std::vector<std::int64_t> sorted;
+  fb::Statement server(read, "select id from goods order by name, note desc");
+  server.Execute();
+  while (server.Fetch()) {
+    sorted.push_back(server.Get(0).AsInt64());
+  }
+  data::SqlDataSet ds;
+  ds.set_transaction(&read);
+  ds.SetSelectSql("select id, name, note from goods");
+  ds.set_fetched_order({{"NAME", true}, {"NOTE", false}}, true);
+  ds.Open();
+  std::vector<std::int64_t> shown;
+  for (ds.First(); !ds.Eof(); ds.Next()) {
+    shown.push_back(ds.FieldByName("ID").AsInteger());
+  }
+  EXPECT_EQ(shown, sorted);
+}
+
 TEST_F(SqlDataSetTest, UpdateThroughOldKeyFollowsAKeyChange) {
   data::SqlDataSet ds;
   Bind(ds);

@@ -288,6 +288,8 @@ std::vector<TWrite> Writes() {
        kBackOffice, 0, "Запис змінив інший користувач"},
       {"what a post asks about read", "select * from doc_stock_shortages(16, 9200)", kEveryone, kEveryone,
        ""},
+      {"the stock now read, with the groups' names its walk keeps",
+       "select count(*) from select_rests_ondate(0, null, 0, null)", kBackOffice, kBackOffice, ""},
       {"a document's stamp set by hand", "update s_doc_stamps set stamp = 0", 0, 0, ""},
       {"a stock lock taken by hand", "update s_stock_locks set doc_id = 0", 0, 0, ""},
       {"a payment order of -500 posted",

@@ -71,7 +71,7 @@ const std::string kRestSelect =
     "and (cast(:TAG_ID as integer) is null or iif(r.tovar_id in (select t.tovar_id from cr_tovar_tags t "
     "where t.tag_id = :TAG_ID and (cast(:TAG_VALUE as varchar(256)) is null or t.tag_value = :TAG_VALUE)), "
     "1, 0) "
-    "<> :TAG_INVERT) order by r.tovar_name, r.stor_id";
+    "<> :TAG_INVERT)";
 const std::string kRestRefresh = std::string(kRestColumns) +
                                  "from select_rests_ondate(null, :TOVAR_ID, :STOR_ID, :ON_MOMENT) r "
                                  "where r.tovar_code = :TOVAR_CODE";
@@ -208,6 +208,8 @@ TfrmRpRestsNow::TfrmRpRestsNow(QWidget* parent)
   fds_rests_ = &NewDataSet("fdsRests", kRestSelect);
   fds_rests_->SetRefreshSql(kRestRefresh);
   fds_rests_->set_key_fields({"TOVAR_CODE", "STOR_ID"});
+  // By name, put in order here: the server's sort of these wide rows took a third of its time.
+  fds_rests_->set_fetched_order({{"TOVAR_NAME", true}, {"STOR_ID", true}}, true);
   // A deleted row retires its goods item.
   fds_rests_->SetDeleteSql("update r_tovar set ttype = 3 where id = :TOVAR_ID");
   fds_rests_->set_auto_commit(true);
