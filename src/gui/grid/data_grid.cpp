@@ -312,23 +312,26 @@ int DataGrid::StartWidth(const data::Field& field, const QString& title) const {
 }
 
 void DataGrid::FitColumnsToValues() {
+  for (int column = 0; column < static_cast<int>(proxy_->columns().size()); ++column) {
+    FitColumnToValues(column);
+  }
+}
+
+void DataGrid::FitColumnToValues(int column) {
+  GridColumn& c = proxy_->columns().at(static_cast<std::size_t>(column));
+  if (c.sized || !c.visible || c.check_box) {
+    return;
+  }
   const QFontMetrics metrics = view_->fontMetrics();
   const int rows = std::min(proxy_->rowCount(), kFittedRows);
-  auto& columns = proxy_->columns();
-  for (int column = 0; column < static_cast<int>(columns.size()); ++column) {
-    GridColumn& c = columns[static_cast<std::size_t>(column)];
-    if (c.sized || !c.visible || c.check_box) {
-      continue;
-    }
-    int widest = 0;
-    for (int row = 0; row < rows; ++row) {
-      widest = std::max(widest, metrics.horizontalAdvance(CellText(row, column)));
-    }
-    const int wanted = std::min(widest + kCellPadding, kMaximumStartWidth);
-    if (wanted > c.width) {
-      c.width = wanted;
-      ResizeColumn(column, wanted);
-    }
+  int widest = 0;
+  for (int row = 0; row < rows; ++row) {
+    widest = std::max(widest, metrics.horizontalAdvance(CellText(row, column)));
+  }
+  const int wanted = std::min(widest + kCellPadding, kMaximumStartWidth);
+  if (wanted > c.width) {
+    c.width = wanted;
+    ResizeColumn(column, wanted);
   }
 }
 
@@ -384,7 +387,7 @@ void DataGrid::SetDefaultColumnWidth(int column, int width) {
   if (ColumnVisible(column)) {
     ResizeColumn(column, c.width);
   }
-  FitColumnsToValues();
+  FitColumnToValues(column);
 }
 
 bool DataGrid::ColumnVisible(int column) const {

@@ -144,6 +144,7 @@ class DataGrid : public QWidget {
   int StartWidth(const data::Field& field, const QString& title) const;
   // Widens the columns nobody has sized to their widest value among the first rows shown.
   void FitColumnsToValues();
+  void FitColumnToValues(int column);
 
   QPointer<QAbstractItemModel> source_;
   GridProxyModel* proxy_;
