@@ -251,9 +251,11 @@ BEGIN
                             JOIN INC_DELIVERY D ON D.ID = B.DOC_ID
                            WHERE B.TOVAR_ID = :TOVAR_ID AND B.DELETED = 0 AND D.DELETED = 0 AND D.COMMITED = 1
                              AND D.EXT_CAGENT = :PROV_ID ORDER BY D.DOC_DATE DESC, B.ID DESC), LAST_DATE);
-    TOVAR_AMOUNT = COALESCE((SELECT SUM(A.TOVAR_AMOUNT) FROM M_TOVAR_AGG A JOIN C_AGGRTOVAR C ON C.TOVAR_CODE = A.TOVAR_CODE
-                              WHERE C.TOVAR_ID = :TOVAR_ID
-                                AND (COALESCE(:STORAGE_ID, 0) = 0 OR A.STORAGE_ID = :STORAGE_ID)), 0);
+    /* code by code: the stock joined to the codes sums up every code of the shop first */
+    TOVAR_AMOUNT = COALESCE((SELECT SUM((SELECT SUM(A.TOVAR_AMOUNT) FROM M_TOVAR_AGG_SLOT A
+                                          WHERE A.TOVAR_CODE = C.TOVAR_CODE
+                                            AND (COALESCE(:STORAGE_ID, 0) = 0 OR A.STORAGE_ID = :STORAGE_ID)))
+                               FROM C_AGGRTOVAR C WHERE C.TOVAR_ID = :TOVAR_ID), 0);
     SUMM_INC = ROUND(TOVAR_AMOUNT * COALESCE(TOVAR_INC, 0), 2);
     SUMM_SLL = ROUND(TOVAR_AMOUNT * COALESCE(TOVAR_SLL, 0), 2);
     SOLD_W1 = COALESCE((SELECT SUM(DIR * AMOUNT) FROM SALES_MOVES(DATEADD(-7 DAY TO :DAY_FROM),

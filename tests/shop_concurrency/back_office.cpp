@@ -98,11 +98,12 @@ void TBackOffice::Count() {
   }
   const int id = static_cast<int>(head.FieldByName("ID").AsInteger());
   for (const int goods : goods_) {
-    // What the count window shows of the stock as the goods are counted.
+    // What the count window shows of the stock as the goods are counted, code by code: the stock view
+    // joined to the codes sums up every code of the shop first.
     const fb::Value stock = common::QueryBound(
         read_,
-        "select coalesce(sum(a.tovar_amount), 0) from m_tovar_agg a join c_aggrtovar c on c.tovar_code = "
-        "a.tovar_code where c.tovar_id = :ID and a.storage_id = :S",
+        "select coalesce(sum((select sum(a.tovar_amount) from m_tovar_agg_slot a where a.tovar_code = "
+        "c.tovar_code and a.storage_id = :S)), 0) from c_aggrtovar c where c.tovar_id = :ID",
         {{"ID", goods}, {"S", storage_}});
     try {
       body.Append();

@@ -99,12 +99,13 @@ void TfrmDIDelivery::BuildOwnButtons() {
     }
     const int retired = std::exchange(del_tovar_id_, -1);
     // Only while no live line and no stock refers to the goods: a failed delete keeps the card, and
-    // so does stock that was taken in without a movement.
+    // so does stock that was taken in without a movement. The stock is asked of each code of the card:
+    // joined to the codes, the stock view sums up every code of the shop.
     Execute(
         "update r_tovar set ttype = 3 where id = :ID and not exists (select 1 from m_tovar where "
         "tovar_id = :ID) and not exists (select 1 from inc_deliverybody where tovar_id = :ID and "
-        "deleted = 0) and not exists (select 1 from m_tovar_agg a join c_aggrtovar c on c.tovar_code = "
-        "a.tovar_code where c.tovar_id = :ID and a.tovar_amount <> 0)",
+        "deleted = 0) and not exists (select 1 from c_aggrtovar c where c.tovar_id = :ID and exists "
+        "(select 1 from m_tovar_agg a where a.tovar_code = c.tovar_code and a.tovar_amount <> 0))",
         [retired](fb::Statement& update) { update.SetParam("ID", retired); });
   });
 }

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "common/core/sql/bound_sql.h"
 #include "common/core/shop/goods_store.h"
+#include "common/core/sql/bound_sql.h"
 #include "net/http_request.h"
 
 namespace warehouse {
@@ -15,13 +15,15 @@ using common::ExecuteBound;
 using common::QueryBound;
 using common::RunBound;
 
-// The columns of the queue and the joins they need, written once for the list and its refresh.
+// The columns of the queue and the joins they need, written once for the list and its refresh. The
+// stock is summed code by code: the codes in a condition on the stock view sum up every code of the shop.
 #define SHOP_QUEUE_COLUMNS                                                                              \
   "select q.TOVAR_ID, q.TOVAR_CODE, t.NAME, t.SEC_NAME, "                                               \
   "(select first 1 a.SLL_PRICE from C_AGGRTOVAR a where a.TOVAR_CODE = q.TOVAR_CODE order by a.ID) as " \
   "SLL_PRICE, "                                                                                         \
-  "(select coalesce(sum(g.TOVAR_AMOUNT), 0) from M_TOVAR_AGG g where g.TOVAR_CODE in "                  \
-  "(select a.TOVAR_CODE from C_AGGRTOVAR a where a.TOVAR_ID = q.TOVAR_ID)) as AMOUNT, q.PROCESSED "     \
+  "(select coalesce(sum((select sum(g.TOVAR_AMOUNT) from M_TOVAR_AGG_SLOT g where g.TOVAR_CODE = "      \
+  "d.TOVAR_CODE)), 0) from (select distinct a.TOVAR_CODE from C_AGGRTOVAR a where a.TOVAR_ID = "        \
+  "q.TOVAR_ID) d) as AMOUNT, q.PROCESSED "                                                              \
   "from S_EXPORTECOMMERCE q left join R_TOVAR t on t.ID = q.TOVAR_ID "
 
 int NumberOf(const std::string& text) {

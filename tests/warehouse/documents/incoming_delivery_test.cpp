@@ -24,6 +24,7 @@
 #include "gui/app/mdi_area.h"
 #include "gui/app/status_bar.h"
 #include "gui/grid/data_grid.h"
+#include "page_fetches.h"
 #include "program_window_test.h"
 #include "warehouse/books/goods_info_dialogs.h"
 #include "warehouse/books/group_mapping_dialog.h"
@@ -552,6 +553,32 @@ TEST_F(IncomingDeliveryTest, DeletingTheOnlyLineOfANewGoodsCardRetiresTheCard) {
       Value("select list(id || ':' || ttype) from (select id, ttype from r_tovar where id in (1, 10, 900) "
             "order by id)"),
       "1:1,10:1,900:3");
+}
+
+// The card's own codes are asked for their stock: deleting its line reads as much on a shop of many
+// stocked codes as on the demo's few.
+TEST_F(IncomingDeliveryTest, RetiringACardReadsOnlyTheStockOfItsOwnCodes) {
+  Execute("insert into r_tovar (id, name) values (900, 'Новий товар')");
+  Execute("insert into c_aggrtovar (id, tovar_id, tovar_code) values (900, 900, '2000000009003')");
+  Execute("insert into r_tovar (id, name) values (901, 'Ще один новий товар')");
+  Execute("insert into c_aggrtovar (id, tovar_id, tovar_code) values (901, 901, '2000000009010')");
+  TfrmDIDelivery* window = OpenDelivery();
+  const auto deleting = [&](const char* code) {
+    window->ScanBarcode(QString::fromLatin1(code));
+    return testsupport::PageFetchesOf(main_->fdbMain(), [&] { window->fdsContents().Delete(); });
+  };
+  const std::int64_t few = deleting("2000000009003");
+  Execute(
+      "execute block as declare i integer = 0; begin while (i < 3000) do begin insert into m_tovar_agg_slot "
+      "(tovar_code, storage_id, slot, tovar_amount) values ('29' || lpad(:i, 11, '0'), 1, 0, 1); i = i + 1; "
+      "end end");
+  const std::int64_t many = deleting("2000000009010");
+  EXPECT_LE(many, few + 300) << "page fetches of the deletion beside the demo's stock: " << few
+                             << ", beside 3,000 more stocked codes: " << many;
+  EXPECT_EQ(
+      Value("select list(id || ':' || ttype) from (select id, ttype from r_tovar where id in (900, 901) "
+            "order by id)"),
+      "900:3,901:3");
 }
 
 TEST_F(IncomingDeliveryTest, PreviousCodesComeFromEarlierDeliveriesOrTheLine) {

@@ -12,6 +12,8 @@
 #include "gui/grid/grid_proxy.h"
 #include "gui/grid/grid_view.h"
 #include "magento_fake.h"
+#include "page_fetches.h"
+#include "warehouse/shop/online_shop.h"
 #include "warehouse/shop/online_shop_window.h"
 
 namespace warehouse {
@@ -122,6 +124,35 @@ TEST_F(OnlineShopWindowTest, GoodsAreExportedAndTheShopsIdsKeptForTheNextExport)
   window_->btnDoExportClick();
   EXPECT_EQ(Products().size(), 3u);
   EXPECT_EQ(Rows("select count(*) from cr_tovar_tags where tag_id = 50"), std::vector<std::string>{"3"});
+}
+
+// Each queued goods item's stock is summed over its own codes: the queue reads as much on a shop of
+// many stocked codes as on the demo's few.
+TEST_F(OnlineShopWindowTest, TheQueueReadsOnlyTheStockOfItsGoodsCodes) {
+  Queue(1);
+  Queue(3);
+  const auto reading = [&] {
+    std::vector<std::string> amounts;
+    const std::int64_t fetches = testsupport::PageFetchesOf(main_->fdbMain(), [&] {
+      fb::Transaction read(main_->fdbMain(), fb::TransactionParams::ReadCommitted());
+      fb::Statement queue(read, kExportQueueSelect);
+      queue.Execute();
+      while (queue.Fetch()) {
+        amounts.push_back(queue.Get(queue.ColumnIndex("AMOUNT")).AsString());
+      }
+    });
+    return std::pair(fetches, amounts);
+  };
+  const auto [few, amounts] = reading();
+  Execute(
+      "execute block as declare i integer = 0; begin while (i < 3000) do begin insert into m_tovar_agg_slot "
+      "(tovar_code, storage_id, slot, tovar_amount) values ('29' || lpad(:i, 11, '0'), 1, 0, 1); i = i + 1; "
+      "end end");
+  const auto [many, amounts_then] = reading();
+  EXPECT_LE(many, few + 300) << "page fetches of the queue beside the demo's stock: " << few
+                             << ", beside 3,000 more stocked codes: " << many;
+  EXPECT_EQ(amounts_then, amounts);
+  EXPECT_EQ(amounts.size(), 2u);
 }
 
 TEST_F(OnlineShopWindowTest, AFailedProductIsLoggedAndAnAbortLeavesTheRestChosen) {
