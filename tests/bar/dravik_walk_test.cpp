@@ -3,8 +3,10 @@
 // no small untruths: the move offers another check than the dishes' own, and the day's figures are in
 // the desk's number format.
 #include <QGroupBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -151,6 +153,50 @@ TEST_F(DravikShiftTest, ACashMovementOfNoPositiveSumIsRefusedAndNothingWritten) 
     EXPECT_TRUE(stayed) << sum;
   }
   EXPECT_EQ(Number("select count(*) from m_money"), rows);
+}
+
+}  // namespace
+}  // namespace bar
+
+namespace bar {
+namespace {
+
+// Taps on the calculator's keys, then on "Застосувати", once it is up (it opens inside the tap that
+// brought it).
+void TapOnCalculator(TdlgCalc& calculator, const QString& keys) {
+  QTimer::singleShot(0, &calculator, [&calculator, keys] {
+    ASSERT_TRUE(calculator.isVisible());
+    for (const QChar key : keys) {
+      for (QPushButton* button : calculator.findChildren<QPushButton*>()) {
+        if (button->text() == QString(key)) {
+          QTest::mouseClick(button, Qt::LeftButton);
+        }
+      }
+    }
+    QTest::mouseClick(calculator.btnOK(), Qt::LeftButton);
+  });
+}
+
+TEST_F(TouchRulesTest, TheCheckoutIsPaidAndDiscountedByTapsOnTheCalculator) {
+  const int check = NewCheckWithBorscht(oksana_);  // 120,00
+  TdlgCalc& calculator = *dialogs_->dlgCalc;
+  Answer<TdlgMakeDiscount>([&](TdlgMakeDiscount& dialog) {
+    TapOnCalculator(calculator, QStringLiteral("20"));
+    QTest::mouseClick(dialog.edtDiscountManual(), Qt::LeftButton);
+    EXPECT_EQ(dialog.edtDiscountManual()->text(), QStringLiteral("20"));
+    LogIn(dialog, "oksana", "kasa-2024");
+  });
+  touch_->MakeDiscount();
+  EXPECT_EQ(Number("select sll_summ from cbr_order_head where id = " + std::to_string(check)), 100);
+  Answer<TdlgCloseOrder>([&](TdlgCloseOrder& dialog) {
+    TapOnCalculator(calculator, QStringLiteral("150"));
+    QTest::mouseClick(dialog.edtPayedSumm(), Qt::LeftButton);
+    EXPECT_EQ(dialog.PayedSumm(), base::Currency(150));
+    EXPECT_EQ(dialog.edtRestSumm()->text(), QStringLiteral("50"));
+    LogIn(dialog, "oksana", "kasa-2024");
+  });
+  touch_->CloseOrRollbackCheck();
+  EXPECT_EQ(State(check), 5);
 }
 
 }  // namespace
