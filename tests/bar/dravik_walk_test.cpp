@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/numbers/format.h"
+#include "base/numbers/format_float.h"
 #include "common/ui/windows/option_choice_dialog.h"
 #include "touch_shift_fixture.h"
 
@@ -197,6 +199,70 @@ TEST_F(TouchRulesTest, TheCheckoutIsPaidAndDiscountedByTapsOnTheCalculator) {
   });
   touch_->CloseOrRollbackCheck();
   EXPECT_EQ(State(check), 5);
+}
+
+}  // namespace
+}  // namespace bar
+
+namespace bar {
+namespace {
+
+// The drawer holds what the hand-over proposes: no cash-out takes more, so the hand-over never proposes
+// less than nothing; a negative amount typed into it is refused too.
+TEST_F(DravikShiftTest, NoCashOutTakesMoreThanTheDrawerAndNoHandOverIsNegative) {
+  Configure([](const common::TSettingsNode&) {});
+  main_->Login();
+  const auto proposed = [this] {
+    base::Currency drawer;
+    Answer<common::TdlgPassCash>([&drawer](common::TdlgPassCash& dialog) {
+      drawer = dialog.TodaySumm();
+      dialog.reject();
+    });
+    main_->PassCash();
+    return drawer;
+  };
+  const base::Currency drawer = proposed();
+  ASSERT_GT(drawer, base::Currency(100)) << base::CurrToStr(drawer);
+  const std::string rows = "select count(*) from m_money where cachedesk = 3";
+  const double before = Number(rows);
+  const auto cash_out = [this](base::Currency sum) {
+    bool stayed = false;
+    Answer<common::TdlgTakeMoney>([&](common::TdlgTakeMoney& dialog) {
+      dialog.rbnCashOut()->setChecked(true);
+      dialog.edtSumm()->setText(QString::fromStdString(base::FormatCurr("0.00", sum)));
+      dialog.edeReason()->setText(QStringLiteral("Інкасація"));
+      dialog.edtUser()->setText(QStringLiteral("oksana"));
+      dialog.edtPassword()->setText(QStringLiteral("kasa-2024"));
+      prompter_->Queue(gui::Answer::kOk);
+      QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+      stayed = dialog.isVisible();
+      if (stayed) {
+        dialog.reject();
+      }
+    });
+    main_->TakeMoney();
+    return !stayed;
+  };
+  EXPECT_FALSE(cash_out(drawer + base::Currency::FromRaw(100)));
+  EXPECT_EQ(prompter_->asked().back().question.text.toStdString(),
+            base::Format("Ви намагаєтесь вилучити %m в той час як у касі є %m",
+                         drawer + base::Currency::FromRaw(100), drawer));
+  EXPECT_EQ(Number(rows), before) << "nothing written";
+  EXPECT_TRUE(cash_out(drawer));
+  EXPECT_EQ(proposed(), base::Currency());
+
+  const double handovers = Number("select count(*) from s_cash");
+  Answer<common::TdlgPassCash>([&](common::TdlgPassCash& dialog) {
+    dialog.edtCash()->setText(QStringLiteral("-3380,00"));
+    dialog.edtLogin()->setText(QStringLiteral("oksana"));
+    dialog.edtPassword()->setText(QStringLiteral("kasa-2024"));
+    prompter_->Queue(gui::Answer::kOk);
+    dialog.btnOK()->click();
+  });
+  main_->PassCash();
+  EXPECT_EQ(prompter_->asked().back().question.text.toStdString(),
+            "Здано за день не може бути менше нуля: -3380,00.");
+  EXPECT_EQ(Number("select count(*) from s_cash"), handovers);
 }
 
 }  // namespace

@@ -138,18 +138,25 @@ void TdlgPassCash::FormShow() {
   }
 }
 
-void TdlgPassCash::Propose() {
+THandoverProposal TdlgPassCash::Proposal() const {
   TMainHost* main = &MainHost();
   const TAppSettings* settings = main->CurrentSettings();
-  const TSettingsNode node =
-      settings != nullptr ? settings->BehaviourNode().Node("passcash") : TSettingsNode();
-  THandoverOptions options = Options(node);
+  THandoverOptions options =
+      Options(settings != nullptr ? settings->BehaviourNode().Node("passcash") : TSettingsNode());
   options.fiscal_minutes_ahead = fiscal_ahead_ ? fiscal_ahead_() : 0;
   THandoverProposal proposal =
       ProposeHandover(main->fdbMain(), main->StorageID(), main->CachedeskID(), options, base::Now());
   if (other_takings_) {
     proposal.total += other_takings_();
   }
+  return proposal;
+}
+
+void TdlgPassCash::Propose() {
+  const TAppSettings* settings = MainHost().CurrentSettings();
+  const TSettingsNode node =
+      settings != nullptr ? settings->BehaviourNode().Node("passcash") : TSettingsNode();
+  const THandoverProposal proposal = Proposal();
   const QString total = QString::fromStdString(base::CurrToStr(proposal.total));
   if (node.GetBool("passallcash", false)) {
     edt_rest_->setText(total);
@@ -189,17 +196,20 @@ void TdlgPassCash::btnOKClick() {
 }
 
 bool TdlgPassCash::AmountsRefused() {
-  // An amount that is no number would be written as 0, a rest below 0 as money the drawer lacks.
-  for (const QLineEdit* edit : {edt_cash_, edt_rest_}) {
+  // An amount that is no number would be written as 0, one below 0 as money the drawer lacks.
+  for (const auto& [edit, label] :
+       {std::pair{edt_cash_, "Здано за день"}, std::pair{edt_rest_, "Залишено в касі"}}) {
     const std::optional<Currency> amount = TryParseHandoverAmount(edit->text().toStdString());
     if (!amount) {
       gui::CurrentPrompter().ShowError(QLatin1Char('\'') + edit->text() +
                                        QStringLiteral("' не є правильною цифрою."));
       return true;
     }
-    if (edit == edt_rest_ && *amount < Currency()) {
-      gui::CurrentPrompter().ShowError(QStringLiteral("Залишено в касі не може бути менше нуля: ") +
-                                       MoneyText(*amount) + QStringLiteral("."));
+    if (*amount < Currency()) {
+      gui::CurrentPrompter().ShowError(QString::fromUtf8(label) +
+                                       QStringLiteral(" не може бути менше нуля: ") + MoneyText(*amount) +
+                                       QStringLiteral("."));
+      edit->setFocus();
       return true;
     }
   }
