@@ -7,12 +7,15 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <map>
 
 #include <gtest/gtest.h>
 
 #include "base/numbers/format_float.h"
+#include "base/time/date_serial.h"
 #include "cashdesk/clients/birthday_dialog.h"
 #include "cashdesk/clients/checks_history_dialog.h"
+#include "cashdesk/reports/cash_report.h"
 #include "cashdesk/reports/cash_report_dialog.h"
 #include "cashdesk/sale/check_viewer_dialog.h"
 #include "cashdesk/sale/code_choice_dialog.h"
@@ -221,6 +224,13 @@ TEST_F(HandoverTest, TheDaysFiscalServiceCashCountsWithTheMoneyDocuments) {
     dialog_->hide();
     EXPECT_EQ(base::FormatCurr("0.00", dialog_->TodaySumm()), included ? "5784,95" : "584,95");
   }
+  // The day's cash report counts them as the hand-over does.
+  std::map<std::string, std::string> summary;
+  for (const auto& [text, value] : ReadCashReport(db_, 1, 1, base::Now()).summary) {
+    summary[text] = base::FormatCurr("0.00", value);
+  }
+  EXPECT_EQ(summary["Внесено в касу"], "5300,00");
+  EXPECT_EQ(summary["Видано з каси"], "100,00");
 }
 
 TEST_F(HandoverTest, AHandOverStopsNewFiscalShiftsToday) {
