@@ -156,9 +156,9 @@ class TRROFiscal {
 std::string ShiftInfoText(const kelvarn::TPRROStatus& status,
                           std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
-// The cash a shift of the register holds by its confirmed documents: cash sales (the cash part of
-// mixed ones), less cash returns, plus service cash in, less service cash out, and, when asked, less
-// stornos.
+// The cash a shift of the register holds by its confirmed documents: cash sales, less cash returns
+// (the cash part of either when paid two ways), plus service cash in, less service cash out, and, when
+// asked, less stornos.
 base::Currency ShiftCashBalance(TFiscalDb& db, int shift_id, int rro_id, bool with_storno);
 // The register's shift before that one, 0 when there is none.
 int PreviousShiftID(TFiscalDb& db, int shift_id, int rro_id);

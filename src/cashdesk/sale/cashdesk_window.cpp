@@ -302,6 +302,14 @@ void TfrmCashdesk::keyReleaseEvent(QKeyEvent* event) {
 // --- the check list --------------------------------------------------------------------------
 
 void TfrmCashdesk::CreateNewCheck() {
+  // Refused before anything of the sale is booked: closed, its cash and stock would count for a check
+  // that no fiscal shift can take.
+  if (devices_.NoShiftAfterHandover()) {
+    Refuse(
+        QStringLiteral("Не можна відкривати фіскальну зміну після того як ви здали касу.\r\n"
+                       "Продавати на цій касі можна буде наступного дня, коли відкриється нова "
+                       "фіскальна зміна."));
+  }
   std::optional<TLogin> login;
   if (behaviour_.strict_new_check) {
     login = services_.Login();

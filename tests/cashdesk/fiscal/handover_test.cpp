@@ -133,6 +133,18 @@ TEST_F(HandoverTest, RefusalsLeaveNothingWritten) {
             QStringLiteral("Неправильно введені ім'я користувача або пароль доступу."));
   EXPECT_EQ(dialog_->UserRights(), -1);
   EXPECT_EQ(Value("select count(*) from s_cash"), "0");
+
+  // A check of the day still without its fiscal number: handed over only when the cashier says so.
+  const QString notice =
+      QStringLiteral("Чеки без фіскального номера: №1 (100,00). Фіскалізуйте їх перед здачею каси.");
+  dialog_->SetNotice([notice] { return notice; });
+  for (const gui::Answer answer : {gui::Answer::kNo, gui::Answer::kYes}) {
+    prompter_->Queue(answer);
+    HandOver("oksana", "kasa-2024");
+    EXPECT_TRUE(prompter_->asked().back().question.text.startsWith(notice + QStringLiteral("\r\n")))
+        << prompter_->asked().back().question.text.toStdString();
+    EXPECT_EQ(Value("select count(*) from s_cash"), answer == gui::Answer::kYes ? "1" : "0");
+  }
 }
 
 // The amounts take only the keys of an amount not below 0; an amount that is no number, or a rest

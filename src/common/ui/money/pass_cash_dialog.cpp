@@ -226,6 +226,18 @@ bool TdlgPassCash::Hand(const THandoverLogin& login) {
     gui::CurrentPrompter().ShowError(QStringLiteral("Не можна здавати касу поки у вас є незакриті чеки"));
     return false;
   }
+  // The warning shown above the amounts (checks still waiting for their fiscal number) is asked at OK
+  // too: seen or not, nothing is handed over past it unasked.
+  if (const QString notice = notice_ ? notice_() : QString(); !notice.isEmpty()) {
+    gui::Question question;
+    question.kind = gui::MessageKind::kWarning;
+    question.buttons = gui::Buttons::kYesNo;
+    question.text = notice + QStringLiteral("\r\nЗдати касу все одно?");
+    question.default_answer = gui::Answer::kNo;
+    if (gui::CurrentPrompter().Ask(question) != gui::Answer::kYes) {
+      return false;
+    }
+  }
   if (ReportDate() == QDate::currentDate() && HandoverHourDeviation(main->fdbMain()) != 0) {
     gui::Question question;
     question.kind = gui::MessageKind::kWarning;
