@@ -139,10 +139,9 @@ TEST_F(ShopTest, WrittenPasswordsAreHashedAndStoredFormsKept) {
 // A new or changed password takes the raised iteration count of a new shop; a hash stored with the
 // old count of 200 still checks.
 TEST_F(ShopTest, NewPasswordsTakeTheRaisedCountAndOldHashesStillCheck) {
-  Execute("delete from s_settings where key_name = 'PASSWORD_HASH_ITERATIONS'");  // the demo's own
   Execute("update r_workers set pass = 'новий пароль' where login = 'petro'");
   EXPECT_EQ(Count("select count(*) from r_worker_secrets where worker_id = 3 and pass_hash starting with "
-                  "'pbkdf2-sha256$1000$'"),
+                  "'pbkdf2-sha256$1500$'"),
             1);
   // Made outside the database, as an older version stored it.
   Execute(

@@ -29,7 +29,7 @@ class StockDocTest : public common::ProgramWindowTest {
  protected:
   void SetUp() override {
     ProgramWindowTest::SetUp();
-    main_->SetUser(3, 2);
+    LogIn("petro", "sklad-2024");
   }
   void Run(const std::string& sql) {
     fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());

@@ -4,6 +4,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/app/mdi_area.h"
+#include "gui/app/status_bar.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "pdf_text.h"
@@ -168,6 +170,22 @@ TEST_F(ReportsTest, EveryReportShowsTheSumsOfItsColumnsInTheFooter) {
     delete window;
   }
   EXPECT_GT(checked, 40);
+}
+
+// A report opens its rows before it is the active window: its wait names it, not the window before it.
+TEST_F(ReportsTest, StockNowWaitNamesItselfWhileItOpens) {
+  Open(new TfrmRpRestTovar);
+  QString shown;
+  QEventLoop loop;
+  QTimer::singleShot(0, [&] {
+    // Back at its events the sign goes: read it before.
+    auto* window = new TfrmRpRestsNow;
+    shown = main_->StatusBar()->PanelText(gui::StatusBar::kMessagePanel);
+    Open(window);
+    loop.quit();
+  });
+  loop.exec();
+  EXPECT_EQ(shown.toStdString(), "Зачекайте, будь ласка: Залишки товару на даний момент…");
 }
 
 // A move between the storages is stock in and out of each storage but no movement of the shop; the
