@@ -91,6 +91,23 @@ TEST_F(SaleCheckTest, ADemoCardScannedOnAnEmptyCheckAttachesItsBuyerAndTheNextSc
   }
 }
 
+// A client's check voided, the next check is nobody's: neither the window's message line nor its buyer
+// name keeps the client.
+TEST_F(SaleCheckTest, TheNextCheckAfterAVoidedClientsCheckShowsNoClient) {
+  window_->CreateNewCheck();
+  Scan(Internal("07", 99000198));
+  const QString name = window_->ClientName();
+  ASSERT_FALSE(name.isEmpty());
+  ASSERT_TRUE(window_->BottomPanel().lblRestNow()->text().contains(name));
+  window_->DeleteCheck();
+  ASSERT_EQ(Row("select deleted from out_check where id = " + std::to_string(window_->CheckID())), "1");
+  window_->CreateNewCheck();
+  EXPECT_NE(window_->ClientID(), 19);
+  EXPECT_TRUE(window_->ClientName().isEmpty()) << window_->ClientName().toStdString();
+  EXPECT_FALSE(window_->BottomPanel().lblRestNow()->text().contains(name))
+      << window_->BottomPanel().lblRestNow()->text().toStdString();
+}
+
 // A desk without a fiscal register takes goods back and sells others in one check (an exchange).
 TEST_F(SaleCheckTest, ADeskWithoutARegisterSellsAnExchangeInOneCheck) {
   ASSERT_FALSE(main_->Kelvarn().Enabled && main_->Kelvarn().RROEnabled);

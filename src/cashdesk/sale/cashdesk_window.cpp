@@ -337,6 +337,7 @@ void TfrmCashdesk::HeadsScrolled() {
     shown_check_ = CheckID();
     lines_.ForgetSerial();
     pnl_bottom_->ForgetTypedPayed();
+    buyer_.CheckShown();
   }
   ShowSummary();
   UpdateFiscalReceiptParams();
