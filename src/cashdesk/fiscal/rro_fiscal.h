@@ -82,6 +82,9 @@ class TRROFiscal {
   // btnPrintFiscalCheckClick without its question and its receipt: the refusals, then a sale or a
   // return by the sign of the lines. Gives the check's fiscal number; raises EFiscalRefusal.
   std::string FiscaliseCheck(int check_id);
+  // The check FiscaliseCheck ended with took its number from the service's own record: its answer
+  // had been lost.
+  bool NumberRecovered() const { return number_recovered_; }
   // The refusals that come before the cashier is asked: an open check, a workplace without a
   // register, an earlier shift left for manual analysis.
   void CheckFiscalisable(int check_id);
@@ -149,6 +152,7 @@ class TRROFiscal {
   int rro_id_;
   TFiscalServices services_;
   std::string register_number_;
+  bool number_recovered_ = false;
 };
 
 // "Зміну відкрито о hh:nn; касир ..." while a confirmed shift is active (its start is Kyiv time,

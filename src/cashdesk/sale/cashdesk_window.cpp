@@ -338,6 +338,7 @@ void TfrmCashdesk::HeadsScrolled() {
     lines_.ForgetSerial();
     pnl_bottom_->ForgetTypedPayed();
     buyer_.CheckShown();
+    ShowFiscalWait();
   }
   ShowSummary();
   UpdateFiscalReceiptParams();

@@ -124,6 +124,8 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   void CancelRROCheck(int check_id);
   void UpdateFiscalReceiptParams();
   void RefreshShiftInfo();
+  // A current check that waits for its fiscal number says so on the message line.
+  void ShowFiscalWait();
 
   // The parts, for the parts and the program.
   TCheckBottomPanel& BottomPanel() const { return *pnl_bottom_; }
