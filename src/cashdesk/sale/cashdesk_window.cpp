@@ -16,11 +16,16 @@
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
+#include "gui/widgets/absorbing_splitter.h"
 #include "gui/widgets/align_container.h"
 #include "kelvarn/kelvarn_settings.h"
 
 namespace cashdesk {
 namespace {
+
+constexpr int kFavouritesPane = 2;
+// The lines' height until the layout stores one (the default configuration's).
+constexpr int kDefaultLinesHeight = 400;
 
 // Line kinds offered in the PTYPE column.
 const QStringList kLineKindKeys = {"1", "2", "3", "4", "5", "6"};
@@ -86,7 +91,9 @@ void TfrmCashdesk::BuildControls() {
   });
   spl_vertical_->addWidget(edbHeaders());
 
-  spl_horisontal_ = new QSplitter(Qt::Vertical);
+  // The lines and the panel below them keep their heights, the favourites take what a window's size
+  // adds or takes away: the panel's buttons stay where they were.
+  spl_horisontal_ = new gui::AbsorbingSplitter(Qt::Vertical, kFavouritesPane);
   spl_horisontal_->setObjectName(QStringLiteral("splHorisontal"));
   edbContents()->SetCellStyler([this](int, int) { return CheckLineStyle(fdsHeaders()); });
   connect(edbContents(), &gui::DataGrid::EllipsisClicked, this, [this](int, int) { lines_.ChooseCode(); });
@@ -160,6 +167,7 @@ void TfrmCashdesk::InitChild() {
     pnl_bottom_->AddCloseCheckButton(behaviour_.close_button_user);
   }
   BuildFavourites();
+  KeepPaneHeights();
   buyer_.RemindBirthdays();
   devices_.Create();
   ListenToHeads();
@@ -200,10 +208,18 @@ void TfrmCashdesk::AttachCellHandlers() {
 
 void TfrmCashdesk::LoadSettings() {
   TfrmHeadLines::LoadSettings();
-  const int height = FormSettings().GetIntByPath("Aligns.Height", 0);
-  if (height > 0 && spl_horisontal_ != nullptr) {
-    spl_horisontal_->setSizes({height, std::max(spl_horisontal_->height() - height, 120)});
+  KeepPaneHeights();
+}
+
+void TfrmCashdesk::KeepPaneHeights() {
+  if (spl_horisontal_ == nullptr || pnl_favourites_ == nullptr) {
+    return;
   }
+  // Without a stored height the panes keep what they have, once they have any.
+  const QList<int> now = spl_horisontal_->sizes();
+  const int stored = FormSettings().GetIntByPath("Aligns.Height", 0);
+  const int lines = stored > 0 ? stored : (now[0] > 0 ? now[0] : kDefaultLinesHeight);
+  spl_horisontal_->SetPaneSizes({lines, now[1] > 0 ? now[1] : pnl_bottom_->sizeHint().height(), 0});
 }
 
 void TfrmCashdesk::SaveSettings() {

@@ -20,6 +20,9 @@
 #include "common/ui/mdi/head_lines_window.h"
 
 class QSplitter;
+namespace gui {
+class AbsorbingSplitter;
+}
 
 namespace cashdesk {
 
@@ -138,6 +141,8 @@ class TfrmCashdesk : public common::TfrmHeadLines {
  private:
   void BuildControls();
   void BuildFavourites();
+  // The lines at the layout's height and the panel below at its own; the favourites take the rest.
+  void KeepPaneHeights();
   void FillPickLists();
   void AttachCellHandlers();
 
@@ -154,7 +159,7 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   // What the sale reads of the goods at every line, prepared once.
   mutable fb::KeptStatements lookup_statements_;
   QSplitter* spl_vertical_ = nullptr;
-  QSplitter* spl_horisontal_ = nullptr;
+  gui::AbsorbingSplitter* spl_horisontal_ = nullptr;
   TCheckBottomPanel* pnl_bottom_ = nullptr;
   TFavouritesPanel* pnl_favourites_ = nullptr;
   // The check the window last showed: a scroll that lands on it again is no move.
