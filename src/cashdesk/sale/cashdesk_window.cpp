@@ -158,6 +158,7 @@ void TfrmCashdesk::InitChild() {
   ApplyFieldLabels();
   // Amounts without trailing zeros; money takes its kopecks with the models.
   fdsContents().FieldByName("AMOUNT").set_display_format("0.###");
+  fdsHeaders().FieldByName("DOC_TIME").set_display_format(kCheckTimeFormat);
   AttachModels();
   LoadSettings();
   FillPickLists();
