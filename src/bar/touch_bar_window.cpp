@@ -121,7 +121,9 @@ TfrmTouchBar::TfrmTouchBar(TTouchServices services, QWidget* parent)
     print_client_ = TdtmPrintClient(main->DataDir());
   }
   SetDefaultTitle(QStringLiteral("Замовлення"));
-  SetFieldLabels(kCheckLabels, kDishLabels);
+  // The grids start at the labels' widths, which keep the checks' and the dishes' columns within the
+  // panel; the generated configuration keeps them so.
+  SetFieldLabels(kCheckLabels, kDishLabels, TLabelDefaults::kFromTheGrids);
   fdsHeaders().SetSelectSql(kChecksSelect);
   fdsHeaders().SetRefreshSql(
       "select o.ID, o.CAGENT_ID, o.CLIENT_ID, o.WAITER_ID, o.WAITER_NAME, o.TABLE_ID, o.HALL_ID, "
@@ -261,6 +263,11 @@ void TfrmTouchBar::InitChild() {
   fdsHeaders().SetParam("SHOWCLOSED", 0);
   fdsHeaders().Open();
   ApplyFieldLabels();
+  for (const char* time : kOrderTimeFields) {
+    if (data::Field* field = fdsHeaders().FindField(time)) {
+      field->set_display_format(kOrderTimeFormat);
+    }
+  }
   AttachModels();
   EditableLineFields({"MULTICHECK"});
   fdsContents().FieldByName("MULTICHECK").on_set_text = [this](data::Field&, const std::string& text) {

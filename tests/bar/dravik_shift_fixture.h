@@ -43,6 +43,12 @@ class DravikShiftTest : public common::ProgramTest {
     setenv("TORNEL_SUBSTIP", "192.168.1.22", 1);
     // Without the demo company's touch screen and ticket files: each test sets what it needs.
     Exec("delete from s_blockyaml where block_type = 'app_dravik' and block_name = 'company'");
+    StartProgram();
+  }
+  // The program (again) on the shop's database, its dialogs answered by the handlers.
+  void StartProgram() {
+    dialogs_.reset();
+    main_.reset();
     main_ = std::make_unique<TfrmDravikMain>(Place());
     main_->FormCreate();
     dialogs_ = CreateDravikDialogs(*main_);

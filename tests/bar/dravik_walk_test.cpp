@@ -13,8 +13,10 @@
 
 #include "base/numbers/format.h"
 #include "base/numbers/format_float.h"
+#include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/option_choice_dialog.h"
 #include "touch_shift_fixture.h"
+#include "whole_texts.h"
 
 namespace bar {
 namespace {
@@ -263,6 +265,48 @@ TEST_F(DravikShiftTest, NoCashOutTakesMoreThanTheDrawerAndNoHandOverIsNegative) 
   EXPECT_EQ(prompter_->asked().back().question.text.toStdString(),
             "Здано за день не може бути менше нуля: -3380,00.");
   EXPECT_EQ(Number("select count(*) from s_cash"), handovers);
+}
+
+}  // namespace
+}  // namespace bar
+
+namespace bar {
+namespace {
+
+// The touch screen as a café starts it, on the configuration its genconfig run stored: the checks'
+// and the dishes' columns are read whole and lie within the panel, the tick that moves a dish too.
+TEST_F(DravikShiftTest, TheTouchScreensListsAreReadWholeOnTheGeneratedConfiguration) {
+  dialogs_.reset();
+  main_.reset();
+  {
+    TfrmDravikMain generator(Place({"genconfig"}));
+    std::unique_ptr<TDravikDialogs> dialogs;
+    ASSERT_EQ(common::StartMainWindow(generator, [&] { dialogs = CreateDravikDialogs(generator); }), 0);
+  }
+  // The generating run ended the program, which leaves the thread's event loops quitting at once until
+  // an application loop has run again: the modal dialogs of the program that follows need them.
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+  StartProgram();
+  main_->CurrentSettings()->BehaviourNode().SetValue("using_touch_interface", true);
+  main_->resize(1440, 900);
+  main_->show();
+  main_->Login();
+  TfrmTouchBar* touch = main_->TouchBar();
+  ASSERT_NE(touch, nullptr);
+  touch->SelectTable(kFreeTable, QStringLiteral("4"));
+  Answer<TdlgSelTovarTouch>([](TdlgSelTovarTouch& picker) {
+    picker.TovarButtonClick(kBorscht);
+    picker.accept();
+  });
+  touch->NewCheck();
+  touch->AddDish();
+  QCoreApplication::processEvents();
+  testsupport::ExpectWholeCaptions(*touch->edbHeaders(), 3);
+  testsupport::ExpectWholeCells(*touch->edbHeaders(), {"WAITER_NAME", "ORDER_NUMBER", "ORDER_TIME"});
+  testsupport::ExpectWholeCaptions(*touch->edbContents(), 5);
+  testsupport::ExpectWholeCells(*touch->edbContents(),
+                                {"TOVAR_NAME", "TOVAR_AMOUNT", "SLL_PRICE", "SLL_SUMM", "MULTICHECK"});
 }
 
 }  // namespace
