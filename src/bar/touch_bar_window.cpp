@@ -177,12 +177,14 @@ QWidget* TfrmTouchBar::BuildInfoPanel() {
     return style;
   });
   rows->addWidget(edbHeaders(), 1);
-  // Ticked dishes stand out: they are the ones "Перенести в інший чек" moves.
+  // Ticked dishes stand out, with their box ticked: they are the ones "Перенести в інший чек" moves.
   edbContents()->SetCellStyler([this](int row, int) {
     gui::CellStyle style;
     if (row >= 0 && row < fdsContents().RecordCount()) {
       const fb::Value id = fdsContents().ValueAt(row, fdsContents().FieldByName("ID").index());
-      if (!id.IsNull() && ticked_.count(static_cast<int>(id.AsInt64())) > 0) {
+      const bool ticked = !id.IsNull() && ticked_.count(static_cast<int>(id.AsInt64())) > 0;
+      style.checked = ticked;
+      if (ticked) {
         style.bold = true;
         style.background = QColor(255, 236, 150);
       }
@@ -276,6 +278,13 @@ void TfrmTouchBar::InitChild() {
     TickDish(line, text == "1" || text == "true" || ticked_.count(line) == 0);
     edbContents()->view()->viewport()->update();
   };
+  // The tick is a box; a tap on the cell ticks it (the window keeps the ticks, not the value).
+  if (const int tick = edbContents()->ColumnIndex(QStringLiteral("MULTICHECK")); tick >= 0) {
+    edbContents()->UpdateColumn(tick, [](gui::GridColumn& c) {
+      c.check_box = true;
+      c.read_only = true;
+    });
+  }
   ListenToHeads();
   LoadSettings();
   RefreshTableCaptions();

@@ -179,9 +179,14 @@ void TfrmRepair::InitChild() {
 
 void TfrmRepair::LoadSettings() {
   TfrmHeadLines::LoadSettings();
-  // A goods code cut is no code: its column holds thirteen digits at the grid's font.
+  // A goods code or a time cut says nothing: their columns hold them whole at the grid's font.
   if (const int code = edbContents()->ColumnIndex(QStringLiteral("TOVAR_CODE")); code >= 0) {
     edbContents()->FitColumnTo(code, QStringLiteral("0000000000000"));
+  }
+  for (const char* time : kRepairTimeFields) {
+    if (const int column = edbHeaders()->ColumnIndex(QString::fromLatin1(time)); column >= 0) {
+      edbHeaders()->FitColumnTo(column, QStringLiteral("00.00.00 00:00"));
+    }
   }
 }
 

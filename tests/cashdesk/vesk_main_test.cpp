@@ -153,7 +153,8 @@ TEST_F(VeskMainTest, CaptionsAreWholeOnTheGeneratedConfiguration) {
   sale->BottomPanel().edtPayed()->setText(QStringLiteral("38,50"));
   sale->CommitCheck();
   QCoreApplication::processEvents();
-  ExpectWholeCells(*sale->edbHeaders(), {"NUMBER", "DOC_TIME"});
+  ExpectWholeCaptions(*sale->edbHeaders(), 4);
+  ExpectWholeCells(*sale->edbHeaders(), {"NUMBER", "DOC_TIME", "SLL_SUMM"});
   const int time_column = sale->edbHeaders()->ColumnIndex(QStringLiteral("DOC_TIME"));
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d$"))
                   .match(sale->edbHeaders()->CellText(sale->edbHeaders()->RowCount() - 1, time_column))

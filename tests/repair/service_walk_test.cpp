@@ -100,7 +100,7 @@ TEST_F(ServiceTest, TheRepairListIsReadWholeOnTheGeneratedConfiguration) {
   QCoreApplication::processEvents();
   const gui::DataGrid& list = *repair->edbHeaders();
   testsupport::ExpectWholeCaptions(list, 3);
-  testsupport::ExpectWholeCells(list, {"INC_REPAIR_TIME", "REPAIR_NUMBER"});
+  testsupport::ExpectWholeCells(list, {"INC_REPAIR_TIME", "REPAIR_NUMBER", "REPAIR_BEFORE"});
   const QString accepted =
       list.CellText(list.CurrentShownRow(), list.ColumnIndex(QStringLiteral("INC_REPAIR_TIME")));
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d$"))

@@ -115,8 +115,8 @@ void TfrmCashdesk::BuildControls() {
   spl_vertical_->addWidget(spl_horisontal_);
   spl_vertical_->setStretchFactor(0, 1);
   spl_vertical_->setStretchFactor(1, 3);
-  // Wide enough for the number, time, sum and payment form of each check.
-  spl_vertical_->setSizes({380, 1000});
+  // Wide enough for the buyer, number, time and sum of each check.
+  spl_vertical_->setSizes({430, 1000});
   MainPanel()->AddChild(spl_vertical_, gui::Align::kClient);
 }
 

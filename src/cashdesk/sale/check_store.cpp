@@ -32,7 +32,7 @@ constexpr common::TFieldLabel kHeadLabels[] = {
     {"EXT_CALIAS", "Покупець", true, 100},
     {"NUMBER", "Номер", true, 70},
     {"DOC_DATE", "Дата", false},
-    {"DOC_TIME", "Час", true, 75},
+    {"DOC_TIME", "Час", true, 60},
     {"AMOUNT", "Кількість", false},
     {"INC_SUMM", "Прихідна сума", false},
     {"OUT_SUMM", "Відпускна сума", false},
