@@ -92,6 +92,10 @@ const char* const kHistory[] = {
     "insert into s_log (log_message) values ('Працівник видалив документ')",
     "insert into r_workers (name, rights, login, pass) values ('Аналітик', 5, 'analyst', 'analiz-2024')",
     "insert into r_workers (name, rights, login, pass) values ('Менеджер', 6, 'manager', 'menedzh-2024')",
+    "insert into int_off (id, int_contragent, storage) values (9200, 1, 1)",
+    "insert into int_offbody (off_id, tovar_id, amount) values (9200, 11, 1)",
+    "insert into int_off (id, int_contragent, storage) values (9201, 1, 1)",
+    "update int_off set deleted = 1 where id = 9201",
 };
 
 // The workers book's save of a demo worker with one thing changed.
@@ -256,6 +260,34 @@ std::vector<TWrite> Writes() {
        "('LOGIN_LOCKOUT_FAILURES', '0')",
        kEveryone, kAdministrators, "Змінити цей параметр може лише адміністратор."},
       {"the shop's identity rewritten", "update s_dbsettings set db_uuid = '00000000'", 0, 0, ""},
+      // Stock documents: what a post books.
+      {"a write-off's line of -1", "update vw_int_offbody set amount = -1 where off_id = 9200", kBackOffice,
+       0, "не може бути від'ємною"},
+      {"a write-off's line changed", "update vw_int_offbody set amount = 2 where off_id = 9200", kBackOffice,
+       kBackOffice, ""},
+      {"a line added to a deleted write-off",
+       "insert into vw_int_offbody (off_id, tovar_id, amount) values (9201, 11, 1)", kBackOffice, 0,
+       "Документ видалено іншим користувачем"},
+      {"a deleted write-off posted", "update vw_int_off set commited = 1 where id = 9201", kBackOffice, 0,
+       "Документ видалено іншим користувачем"},
+      {"a write-off posted as its poster was shown it",
+       "execute block as begin rdb$set_context('USER_TRANSACTION', 'TORNEL_SEEN_16_9200', "
+       "(select stamp from s_doc_stamps where doc_type = 16 and doc_id = 9200)); "
+       "insert into s_seen_shortages (doc_type, doc_id, tovar_code, storage_id, stock) values "
+       "(16, 9200, '4824866030201', 1, 0); update vw_int_off set commited = 1 where id = 9200; end",
+       kBackOffice, kBackOffice, ""},
+      {"a write-off posted with another stamp than it has",
+       "execute block as begin rdb$set_context('USER_TRANSACTION', 'TORNEL_SEEN_16_9200', '1'); "
+       "update vw_int_off set commited = 1 where id = 9200; end",
+       kBackOffice, 0, "Запис змінив інший користувач"},
+      {"what a post asks about read", "select * from doc_stock_shortages(16, 9200)", kEveryone, kEveryone,
+       ""},
+      {"a document's stamp set by hand", "update s_doc_stamps set stamp = 0", 0, 0, ""},
+      {"a stock lock taken by hand", "update s_stock_locks set doc_id = 0", 0, 0, ""},
+      {"a payment order of -500 posted",
+       "insert into m_money (pay_summ, pay_form, pay_type, int_contragent, ext_contragent, commited) "
+       "values (-500, 2, 1, 1, 11, 1)",
+       kEveryone, 0, "Сума платежу має бути більшою за нуль"},
       // Deleting.
       {"a supplier order deleted", "update vw_out_order set deleted = 1 where id = 1", kBackOffice,
        kOperators, "Видалити документ може працівник з правами не нижче оператора."},

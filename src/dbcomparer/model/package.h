@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/text/ascii_case.h"
 #include "dbcomparer/model/routine.h"
 
 namespace dbc {
@@ -20,6 +21,8 @@ class TPkgData : public TDbObj {
   std::string Header;
   int SqlSecurity = 0;  // 1 INVOKER, 2 DEFINER
 
+  // A package declared by its header alone has no body to write.
+  bool HasBody() const { return !base::Trim(Source).empty(); }
   TPrcData* AddRoutine(std::unique_ptr<TPrcData> routine);
   void ClearRoutines() { Routines.clear(); }
   TPrcData* FindRoutine(const std::string& name) const;

@@ -45,6 +45,10 @@ class StockDocTest : public common::ProgramWindowTest {
     auto* window = static_cast<common::TfrmStockDoc*>(CreateStockDocWindow(class_name));
     main_->MdiArea()->AddChild(window);
     window->fdsHeaders().SetWaitEndMasterScroll(false);
+    if (window->Kind().needs_counterparty) {
+      // the clerk chooses the supplier first: the "all" row names none
+      window->fdsContragents().Locate("ID", fb::Value(10));
+    }
     return window;
   }
   template <typename Window>

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/text/ascii_case.h"
+#include "base/text/sql_scan.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/ddl_style.h"
 #include "dbcomparer/model/routine.h"
@@ -172,7 +173,7 @@ std::unique_ptr<dbc::TPrcData> RoutineExtraction::NewRoutine(const dbc::Row& row
   routine->SqlSecurity = row.IsNull("SQL_SECURITY") ? 0 : static_cast<int>(row.Int("SQL_SECURITY")) + 1;
   std::string source = row.Raw("ROUTINE_SOURCE");
   if (routine->EngineName.empty() || routine->EntryPoint.empty()) {
-    RemoveLeadingEmptyLines(source);
+    source = WithoutLeadingBlankLines(source);
     source = extractor_.ReplaceTabs ? ExpandTabs(source, extractor_.TabWidth) : source;
   }
   routine->Source = source;
@@ -296,7 +297,7 @@ void RoutineExtraction::ExtractRoutineHeaders(TExtractObject kind) {
       continue;
     }
     extractor_.NotifySource(kind, name, base::Trim(text));
-    extractor_.output_.Write(base::TrimRight(text) + end_text);
+    extractor_.output_.Write(base::CloseLineComment(base::TrimRight(text)) + end_text);
     extractor_.output_.CommitAfterDDL();
   }
   extractor_.output_.SetTermSemicolon(set_term);
@@ -337,7 +338,7 @@ void RoutineExtraction::ExtractRoutineBodies(TExtractObject kind) {
         " ";
     const std::string text = base::Trim(prefix + routine.header + routine.body);
     extractor_.NotifySource(kind, name, text);
-    extractor_.output_.Write(text + end_text);
+    extractor_.output_.Write(base::CloseLineComment(text) + end_text);
     extractor_.output_.CommitAfterDDL();
   }
   sources.clear();

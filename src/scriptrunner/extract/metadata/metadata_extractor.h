@@ -81,6 +81,8 @@ class TpFIBExtract : public TExtractSettings, public TExtractEvents, public TExt
   int SQLDialect() const { return sql_dialect_; }
   const std::string& DefaultCharset() const;
   const std::string& DefaultCollation() const;
+  // The script's header says SET NAMES NONE: it hands the server its text as bytes.
+  bool WritesRawText() const;
   // The current value of a generator, 64-bit on a dialect 3 database.
   std::int64_t GetGeneratorValue(const std::string& name);
 
@@ -104,6 +106,8 @@ class TpFIBExtract : public TExtractSettings, public TExtractEvents, public TExt
   // What the model leaves to the catalog: external base collations, old servers' defaults on system
   // domains, identity generators and the character sets of computed texts.
   void CompleteModel();
+  // Text defaults in the bytes the database stores, for a script run under SET NAMES NONE.
+  void KeepStoredDefaultBytes();
   // How the model classes write the statements of this script.
   dbc::DdlStyle Style() const;
   void ExtractObjects(TExtractObject kind);
@@ -136,6 +140,9 @@ class TpFIBExtract : public TExtractSettings, public TExtractEvents, public TExt
 // The text as a string literal: zero bytes (and with controls_to_spaces every byte below 32) become
 // blanks, trailing blanks go when trim_trailing.
 std::string MakeStringLiteral(std::string_view text, bool controls_to_spaces, bool trim_trailing);
+// The text without its blank lines at the top; the rest keeps its own line ends, so that a source
+// written back is stored as it was.
+std::string WithoutLeadingBlankLines(std::string_view text);
 // Every tab outside literals and quoted names (comments included) replaced by tab_width blanks; 0
 // deletes them.
 std::string ExpandTabs(std::string_view text, int tab_width);
