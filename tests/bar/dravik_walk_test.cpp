@@ -1,7 +1,8 @@
 // A bartender's wrong input at the touch screen is said, never taken silently: a short paid amount,
-// a wrong login at the checkout, a negative cash-out and a move without a ticked dish. And the bar tells
-// no small untruths: the move offers another check than the dishes' own, and the day's figures are in
-// the desk's number format.
+// a wrong login at the checkout, a negative cash-out, one above the drawer, a negative hand-over and a
+// move without a ticked dish. The calculator serves a screen without a keyboard. And the bar tells no
+// small untruths: the move offers another check than the dishes' own, the day's figures are in the
+// desk's number format, and its lists are read whole.
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,6 +21,15 @@
 
 namespace bar {
 namespace {
+
+// A cash-out of that sum for the cash collection, confirmed by Oksana's login.
+void CashOut(common::TdlgTakeMoney& dialog, const QString& sum) {
+  dialog.rbnCashOut()->setChecked(true);
+  dialog.edtSumm()->setText(sum);
+  dialog.edeReason()->setText(QStringLiteral("Інкасація"));
+  dialog.edtUser()->setText(QStringLiteral("oksana"));
+  dialog.edtPassword()->setText(QStringLiteral("kasa-2024"));
+}
 
 TEST_F(TouchRulesTest, TheCheckoutSaysAWrongLoginAndWarnsOfAShortPaidAmount) {
   const int check = NewCheckWithBorscht(taras_);  // 120,00
@@ -141,11 +151,7 @@ TEST_F(DravikShiftTest, ACashMovementOfNoPositiveSumIsRefusedAndNothingWritten) 
   for (const char* sum : {"-50", "0", "abc"}) {
     bool stayed = false;
     Answer<common::TdlgTakeMoney>([&](common::TdlgTakeMoney& dialog) {
-      dialog.rbnCashOut()->setChecked(true);
-      dialog.edtSumm()->setText(QString::fromUtf8(sum));
-      dialog.edeReason()->setText(QStringLiteral("Інкасація"));
-      dialog.edtUser()->setText(QStringLiteral("oksana"));
-      dialog.edtPassword()->setText(QStringLiteral("kasa-2024"));
+      CashOut(dialog, QString::fromUtf8(sum));
       prompter_->Queue(gui::Answer::kOk);
       // Through the event loop, which ends a refused OK's abort.
       QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
@@ -158,12 +164,6 @@ TEST_F(DravikShiftTest, ACashMovementOfNoPositiveSumIsRefusedAndNothingWritten) 
   }
   EXPECT_EQ(Number("select count(*) from m_money"), rows);
 }
-
-}  // namespace
-}  // namespace bar
-
-namespace bar {
-namespace {
 
 // Taps on the calculator's keys, then on "Застосувати", once it is up (it opens inside the tap that
 // brought it).
@@ -203,12 +203,6 @@ TEST_F(TouchRulesTest, TheCheckoutIsPaidAndDiscountedByTapsOnTheCalculator) {
   EXPECT_EQ(State(check), 5);
 }
 
-}  // namespace
-}  // namespace bar
-
-namespace bar {
-namespace {
-
 // The drawer holds what the hand-over proposes: no cash-out takes more, so the hand-over never proposes
 // less than nothing; a negative amount typed into it is refused too.
 TEST_F(DravikShiftTest, NoCashOutTakesMoreThanTheDrawerAndNoHandOverIsNegative) {
@@ -230,11 +224,7 @@ TEST_F(DravikShiftTest, NoCashOutTakesMoreThanTheDrawerAndNoHandOverIsNegative) 
   const auto cash_out = [this](base::Currency sum) {
     bool stayed = false;
     Answer<common::TdlgTakeMoney>([&](common::TdlgTakeMoney& dialog) {
-      dialog.rbnCashOut()->setChecked(true);
-      dialog.edtSumm()->setText(QString::fromStdString(base::FormatCurr("0.00", sum)));
-      dialog.edeReason()->setText(QStringLiteral("Інкасація"));
-      dialog.edtUser()->setText(QStringLiteral("oksana"));
-      dialog.edtPassword()->setText(QStringLiteral("kasa-2024"));
+      CashOut(dialog, QString::fromStdString(base::FormatCurr("0.00", sum)));
       prompter_->Queue(gui::Answer::kOk);
       QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
       stayed = dialog.isVisible();
@@ -266,12 +256,6 @@ TEST_F(DravikShiftTest, NoCashOutTakesMoreThanTheDrawerAndNoHandOverIsNegative) 
             "Здано за день не може бути менше нуля: -3380,00.");
   EXPECT_EQ(Number("select count(*) from s_cash"), handovers);
 }
-
-}  // namespace
-}  // namespace bar
-
-namespace bar {
-namespace {
 
 // The touch screen as a café starts it, on the configuration its genconfig run stored: the checks'
 // and the dishes' columns are read whole and lie within the panel, the tick that moves a dish too.

@@ -1,5 +1,6 @@
 // A repair clerk's day at the desk: what one client paid is never shown on the next client's repair,
-// the paid field takes amounts only, and a refused repair's footer says what its lines say.
+// the paid field takes amounts only, a refused repair's footer says what its lines say, and the repair
+// list is read whole.
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
