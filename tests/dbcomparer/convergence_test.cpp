@@ -375,6 +375,17 @@ const Pair kPairs[] = {
      "UTF8",
      nullptr,
      true},
+    // The master's header changed after its body: the server holds that body invalid and would refuse
+    // it. The target gets the header, which leaves its own body invalid too; nothing drops it.
+    {"PackageBodyOlderThanItsHeader",
+     {"CREATE PACKAGE PK AS BEGIN FUNCTION F(A INTEGER) RETURNS INTEGER; END",
+      "CREATE PACKAGE BODY PK AS BEGIN FUNCTION F(A INTEGER) RETURNS INTEGER AS BEGIN RETURN A; END END"},
+     {"CREATE PACKAGE PK AS BEGIN FUNCTION F(A INTEGER) RETURNS INTEGER; END",
+      "CREATE PACKAGE BODY PK AS BEGIN FUNCTION F(A INTEGER) RETURNS INTEGER AS BEGIN RETURN A; END END",
+      "ALTER PACKAGE PK AS BEGIN FUNCTION F(A INTEGER, B INTEGER) RETURNS INTEGER; END"},
+     false,
+     "UTF8",
+     "SELECT RDB$PACKAGE_BODY_SOURCE FROM RDB$PACKAGES"},
     {"PrivilegesGrantedAndRevoked",
      {"CREATE TABLE T (A INTEGER)", "GRANT SELECT ON T TO KEEP", "GRANT UPDATE ON T TO GONE"},
      {"CREATE TABLE T (A INTEGER)", "GRANT SELECT ON T TO KEEP", "GRANT INSERT ON T TO COMES",
@@ -394,6 +405,15 @@ const Pair kPairs[] = {
      {"CREATE TABLE T (A INTEGER, PRICE NUMERIC(15,2), TAX NUMERIC(15,2) COMPUTED BY (PRICE * 6 / 5))",
       "CREATE VIEW V (A) AS SELECT A FROM T",
       "CREATE TABLE S (ID INTEGER, N COMPUTED BY ((SELECT COUNT(*) FROM V)))"}},
+    // What the script writes after a stored source stays out of the source's last line comment.
+    {"SourcesThatEndInLineComments",
+     {"CREATE TABLE T (A INTEGER)"},
+     {"CREATE DOMAIN D AS INTEGER DEFAULT 1 CHECK (VALUE > 0) -- positive\n",
+      "CREATE DOMAIN D_NOTE AS VARCHAR(10) DEFAULT 'x' -- note\n",
+      "CREATE TABLE T (A INTEGER DEFAULT 0 -- zero\n, B COMPUTED BY (A + 1) -- next\n, C D, "
+      "E INTEGER CHECK (E > 0) -- e\n)",
+      "CREATE INDEX IX_T ON T COMPUTED BY (A * 2) -- twice\n",
+      "CREATE PROCEDURE P (X INTEGER = 1 -- x\n) AS BEGIN END -- end\n"}},
     // Types no expression gives: a date from a text, an INTEGER from an integer division.
     {"ComputedColumnsTakeTheirDeclaredTypes",
      {"CREATE TABLE T (A INTEGER, STAMP COMPUTED BY ('2024-02-29 10:00:00'), HALF COMPUTED BY (A / 2))"},

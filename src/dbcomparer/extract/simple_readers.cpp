@@ -264,6 +264,7 @@ void ReadPackages(TExtractRun& run) {
         if (row.IsNull("RDB$VALID_BODY_FLAG") || row.Int("RDB$VALID_BODY_FLAG") != 0) {
           package->SetSource(row.Raw("RDB$PACKAGE_BODY_SOURCE"));
         } else {
+          package->BodyHeldInvalid = true;
           run.Log("--- " + name + ": its body is older than its header and left out");
         }
         run.LogObject(name);

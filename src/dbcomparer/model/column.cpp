@@ -5,6 +5,7 @@
 
 #include "base/text/ascii_case.h"
 #include "base/text/line_ends.h"
+#include "base/text/sql_scan.h"
 #include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/model/domain.h"
@@ -315,10 +316,24 @@ void TFldData::SetCharsetAndCollation(int charset_id, const std::string& charset
   }
 }
 
-void TFldData::SetCheckSource(const std::string& text) {
-  if (text == CheckSource) {
+void TFldData::SetCheckSource(const std::string& stored) {
+  if (stored == CheckSource) {
     return;
   }
+  // A stored clause may begin with the comments that stood before its CHECK.
+  std::size_t start = 0;
+  while (start < stored.size()) {
+    const std::size_t skipped = base::SkipSqlInert(stored, start);
+    const bool comment = stored.compare(start, 2, "--") == 0 || stored.compare(start, 2, "/*") == 0;
+    if (comment) {
+      start = skipped;
+    } else if (base::IsBlank(stored[start])) {
+      ++start;
+    } else {
+      break;
+    }
+  }
+  const std::string text = stored.substr(start);
   if (text.empty()) {
     CheckSource.clear();
     return;

@@ -20,6 +20,9 @@ class TPkgData : public TDbObj {
   std::vector<std::unique_ptr<TPrcData>> Routines;
   std::string Header;
   int SqlSecurity = 0;  // 1 INVOKER, 2 DEFINER
+  // The server keeps a body older than the header and holds it invalid: it is neither written, nor
+  // compared, nor dropped on the other side, which a new header leaves invalid the same way.
+  bool BodyHeldInvalid = false;
 
   // A package declared by its header alone has no body to write.
   bool HasBody() const { return !base::Trim(Source).empty(); }

@@ -44,6 +44,7 @@ std::string RoutineExtraction::RoutineQuery(TExtractObject kind, const std::stri
         "fa.rdb$argument_name as PARAM_NAME, fnc.rdb$return_argument as RETURN_ARG, "
         "fa.rdb$argument_position as PARAM_NUMBER, cast(0 as integer) as PARAM_TYPE, "
         "fnc.rdb$deterministic_flag as DETERMINISTIC_FLAG, fa.rdb$default_source as PARAM_DEFAULT, "
+        "fa.rdb$default_value as PARAM_DEFAULT_VALUE, "
         "fa.rdb$argument_mechanism as MECHANISM, fa.rdb$null_flag as NULL_FLAG, "
         "fa.rdb$relation_name as REL_NAME, fa.rdb$field_name as REL_FIELD, ";
   } else {
@@ -53,6 +54,7 @@ std::string RoutineExtraction::RoutineQuery(TExtractObject kind, const std::stri
         "pp.rdb$parameter_number as PARAM_NUMBER, pp.rdb$parameter_type as PARAM_TYPE, "
         "cast(0 as integer) as DETERMINISTIC_FLAG, " +
         pick(mechanism, "pp.rdb$default_source", "fs.rdb$default_source") + " as PARAM_DEFAULT, " +
+        pick(mechanism, "pp.rdb$default_value", "fs.rdb$default_value") + " as PARAM_DEFAULT_VALUE, " +
         pick(mechanism, "pp.rdb$parameter_mechanism", "cast(0 as integer)") + " as MECHANISM, " +
         pick(mechanism, "pp.rdb$null_flag", "cast(0 as integer)") + " as NULL_FLAG, " +
         pick(field_names, "pp.rdb$relation_name", "cast(null as varchar(64))") + " as REL_NAME, " +
@@ -214,6 +216,8 @@ void RoutineExtraction::AddParameter(const dbc::Row& row, dbc::TPrcData& routine
     param->DefaultSource = row.Text("PARAM_DEFAULT");
     if (param->DefaultSource.empty() && !by_type) {
       param->DefaultSource = row.Text("FIELD_DEFAULT");
+    } else if (const auto literal = extractor_.StoredTextLiteral(row.Raw("PARAM_DEFAULT_VALUE"))) {
+      param->DefaultSource = "= " + *literal;
     }
   }
   param->CollationName = row.Text("PARAM_COLLATION");

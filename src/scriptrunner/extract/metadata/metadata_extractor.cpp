@@ -322,11 +322,15 @@ void TpFIBExtract::LoadModel() {
     throw std::runtime_error("Reading the metadata failed: " + errors);
   }
   default_collations_.clear();
+  charset_names_.clear();
   ForEachCatalogRow(*connection_,
-                    "select RDB$CHARACTER_SET_NAME, RDB$DEFAULT_COLLATE_NAME from RDB$CHARACTER_SETS",
+                    "select RDB$CHARACTER_SET_ID, RDB$CHARACTER_SET_NAME, RDB$DEFAULT_COLLATE_NAME from "
+                    "RDB$CHARACTER_SETS",
                     [&](const dbc::Row& row) {
                       default_collations_.emplace_back(row.Text("RDB$CHARACTER_SET_NAME"),
                                                        row.Text("RDB$DEFAULT_COLLATE_NAME"));
+                      charset_names_[static_cast<int>(row.Int("RDB$CHARACTER_SET_ID"))] =
+                          row.Text("RDB$CHARACTER_SET_NAME");
                     });
   CompleteModel();
   KeepStoredDefaultBytes();
@@ -430,25 +434,27 @@ bool TpFIBExtract::WritesRawText() const {
          (Options.Has(TExtractOption::eopCreateDatabase) || Options.Has(TExtractOption::eopConnectDatabase));
 }
 
+std::optional<std::string> TpFIBExtract::StoredTextLiteral(const std::string& blr) const {
+  if (!WritesRawText()) {
+    return std::nullopt;
+  }
+  const auto literal = DefaultLiteral(blr);
+  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  if (!literal || std::all_of(literal->second.begin(), literal->second.end(), ascii)) {
+    return std::nullopt;
+  }
+  const auto charset = charset_names_.find(literal->first);
+  const bool named = charset != charset_names_.end() && charset->second != "NONE";
+  return (named ? "_" + charset->second + " " : std::string()) + QuoteSQLString(literal->second);
+}
+
 void TpFIBExtract::KeepStoredDefaultBytes() {
   if (!WritesRawText()) {
     return;
   }
-  std::map<int, std::string> charsets;
-  ForEachCatalogRow(
-      *connection_, "select RDB$CHARACTER_SET_ID, RDB$CHARACTER_SET_NAME from RDB$CHARACTER_SETS",
-      [&](const dbc::Row& row) {
-        charsets[static_cast<int>(row.Int("RDB$CHARACTER_SET_ID"))] = row.Text("RDB$CHARACTER_SET_NAME");
-      });
   const auto clause = [&](const std::string& blr) -> std::optional<std::string> {
-    const auto literal = DefaultLiteral(blr);
-    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-    if (!literal || std::all_of(literal->second.begin(), literal->second.end(), ascii)) {
-      return std::nullopt;
-    }
-    const std::string& charset = charsets[literal->first];
-    return "DEFAULT " + (charset.empty() || charset == "NONE" ? std::string() : "_" + charset + " ") +
-           QuoteSQLString(literal->second);
+    const auto literal = StoredTextLiteral(blr);
+    return literal ? std::optional<std::string>("DEFAULT " + *literal) : std::nullopt;
   };
   dbc::TObjs& objects = structure_->Container();
   std::map<std::string, std::string> by_field;

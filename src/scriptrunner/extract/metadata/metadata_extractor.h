@@ -83,6 +83,9 @@ class TpFIBExtract : public TExtractSettings, public TExtractEvents, public TExt
   const std::string& DefaultCollation() const;
   // The script's header says SET NAMES NONE: it hands the server its text as bytes.
   bool WritesRawText() const;
+  // For such a script, the text literal of a default's BLR in the bytes the database stores, with
+  // the character set it was given in; nothing for another default or an ASCII text.
+  std::optional<std::string> StoredTextLiteral(const std::string& blr) const;
   // The current value of a generator, 64-bit on a dialect 3 database.
   std::int64_t GetGeneratorValue(const std::string& name);
 
@@ -125,6 +128,7 @@ class TpFIBExtract : public TExtractSettings, public TExtractEvents, public TExt
   std::string date_format_;
   std::string date_time_format_;
   std::vector<std::pair<std::string, std::string>> default_collations_;
+  std::map<int, std::string> charset_names_;
 
   ExtractOutput output_{*this};
   ScriptFrame frame_{*this};

@@ -746,16 +746,23 @@ TEST_F(ExtractRebuild, ViewsUnderTypesAndComputedColumnsAndCyrillicDescriptionsR
 // A database without a character set, made over a connection without one: its text defaults hold
 // the bytes of the script that made them, which the copies keep.
 TEST_F(ExtractRebuild, TextDefaultsOfADatabaseWithoutACharacterSetKeepTheirBytes) {
-  BuildSource(3,
-              "CREATE DOMAIN D_CP1251 AS VARCHAR(10) DEFAULT '\xCF\xF0\xE8';\n"
-              "CREATE TABLE T (ID INTEGER, NAME VARCHAR(20) DEFAULT '\xCF\xF0\xE8\xE2\xB3\xF2 ''x''', "
-              "CODE D_CP1251, PLAIN VARCHAR(5) DEFAULT 'abc');\n"
-              "INSERT INTO T (ID) VALUES (1);\n",
-              "NONE");
+  BuildSource(
+      3,
+      "CREATE DOMAIN D_CP1251 AS VARCHAR(10) DEFAULT '\xCF\xF0\xE8';\n"
+      "CREATE TABLE T (ID INTEGER, NAME VARCHAR(20) DEFAULT '\xCF\xF0\xE8\xE2\xB3\xF2 ''x''', "
+      "CODE D_CP1251, PLAIN VARCHAR(5) DEFAULT 'abc');\n"
+      "SET TERM ^ ;\n"
+      "CREATE PROCEDURE P (A VARCHAR(10) = '\xCF\xF0') RETURNS (R VARCHAR(10)) AS BEGIN R = A; SUSPEND; "
+      "END^\n"
+      "SET TERM ; ^\n"
+      "INSERT INTO T (ID) VALUES (1);\n",
+      "NONE");
   ExpectRebuilds("SuppressComments",
                  "SELECT CAST(RDB$DEFAULT_VALUE AS VARCHAR(100) CHARACTER SET OCTETS) FROM RDB$FIELDS "
                  "WHERE RDB$FIELD_NAME = 'D_CP1251' UNION ALL SELECT CAST(RDB$DEFAULT_VALUE AS VARCHAR(100) "
-                 "CHARACTER SET OCTETS) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'T'");
+                 "CHARACTER SET OCTETS) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'T' UNION ALL "
+                 "SELECT CAST(RDB$DEFAULT_VALUE AS VARCHAR(100) CHARACTER SET OCTETS) FROM "
+                 "RDB$PROCEDURE_PARAMETERS WHERE RDB$PROCEDURE_NAME = 'P'");
 }
 
 // Bytes that are no UTF-8 in text of no character set, a BLOB and a VARCHAR, in a database whose
