@@ -220,6 +220,7 @@ void CopyFile(EvalStack& stack, BlockHost* block, Variant& result) {
   const std::string target = NameArg(stack);
   const std::string source = NameArg(stack);
   const bool keep = !IsNullOrEmpty(fail_if_exists) && fail_if_exists.ToBoolean();
+  base::RequireRegularFile(source);  // a FIFO's open would wait for a writer for good
   result = Variant(base::CopyFileInSteps(source, target, keep, [block] { return Stopped(block); }) ==
                    base::FileCopyResult::kCopied);
 }
