@@ -19,10 +19,11 @@ namespace {
 
 using std::chrono::seconds;
 
-// How a case's run is ended: by itself, by a signal once its script has come to its marker, by a
+// How a case's run is ended: by itself, by a signal once its script has come to its marker (as
+// from kill, Ctrl+C or a closed terminal), by a
 // second run with the same state file started then (the first then gets SIGTERM), or by SIGTERM
 // after its server has been stopped as a hung server is.
-enum class Stop { kNone, kTerm, kInt, kSecondRun, kStoppedServer };
+enum class Stop { kNone, kTerm, kInt, kHup, kSecondRun, kStoppedServer };
 // Where the case's table T lives: an embedded database of the test's folder, or one of the test's
 // own loopback server.
 enum class Place { kEmbedded, kServer };
@@ -147,9 +148,10 @@ class QvsscriptRefusals : public ProgramTest {
         break;
       case Stop::kTerm:
       case Stop::kInt:
+      case Stop::kHup:
         EXPECT_TRUE(WaitForMarker()) << output_of(*run);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        run->Signal(test_case.stop == Stop::kTerm ? SIGTERM : SIGINT);
+        run->Signal(test_case.stop == Stop::kTerm ? SIGTERM : test_case.stop == Stop::kInt ? SIGINT : SIGHUP);
         status = EndOf(*run, seconds(10), "the run goes on 10 s after the signal");
         break;
       case Stop::kSecondRun: {
@@ -283,6 +285,11 @@ TEST_F(QvsscriptRefusals, MalformedInputAndFaultsEndWithTheirStatusAndChangeNoRo
        .message = "Terminated by SIGTERM: the run stops here.",
        .status = 143,
        .stop = Stop::kTerm},
+      {.name = "SIGHUP while a block waits",
+       .script = "DELETE FROM T;\n" + Marker() + block_sleep,
+       .message = "Terminated by SIGHUP: the run stops here.",
+       .status = 129,
+       .stop = Stop::kHup},
       {"second ELSE", "",
        "{$IFEXISTS TABLE T}\nSELECT 1 FROM RDB$DATABASE;\n{$ELSE}\nSELECT 2 FROM RDB$DATABASE;\n{$ELSE}\n"
        "DELETE FROM T;\n{$ENDIF}\n",
@@ -372,13 +379,32 @@ TEST_F(QvsscriptRefusals, MalformedInputAndFaultsEndWithTheirStatusAndChangeNoRo
     Write("case.sql", ConnectTo(test_case.place) + test_case.script);
     const int status = RunCase(test_case, fifo_script ? fifo : Path("case.sql"));
     EXPECT_EQ(status, test_case.status) << output_.substr(0, 20000);
-    EXPECT_TRUE(status < 128 || status == 130 || status == 143) << status;
+    EXPECT_TRUE(status < 128 || status == 129 || status == 130 || status == 143) << status;
     EXPECT_TRUE(Shows(test_case.message)) << output_.substr(0, 20000);
     EXPECT_EQ(Shows("Script executed successfully"), test_case.status == 0) << output_.substr(0, 20000);
     EXPECT_FALSE(Shows("Database is not connected")) << output_.substr(0, 20000);
     EXPECT_FALSE(Shows("std::") || Shows("basic_string")) << output_.substr(0, 20000);
     EXPECT_EQ(TableRows(test_case.place), test_case.rows);
   }
+}
+
+// A console whose reader has gone (qvsscript s.sql | head) is a write error: the run stops with 1
+// and says why on standard error, where SIGPIPE ended it without a word.
+TEST_F(QvsscriptRefusals, ConsoleWhoseReaderHasGoneIsAWriteError) {
+  Write("pipe.sql",
+        Connect("r.fdb") + "DELETE FROM T;\n" +
+            "EXECUTE QVSBLOCK AS DECLARE VARIABLE I INTEGER = 0; BEGIN\n"
+            "  WHILE (I < 100000) DO BEGIN qvsc_Progress('a line of progress'); I = I + 1; END\nEND;\n"
+            "COMMIT;\n");
+  std::string ignored;
+  Shell("(XDG_CONFIG_HOME='" + Path("config") + "' '" + QVSSCRIPT_PROGRAM + "' '" + Path("pipe.sql") +
+            "' 2>'" + Path("pipe.err") + "'; echo $? >'" + Path("pipe.rc") + "') | head -c 100 >/dev/null",
+        ignored);
+  EXPECT_EQ(ReadAll(Path("pipe.rc")), "1\n");
+  const std::string errors = ReadAll(Path("pipe.err"));
+  EXPECT_NE(errors.find("Cannot write to the console (standard output): Broken pipe"), std::string::npos)
+      << errors;
+  EXPECT_EQ(Query("r.fdb", "SELECT ID, V FROM T ORDER BY ID"), (qvs::Rows{"5|a", "6|b"}));
 }
 
 }  // namespace
