@@ -83,7 +83,7 @@ const Expected kObjects[] = {
 };
 
 // "KIND NAME" of every object a script creates or alters (a sequence counts as a generator, an
-// external function as a function), and whether it grants and describes.
+// external function as a function, a temporary table as a table), and whether it grants and describes.
 struct ScriptObjects {
   std::vector<std::string> objects;
   bool grants = false;
@@ -92,7 +92,7 @@ struct ScriptObjects {
 
 ScriptObjects Scan(const std::string& script) {
   static const std::regex ddl(
-      R"re(^\s*(?:CREATE|RECREATE|ALTER|DECLARE EXTERNAL)(?: OR ALTER)?\s+(DOMAIN|TABLE|VIEW|PROCEDURE|FUNCTION|TRIGGER|GENERATOR|SEQUENCE|EXCEPTION|ROLE)\s+"?([A-Za-z0-9_$]+))re",
+      R"re(^\s*(?:CREATE|RECREATE|ALTER|DECLARE EXTERNAL)(?: OR ALTER)?\s+(?:GLOBAL\s+TEMPORARY\s+)?(DOMAIN|TABLE|VIEW|PROCEDURE|FUNCTION|TRIGGER|GENERATOR|SEQUENCE|EXCEPTION|ROLE)\s+"?([A-Za-z0-9_$]+))re",
       std::regex::icase);
   ScriptObjects found;
   std::istringstream lines(script);

@@ -71,17 +71,19 @@ int main(int argc, char** argv) {
     fb::Attachment db = fb::Attachment::Attach(path, testsupport::TempDatabase::Params("UTF8"));
     const std::string count = std::to_string(kCountId);
     Run(db, "insert into int_revision (id, storage, int_contragent) values (" + count + ", 1, 1)");
-    // Every code in stock counted one more than the book says, numbered as the window numbers them.
+    // Every code in stock counted one more than the book says, numbered as the window numbers them (a
+    // code sold below zero is not counted: nothing is counted below zero).
     const Step fill =
         Run(db, "insert into int_revisionbody (revision_id, paper_pos, tovar_code, amount) select " + count +
                     ", row_number() over (order by tovar_code), tovar_code, tovar_amount + 1 "
-                    "from m_tovar_agg where storage_id = 1");
+                    "from m_tovar_agg where storage_id = 1 and tovar_amount >= 0");
     const std::int64_t lines =
         Number(db, "select count(*) from int_revisionbody where revision_id = " + count);
     const Step post = Run(db, "update int_revision set commited = 1 where id = " + count);
     Print("filled", fill, lines);
     Print("posted", post, lines);
-    const std::int64_t in_stock = Number(db, "select count(*) from m_tovar_agg where storage_id = 1");
+    const std::int64_t in_stock =
+        Number(db, "select count(*) from m_tovar_agg where storage_id = 1 and tovar_amount >= 0");
     const std::int64_t off = Number(db, "select count(*) from int_revisionbody where revision_id = " + count +
                                             " and offset_amount is distinct from 1");
     const std::int64_t booked =

@@ -10,8 +10,6 @@ UPDATE S_DBSETTINGS SET DB_UUID = '5f3a9c2e-81d4-4b7a-9e60-2c1d7b84a913', DB_NAM
   DB_VERSION = '1.0', DB_BUILD = 1 WHERE ID = 1;
 
 INSERT INTO S_SETTINGS (KEY_NAME, KEY_VALUE) VALUES ('PREFER_LAST_PRICE', '1');
-/* The demo's passwords are published: their hashes, and every login's time, stay at the old count. */
-INSERT INTO S_SETTINGS (KEY_NAME, KEY_VALUE) VALUES ('PASSWORD_HASH_ITERATIONS', '200');
 
 INSERT INTO R_DOCTYPES (ID, NAME) VALUES (1, 'Прихідна накладна');
 INSERT INTO R_DOCTYPES (ID, NAME) VALUES (2, 'Видаткова накладна');

@@ -42,12 +42,16 @@ CREATE TABLE R_WORKER_SECRETS (
 );
 CREATE UNIQUE INDEX R_WORKER_SECRETS_TOKEN ON R_WORKER_SECRETS (TOKEN_HASH);
 
-/* Failed logins by login name, to lock a name after repeated failures; names nobody has are counted
-   alike, so that a lock-out tells nothing of who exists. */
+/* Failed logins by login name and the client address they came from. Guesses from one address lock
+   that address out of the name; guesses at a name from everywhere only slow it down, so that nobody
+   can keep another workstation's administrator out. Names nobody has are counted alike, so that a
+   lock-out tells nothing of who exists. */
 CREATE TABLE S_LOGIN_FAILURES (
-  LOGIN        VARCHAR(32) NOT NULL PRIMARY KEY,
-  FAILURES     INTEGER NOT NULL,
-  LAST_FAILURE TIMESTAMP NOT NULL
+  LOGIN          VARCHAR(32) NOT NULL,
+  CLIENT_ADDRESS VARCHAR(64) NOT NULL,
+  FAILURES       INTEGER NOT NULL,
+  LAST_FAILURE   TIMESTAMP NOT NULL,
+  CONSTRAINT S_LOGIN_FAILURES_PK PRIMARY KEY (LOGIN, CLIENT_ADDRESS)
 );
 CREATE INDEX S_LOGIN_FAILURES_LAST ON S_LOGIN_FAILURES (LAST_FAILURE);
 
@@ -71,16 +75,17 @@ BEGIN
   RETURN CAST(VALUE_TEXT AS INTEGER);
 END^
 
-/* The iterations of a new or changed password's hash: S_SETTINGS key PASSWORD_HASH_ITERATIONS, 1000
-   without it. Each stored hash keeps its own count, so a changed setting affects the passwords set
-   afterwards, and older hashes still check. */
+/* The iterations of a new or changed password's hash: S_SETTINGS key PASSWORD_HASH_ITERATIONS, 1500
+   without it (a login's check then costs the server about half a second, docs/benchmarks.md). Each
+   stored hash keeps its own count, so a changed setting affects the passwords set afterwards, and
+   older hashes still check. */
 CREATE OR ALTER FUNCTION SYS_PASSWORD_ITERATIONS
 RETURNS INTEGER
 AS
 DECLARE ITERATIONS INTEGER;
 BEGIN
-  ITERATIONS = SYS_INTEGER_SETTING('PASSWORD_HASH_ITERATIONS', 1000);
-  RETURN IIF(ITERATIONS < 1, 1000, ITERATIONS);
+  ITERATIONS = SYS_INTEGER_SETTING('PASSWORD_HASH_ITERATIONS', 1500);
+  RETURN IIF(ITERATIONS < 1, 1500, ITERATIONS);
 END^
 
 /* The stored form of a password: pbkdf2-sha256$<iterations>$<salt hex>$<key hex>. */
@@ -245,22 +250,43 @@ BEGIN
   DELETE FROM R_WORKER_SECRETS WHERE WORKER_ID = OLD.ID;
 END^
 
+/* The address the server sees the attachment come from, without a port; null on the embedded engine. */
+CREATE OR ALTER FUNCTION SYS_CLIENT_ADDRESS
+RETURNS VARCHAR(64)
+AS
+DECLARE ADDRESS VARCHAR(255);
+BEGIN
+  ADDRESS = RDB$GET_CONTEXT('SYSTEM', 'CLIENT_ADDRESS');
+  IF (ADDRESS IS NULL OR ADDRESS = '') THEN RETURN NULL;
+  IF (POSITION('/' IN ADDRESS) > 0) THEN ADDRESS = SUBSTRING(ADDRESS FROM 1 FOR POSITION('/' IN ADDRESS) - 1);
+  RETURN ADDRESS;
+END^
+
 /* Counts a login attempt before its password is checked, in a transaction of its own: a caller who
-   rolls back cannot take the attempt back, and one on a read-only transaction gets no answer. While
-   the name is locked (S_SETTINGS keys LOGIN_LOCKOUT_FAILURES failures in a row, 5 by default, 0 for
-   never; for LOGIN_LOCKOUT_MINUTES after the last one, 5 by default) the attempt is refused. */
+   rolls back cannot take the attempt back, and one on a read-only transaction gets no answer.
+   S_SETTINGS keys LOGIN_LOCKOUT_FAILURES (5 by default, 0 for never) and LOGIN_LOCKOUT_MINUTES (5):
+   that many failures in a row at one name from one address refuse the address that name for that
+   long after the last one; that many at the name from all addresses together within that time make
+   every further attempt wait since the name's last failure, 1 second and twice as long with each
+   failure more, at most a minute. */
 CREATE OR ALTER PROCEDURE SYS_LOGIN_ATTEMPT (LOGIN VARCHAR(32))
 AS
 DECLARE MAX_FAILURES INTEGER;
 DECLARE MINUTES INTEGER;
+DECLARE ADDRESS VARCHAR(64);
 DECLARE FAILURES INTEGER;
 DECLARE LAST_FAILURE TIMESTAMP;
+DECLARE NAME_FAILURES INTEGER;
+DECLARE NAME_LAST TIMESTAMP;
+DECLARE WAIT_SECONDS INTEGER;
 BEGIN
   MAX_FAILURES = SYS_INTEGER_SETTING('LOGIN_LOCKOUT_FAILURES', 5);
   MINUTES = SYS_INTEGER_SETTING('LOGIN_LOCKOUT_MINUTES', 5);
+  ADDRESS = COALESCE(SYS_CLIENT_ADDRESS(), '');
   IN AUTONOMOUS TRANSACTION DO
   BEGIN
-    SELECT F.FAILURES, F.LAST_FAILURE FROM S_LOGIN_FAILURES F WHERE F.LOGIN = :LOGIN INTO :FAILURES, :LAST_FAILURE;
+    SELECT F.FAILURES, F.LAST_FAILURE FROM S_LOGIN_FAILURES F WHERE F.LOGIN = :LOGIN AND F.CLIENT_ADDRESS = :ADDRESS
+      INTO :FAILURES, :LAST_FAILURE;
     IF (MAX_FAILURES > 0 AND FAILURES >= MAX_FAILURES) THEN
     BEGIN
       IF (LAST_FAILURE > DATEADD(-MINUTES MINUTE TO CURRENT_TIMESTAMP)) THEN
@@ -268,17 +294,48 @@ BEGIN
           || MINUTES || ' хв.';
       FAILURES = 0;
     END
-    UPDATE OR INSERT INTO S_LOGIN_FAILURES (LOGIN, FAILURES, LAST_FAILURE)
-      VALUES (:LOGIN, COALESCE(:FAILURES, 0) + 1, CURRENT_TIMESTAMP) MATCHING (LOGIN);
+    IF (MAX_FAILURES > 0) THEN
+    BEGIN
+      SELECT COALESCE(SUM(F.FAILURES), 0), MAX(F.LAST_FAILURE) FROM S_LOGIN_FAILURES F
+       WHERE F.LOGIN = :LOGIN AND F.LAST_FAILURE > DATEADD(-:MINUTES MINUTE TO CURRENT_TIMESTAMP)
+        INTO :NAME_FAILURES, :NAME_LAST;
+      IF (NAME_FAILURES >= MAX_FAILURES) THEN
+      BEGIN
+        WAIT_SECONDS = MINVALUE(BIN_SHL(1, MINVALUE(NAME_FAILURES - MAX_FAILURES, 6)), 60);
+        IF (NAME_LAST > DATEADD(-WAIT_SECONDS SECOND TO CURRENT_TIMESTAMP)) THEN
+          EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) || 'Забагато невдалих спроб входу. Спробуйте ще раз за '
+            || WAIT_SECONDS || ' с.';
+      END
+    END
+    UPDATE OR INSERT INTO S_LOGIN_FAILURES (LOGIN, CLIENT_ADDRESS, FAILURES, LAST_FAILURE)
+      VALUES (:LOGIN, :ADDRESS, COALESCE(:FAILURES, 0) + 1, CURRENT_TIMESTAMP) MATCHING (LOGIN, CLIENT_ADDRESS);
     DELETE FROM S_LOGIN_FAILURES F WHERE F.LAST_FAILURE < DATEADD(-1 DAY TO CURRENT_TIMESTAMP);
   END
 END^
 
+/* A failed login: the failure that locks an address out of a name is written to the audit log. */
+CREATE OR ALTER PROCEDURE SYS_LOGIN_FAILED (LOGIN VARCHAR(32))
+AS
+DECLARE MAX_FAILURES INTEGER;
+DECLARE ADDRESS VARCHAR(64);
+BEGIN
+  MAX_FAILURES = SYS_INTEGER_SETTING('LOGIN_LOCKOUT_FAILURES', 5);
+  ADDRESS = COALESCE(SYS_CLIENT_ADDRESS(), '');
+  IF (MAX_FAILURES > 0 AND EXISTS (SELECT 1 FROM S_LOGIN_FAILURES F WHERE F.LOGIN = :LOGIN
+                                     AND F.CLIENT_ADDRESS = :ADDRESS AND F.FAILURES = :MAX_FAILURES)) THEN
+    IN AUTONOMOUS TRANSACTION DO
+      INSERT INTO S_LOG (LOG_MESSAGE) VALUES ('Вхід під логіном "' || :LOGIN || '" з адреси '
+        || IIF(:ADDRESS = '', 'цього комп''ютера', :ADDRESS) || ' заблоковано на '
+        || SYS_INTEGER_SETTING('LOGIN_LOCKOUT_MINUTES', 5) || ' хв після ' || :MAX_FAILURES || ' невдалих спроб.');
+END^
+
 CREATE OR ALTER PROCEDURE SYS_LOGIN_SUCCEEDED (LOGIN VARCHAR(32))
 AS
+DECLARE ADDRESS VARCHAR(64);
 BEGIN
+  ADDRESS = COALESCE(SYS_CLIENT_ADDRESS(), '');
   IN AUTONOMOUS TRANSACTION DO
-    DELETE FROM S_LOGIN_FAILURES F WHERE F.LOGIN = :LOGIN;
+    DELETE FROM S_LOGIN_FAILURES F WHERE F.LOGIN = :LOGIN AND F.CLIENT_ADDRESS = :ADDRESS;
 END^
 
 /* USERID and RIGHTS of a login: the worker's id and rights, -1 and 0 for a wrong password and alike for
@@ -304,6 +361,8 @@ BEGIN
     EXECUTE PROCEDURE SYS_LOGIN_SUCCEEDED :USERNAME;
     EXECUTE PROCEDURE SYS_SET_ACTING_WORKER :USERID;
   END
+  ELSE
+    EXECUTE PROCEDURE SYS_LOGIN_FAILED COALESCE(:USERNAME, '');
 END^
 
 /* The staff-card login. A card carries its worker's id and a random secret of 16 digits, whose hash

@@ -94,14 +94,15 @@ BEGIN
       INTO NEW.DOC_SUM;
 END^
 
-/* A confirmed check document gives the check its fiscal number; a confirmed closing closes the
-   shift. */
+/* A confirmed check document gives the check its fiscal number (a check keeps the first it got); a
+   confirmed closing closes the shift. */
 CREATE TRIGGER RRO_DOCS_AU FOR RRO_DOCS ACTIVE AFTER UPDATE POSITION 0 AS
 BEGIN
   IF (NEW.DOC_STATUS = 1 AND OLD.DOC_STATUS IS DISTINCT FROM 1) THEN
   BEGIN
     IF (NEW.DOC_TYPE = 0 AND NEW.DOC_SUBTYPE IN (0, 1) AND NEW.CHECK_ID IS NOT NULL) THEN
-      UPDATE OUT_CHECK SET ORDERTAXNUM = NEW.ORDERTAXNUM, RRO_DOCID = NEW.ID WHERE ID = NEW.CHECK_ID;
+      UPDATE OUT_CHECK SET ORDERTAXNUM = NEW.ORDERTAXNUM, RRO_DOCID = NEW.ID
+       WHERE ID = NEW.CHECK_ID AND COALESCE(ORDERTAXNUM, '') = '';
     IF (NEW.DOC_TYPE = 101) THEN
       UPDATE RRO_SHIFTS SET SHIFT_END = COALESCE(NEW.DOC_TIMESTAMP, CURRENT_TIMESTAMP),
              ORDERTAXNUM_END = NEW.ORDERTAXNUM

@@ -132,6 +132,22 @@ BEGIN
   NEW.LAST_CHANGE = CURRENT_TIMESTAMP;
 END^
 
+/* A payment order of its own (not the payment of a check) is paid to someone and moves money one way:
+   its kind says which, so its sum is above zero. */
+CREATE TRIGGER M_MONEY_PAYMENT_ORDER FOR M_MONEY ACTIVE BEFORE INSERT OR UPDATE POSITION 2 AS
+BEGIN
+  IF (NEW.PAY_TYPE = 1 AND NEW.DOC_TYPE IS NULL AND NEW.COMMITED = 1 AND NEW.DELETED = 0 AND
+      (INSERTING OR OLD.COMMITED = 0)) THEN
+  BEGIN
+    IF (COALESCE(NEW.EXT_CONTRAGENT, 0) <= 0) THEN
+      EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) ||
+        'Платіж без контрагента: виберіть, кому він, і проведіть його знову.';
+    IF (COALESCE(NEW.PAY_SUMM, 0) <= 0) THEN
+      EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) ||
+        'Сума платежу має бути більшою за нуль: прихід чи видаток задає тип платежу, а не знак суми.';
+  END
+END^
+
 CREATE TRIGGER C_DOCUM_BI FOR C_DOCUM ACTIVE BEFORE INSERT POSITION 0 AS
 BEGIN
   IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GEN_C_DOCUM_ID, 1);

@@ -1,9 +1,22 @@
 /* The workers book writes through WORKER_SAVE, which checks who may change what: administrators (3) and
-   developers (4) any worker, a user below them the personal data of others and the login and password
-   of himself only; the access level only administrators and developers. The user is the attachment's
-   acting worker, the one who logged in on it. */
+   developers (4) any worker; an operator (2) the personal data of others and the login and password of
+   himself only, never the access level, and never the dates of work of an administrator or developer.
+   The last administrator who can log in cannot be dismissed or lose his rights: nobody below the
+   database's owner could undo it. The user is the attachment's acting worker, the one who logged in
+   on it. */
 
 SET TERM ^ ;
+
+/* Whether anybody but that worker is an administrator or developer who can log in and is not set to
+   leave. */
+CREATE OR ALTER FUNCTION SYS_OTHER_ADMINISTRATOR (WORKER_ID INTEGER)
+RETURNS BOOLEAN
+AS
+BEGIN
+  RETURN EXISTS (SELECT 1 FROM R_WORKERS W JOIN R_WORKER_SECRETS S ON S.WORKER_ID = W.ID
+                  WHERE W.ID <> :WORKER_ID AND W.RIGHTS IN (3, 4) AND COALESCE(W.LOGIN, '') <> ''
+                    AND S.PASS_HASH IS NOT NULL AND W.WORK_TO IS NULL);
+END^
 
 CREATE OR ALTER PROCEDURE WORKER_SAVE (ID INTEGER, NAME VARCHAR(64), SURNAME VARCHAR(64),
                                        PARENT VARCHAR(64), OFFNAME VARCHAR(128), POST VARCHAR(64),
@@ -15,6 +28,8 @@ DECLARE ACTOR INTEGER;
 DECLARE ACTOR_RIGHTS SMALLINT;
 DECLARE OLD_RIGHTS SMALLINT;
 DECLARE OLD_LOGIN VARCHAR(32);
+DECLARE OLD_WORK_FROM DATE;
+DECLARE OLD_WORK_TO DATE;
 DECLARE MANAGES SMALLINT;
 BEGIN
   ACTOR = SYS_ACTING_WORKER();
@@ -34,11 +49,23 @@ BEGIN
     SUSPEND;
     EXIT;
   END
-  SELECT W.RIGHTS, W.LOGIN FROM R_WORKERS W WHERE W.ID = :ID INTO :OLD_RIGHTS, :OLD_LOGIN;
+  SELECT W.RIGHTS, W.LOGIN, W.WORK_FROM, W.WORK_TO FROM R_WORKERS W WHERE W.ID = :ID
+    INTO :OLD_RIGHTS, :OLD_LOGIN, :OLD_WORK_FROM, :OLD_WORK_TO;
   IF (MANAGES = 0 AND RIGHTS IS DISTINCT FROM OLD_RIGHTS) THEN
     EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) || 'Права доступу змінює адміністратор.';
   IF (MANAGES = 0 AND ID <> ACTOR AND (LOGIN IS DISTINCT FROM OLD_LOGIN OR COALESCE(PASS, '') <> '')) THEN
     EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) || 'Логін і пароль іншого працівника змінює адміністратор.';
+  IF (MANAGES = 0 AND OLD_RIGHTS IN (3, 4) AND
+      (WORK_FROM IS DISTINCT FROM OLD_WORK_FROM OR WORK_TO IS DISTINCT FROM OLD_WORK_TO)) THEN
+    EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) || 'Звільняє адміністратора лише адміністратор.';
+  /* the last administrator stays one: set to leave or without the rights, nobody could log in to undo it */
+  IF (OLD_RIGHTS IN (3, 4) AND (OLD_WORK_TO IS NULL OR OLD_WORK_TO >= CURRENT_DATE) AND
+      (RIGHTS IS DISTINCT FROM OLD_RIGHTS AND RIGHTS NOT IN (3, 4) OR RIGHTS IS NULL OR
+       WORK_TO IS NOT NULL AND WORK_TO IS DISTINCT FROM OLD_WORK_TO OR
+       COALESCE(LOGIN, '') = '' AND COALESCE(OLD_LOGIN, '') <> '') AND
+      NOT SYS_OTHER_ADMINISTRATOR(ID)) THEN
+    EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) ||
+      'Це останній адміністратор: спершу надайте права адміністратора іншому працівникові.';
   UPDATE R_WORKERS W
      SET W.NAME = COALESCE(:NAME, ''), W.SURNAME = COALESCE(:SURNAME, ''), W.PARENT = :PARENT, W.OFFNAME = :OFFNAME,
          W.POST = :POST, W.BIRTHDAY = :BIRTHDAY, W.WORK_FROM = :WORK_FROM, W.WORK_TO = :WORK_TO,

@@ -105,7 +105,8 @@ BEGIN
   END
 
   /* Every other table that names the goods item by id and by code: document lines, prices, goods
-     credit, orders of the bar, repairs and whatever table comes later. */
+     credit, orders of the bar, repairs and whatever table comes later. The statements run with this
+     procedure's rights (db/schema/990_roles.sql grants it these tables), not the caller's. */
   FOR SELECT TRIM(R.RDB$RELATION_NAME), TRIM(C.RDB$FIELD_NAME)
         FROM RDB$RELATIONS R
         JOIN RDB$RELATION_FIELDS C ON C.RDB$RELATION_NAME = R.RDB$RELATION_NAME
@@ -120,11 +121,12 @@ BEGIN
   BEGIN
     EXECUTE STATEMENT ('SELECT COUNT(*) FROM "' || TAB || '" WHERE TOVAR_ID = :G AND "' || COL ||
                        '" IS NOT NULL AND "' || COL || '" IS DISTINCT FROM :C') (G := :TOVARID, C := :NEW_CODE)
-      INTO :N;
+      WITH CALLER PRIVILEGES INTO :N;
     IF (N > 0) THEN
     BEGIN
       EXECUTE STATEMENT ('UPDATE "' || TAB || '" SET "' || COL || '" = :C WHERE TOVAR_ID = :G AND "' || COL ||
-                         '" IS NOT NULL AND "' || COL || '" IS DISTINCT FROM :C') (G := :TOVARID, C := :NEW_CODE);
+                         '" IS NOT NULL AND "' || COL || '" IS DISTINCT FROM :C') (G := :TOVARID, C := :NEW_CODE)
+        WITH CALLER PRIVILEGES;
       CHANGED = CHANGED + N;
     END
   END

@@ -45,6 +45,30 @@ void AutoFillDatabases(Template& report_template, const ConnectionSettings& sett
   }
 }
 
+std::vector<OwnConnectionAttribute> OwnConnectionAttributes(const Template& report_template) {
+  std::vector<OwnConnectionAttribute> found;
+  for (const DatabaseComponent& database : report_template.databases) {
+    if (!base::Trim(database.client_library).empty()) {
+      found.push_back({database.name, "client-library"});
+    }
+    if (!base::Trim(database.database_name).empty()) {
+      found.push_back({database.name, "database-name"});
+    }
+    if (database.login_prompt) {
+      found.push_back({database.name, "login-prompt"});
+    }
+  }
+  return found;
+}
+
+void RefuseOwnConnections(const Template& report_template) {
+  const std::vector<OwnConnectionAttribute> found = OwnConnectionAttributes(report_template);
+  if (!found.empty()) {
+    throw ReportError("database '" + found.front().database +
+                      "': a template stored in the database may not set " + found.front().attribute);
+  }
+}
+
 void SetLogin(DatabaseComponent& database, const std::string& user, const std::string& password) {
   // Only these two lines change: the character set and role of the other lines still hold.
   SetParamLine(database.params, "user_name", user);

@@ -26,6 +26,19 @@ struct ConnectionSettings {
 // by itself the caller's database, client library, dialect and connection parameters.
 void AutoFillDatabases(Template& report_template, const ConnectionSettings& settings);
 
+// What a template's database sets that would choose code or a connection of its own: the client
+// library loaded for it, a database of its own, a login asked for.
+struct OwnConnectionAttribute {
+  std::string database;
+  std::string attribute;  // "client-library", "database-name" or "login-prompt"
+};
+std::vector<OwnConnectionAttribute> OwnConnectionAttributes(const Template& report_template);
+
+// Refuses, naming the attribute, a template read from the shop's database that sets any of them:
+// whoever may store a template must not choose what the program that prints it loads, connects to or
+// asks its user for.
+void RefuseOwnConnections(const Template& report_template);
+
 // Sets the user name and password lines of a database's parameters, keeping the other lines.
 void SetLogin(DatabaseComponent& database, const std::string& user, const std::string& password);
 

@@ -24,11 +24,13 @@ namespace common {
 namespace {
 
 // The shop's transfers between storages, with the columns of the base this window carries; their
-// stock booking is off, as the window's documents name no storages to move between.
+// stock booking is off, as the window's documents name no storages to move between. The window writes
+// the tables themselves, where the back office's windows write through their views.
 const char* const kFixtureDdl[] = {
     "ALTER TABLE INT_MOVE ADD INT_CONTRAGENT INTEGER, ADD EXT_CONTRAGENT INTEGER, ADD STORAGE INTEGER",
     "ALTER TABLE INT_MOVEBODY ADD PRICE NUMERIC(18, 4), ADD SER_NUMB VARCHAR(64)",
     "ALTER TRIGGER INT_MOVE_BOOK INACTIVE",
+    "GRANT INSERT, UPDATE, DELETE ON INT_MOVE TO ROLE TORNEL_BACKOFFICE",
 };
 
 const char* const kLineColumns =

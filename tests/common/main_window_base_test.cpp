@@ -68,8 +68,19 @@ class MainWindowTest : public ProgramTest {
 // his password typed twice, and no program needs SQL for it.
 TEST_F(MainWindowTest, AFirstStartWhereNobodyLogsInMakesTheAdministrator) {
   Execute("update r_workers set login = null");
-  const auto main = Start();
   int shown = 0;
+  {
+    // A front desk's login may not make him: it says where he is made.
+    const auto desk = Start({}, "app_vesk");
+    desk->SetFirstStartRunner([&](QDialog&) { return ++shown > 0; });
+    prompter_->Queue(gui::Answer::kOk);
+    desk->DoStuffAfterLoad();
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(
+        Shown().back(),
+        QStringLiteral("У базі даних ще немає працівників. Першого адміністратора заводять у програмі Tarvo."));
+  }
+  const auto main = Start();
   main->SetFirstStartRunner([&](QDialog& dialog) {
     ++shown;
     auto& first = dynamic_cast<TdlgFirstStart&>(dialog);
@@ -207,8 +218,9 @@ TEST_F(MainWindowTest, InterfaceSettingsAndAllowed) {
   const auto main = Start();
   EXPECT_TRUE(main->Action("tbtGoods")->isVisible());
   EXPECT_EQ(main->Action("tbtGoods")->toolTip(), QStringLiteral("Товари"));
-  EXPECT_FALSE(main->Action("tbtNew")->isVisible());                             // no node: hidden
-  EXPECT_EQ(main->Action("tbtNew")->toolTip(), QStringLiteral("підказка"));  // no title: its own hint, not its key
+  EXPECT_FALSE(main->Action("tbtNew")->isVisible());  // no node: hidden
+  EXPECT_EQ(main->Action("tbtNew")->toolTip(),
+            QStringLiteral("підказка"));  // no title: its own hint, not its key
   EXPECT_EQ(main->Action("mnuWorkers")->text(), QStringLiteral("&Працівники"));  // with its letter
   EXPECT_FALSE(main->Action("mnuService")->isVisible());
   EXPECT_EQ(main->Action("mnuConfig")->text(), QStringLiteral("mnuConfig"));  // under a hidden item: kept

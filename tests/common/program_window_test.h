@@ -23,6 +23,18 @@ class ProgramWindowTest : public ProgramTest {
   }
   virtual void PrepareShop() {}
 
+  // Logs the worker in on the program's own attachment, as its login dialog does: the database then
+  // acts for him.
+  void LogIn(const std::string& login, const std::string& password) {
+    fb::Transaction write(main_->fdbMain(), fb::TransactionParams::WriteReadCommitted());
+    fb::Statement call(write, "execute procedure login_user(:L, :P)");
+    call.SetParam("L", login);
+    call.SetParam("P", password);
+    call.Execute();
+    main_->SetUser(static_cast<int>(call.Get(0).AsInt64()), static_cast<int>(call.Get(1).AsInt64()));
+    write.Commit();
+  }
+
   std::unique_ptr<TestMain> main_;
 };
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <regex>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "fb/statement.h"
 #include "gui/app/mdi_area.h"
 #include "program_window_test.h"
+#include "report/report_value.h"
 #include "report/ui/preview_window.h"
 #include "smtp_fake.h"
 
@@ -125,6 +127,40 @@ TEST_F(ReportPrintingTest, PreviewShowsTheDocumentThroughTheTemplateFunctions) {
   EXPECT_EQ(note_->saves, 1);
   EXPECT_EQ(note_->loads, 1);
   EXPECT_NE(LogText().find("Got user function request for 'DateForDocs'"), std::string::npos);
+}
+
+// A template stored in the database by another workstation's login chooses nothing for the program
+// that prints it: not a library to load, not a server to connect to, not a login to ask for.
+TEST_F(ReportPrintingTest, APlantedTemplateLoadsNoLibraryConnectsNowhereAndAsksNothing) {
+  const std::filesystem::path mark = Work("planted.mark");
+  setenv("TORNEL_PLANTED_LIBRARY_MARK", mark.c_str(), 1);
+  // The library leaves its mark when anything loads it.
+  void* loaded = dlopen(TORNEL_PLANTED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(loaded, nullptr) << dlerror();
+  dlclose(loaded);
+  ASSERT_TRUE(std::filesystem::exists(mark));
+  std::filesystem::remove(mark);
+
+  const std::string planted = std::string(R"(<report version="1">
+  <database name="Shop" database-name="127.0.0.1/1:/var/lib/firebird/other.fdb" client-library=")") +
+                              TORNEL_PLANTED_LIBRARY + R"(" login-prompt="true"/>
+  <query name="Workers" database="Shop"><sql>select name from r_workers</sql></query>
+  <page><band type="master" dataset="Workers" height="6"><text left="0" top="0" width="90" height="6">[Workers.NAME]</text></band></page>
+</report>)";
+  const int planted_id = StoreReportTemplateRow(main_->ftrWrite(), {-1, "Накладна з сюрпризом", planted, 1});
+  int shown = 0;
+  Printing().SetPreviewShower([&](report::PreviewWindow&) { ++shown; });
+  try {
+    Printing().PreviewDocument(1, planted_id);
+    ADD_FAILURE() << "the planted template was printed";
+  } catch (const report::ReportError& refused) {
+    EXPECT_EQ(std::string(refused.what()),
+              "database 'Shop': a template stored in the database may not set client-library");
+  }
+  EXPECT_EQ(shown, 0);
+  EXPECT_FALSE(std::filesystem::exists(mark)) << "the planted library was loaded";
+  EXPECT_TRUE(prompter_->asked().empty()) << "something was asked";
+  unsetenv("TORNEL_PLANTED_LIBRARY_MARK");
 }
 
 TEST_F(ReportPrintingTest, FiscalFunctionsAnswerOnlyForAReceiptOrAPayment) {

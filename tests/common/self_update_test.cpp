@@ -44,16 +44,24 @@ std::string Read(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// When the tests' files without a build were stored: before any file a test writes.
+const std::string kStoredChange = "2000-01-01 10:00:00";
+
 // A signing key of the test's own: its private key file and its public key.
 struct SigningKey {
   explicit SigningKey(fs::path key_file)
       : file(std::move(key_file)), public_key(SignTool({"keygen", file.string()})) {}
-  // `build` below 0 signs a file without a build.
-  std::string Sign(const std::string& name, int build, const std::string& body) const {
+  // `build` below 0 signs a file without a build, stored as changed at `change`.
+  std::string Sign(const std::string& name, int build, const std::string& body,
+                   const std::string& change = kStoredChange) const {
     const fs::path body_file = file.string() + ".body";
     Write(body_file, body);
-    return SignTool(
-        {"sign", file.string(), name, build < 0 ? "-" : std::to_string(build), body_file.string()});
+    std::vector<std::string> arguments{"sign", file.string(), name, build < 0 ? "-" : std::to_string(build),
+                                       body_file.string()};
+    if (build < 0) {
+      arguments.push_back(change);
+    }
+    return SignTool(arguments);
   }
   fs::path file;
   std::string public_key;
@@ -73,12 +81,16 @@ class SelfUpdateTest : public ::testing::Test {
   }
 
   // A stored file; `build` below 0 stores none.
-  int Store(const std::string& name, int build, const std::string& body, const std::string& signature) {
+  int Store(const std::string& name, int build, const std::string& body, const std::string& signature,
+            const std::string& change = kStoredChange) {
     fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
-    fb::Statement insert(write,
-                         "insert into s_binaries (binary_name, binary_build, binary_body, binary_signature) "
-                         "values (:NAME, :BUILD, :BODY, :SIGNATURE) returning id");
+    fb::Statement insert(
+        write,
+        "insert into s_binaries (binary_name, binary_change, binary_build, binary_body, "
+        "binary_signature) values (:NAME, cast(:CHANGE as timestamp), :BUILD, :BODY, :SIGNATURE) "
+        "returning id");
     insert.SetParam("NAME", name);
+    insert.SetParam("CHANGE", change);
     insert.SetParam("BUILD", build < 0 ? fb::Value() : fb::Value(build));
     insert.SetParam("BODY", fb::Bytes{body});
     insert.SetParam("SIGNATURE", signature.empty() ? fb::Value() : fb::Value(signature));
@@ -233,6 +245,17 @@ TEST_F(SelfUpdateTest, SignedDependenciesAreWrittenWhenMissingOrOlder) {
   EXPECT_EQ(Read(folder_.path() / "libkasa.so"), "library TORNEL-BUILD:3;");
   EXPECT_EQ(Read(folder_.path() / "libkasa.so.prev"), "library TORNEL-BUILD:2;");
   EXPECT_EQ(Read(folder_.path() / "kursy.dat"), "edited here");
+
+  // The time of change is signed: an older version stored as changed later is no update.
+  const std::string later = "2099-01-01 10:00:00";
+  Depends(program, Store("kursy.dat", -1, "old data", release_->Sign("kursy.dat", -1, "old data"), later));
+  EXPECT_EQ(Check(1), TUpdateResult::kCurrent);
+  EXPECT_EQ(Read(folder_.path() / "kursy.dat"), "edited here");
+  EXPECT_NE(log_.find("the file's signature does not match it"), std::string::npos) << log_;
+  Depends(program,
+          Store("kursy.dat", -1, "new data", release_->Sign("kursy.dat", -1, "new data", later), later));
+  EXPECT_EQ(Check(1), TUpdateResult::kCurrent);
+  EXPECT_EQ(Read(folder_.path() / "kursy.dat"), "new data");
 }
 
 }  // namespace

@@ -139,10 +139,9 @@ TEST_F(ShopTest, WrittenPasswordsAreHashedAndStoredFormsKept) {
 // A new or changed password takes the raised iteration count of a new shop; a hash stored with the
 // old count of 200 still checks.
 TEST_F(ShopTest, NewPasswordsTakeTheRaisedCountAndOldHashesStillCheck) {
-  Execute("delete from s_settings where key_name = 'PASSWORD_HASH_ITERATIONS'");  // the demo's own
   Execute("update r_workers set pass = 'новий пароль' where login = 'petro'");
   EXPECT_EQ(Count("select count(*) from r_worker_secrets where worker_id = 3 and pass_hash starting with "
-                  "'pbkdf2-sha256$1000$'"),
+                  "'pbkdf2-sha256$1500$'"),
             1);
   // Made outside the database, as an older version stored it.
   Execute(
@@ -345,9 +344,19 @@ TEST(Services, AllowedAndDocumentCodesAndErrorText) {
            Case{"exception 3\n-E_DYNAMIC\n-ERROR_DYNAMIC.\nНемає залишку\n-At procedure 'P'",
                 "Немає залишку"},
            Case{"plain error", "plain error"},
+           // the shop's own exceptions show their text alone, never where the engine raised them
+           Case{"exception 5\n-E_LINE_WITHOUT_CODE\n-Товар «Кефір» не має коду\n-At procedure "
+                "'INC_DELIVERY_BOOK_LINE' "
+                "line: 23, col: 3\nAt trigger 'INC_DELIVERY_POST' line: 5, col: 5",
+                "Товар «Кефір» не має коду"},
+           Case{"exception 3\n-E_DYNAMIC\n-ERROR_DYNAMIC.\nперший рядок\nдругий рядок\n-At trigger 'T'",
+                "перший рядок\nдругий рядок"},
+           Case{"exception 5\n-E_X\n-At procedure 'P'", "exception 5\n-E_X\n-At procedure 'P'"},
        }) {
     EXPECT_EQ(DatabaseErrorText(c.message), c.shown) << c.message;
   }
+  EXPECT_EQ(DatabaseExceptionName("exception 7\n-E_STOCK_CHANGED\n-Залишок змінився"), "E_STOCK_CHANGED");
+  EXPECT_EQ(DatabaseExceptionName("lock conflict on no wait transaction"), "");
 }
 
 TEST_F(ShopTest, StatusRestLine) {

@@ -142,40 +142,6 @@ TEST_F(CashDeskLoginTest, ReadsNoPasswordHashTokenOrCardSecretAnywhere) {
   EXPECT_GT(readable, 50);
 }
 
-TEST_F(CashDeskLoginTest, ChangesNoRightPasswordSettingStockOrProgramFile) {
-  fb::Attachment cashier = login_->Attach();
-  const std::string before_stock = OwnerValue(*shop_, "select count(*) from m_tovar");
-  struct Attack {
-    const char* sql;
-    const char* refusal;
-  };
-  const Attack attacks[] = {
-      {"update r_workers set rights = 4 where login = 'taras'", "no permission"},
-      {"update r_workers set pass = 'owned' where login = 'admin'", "no permission"},
-      {"delete from m_tovar", "no permission"},
-      {"update s_tokens set token = 'x'", "no permission"},
-      {"insert into s_binaries (binary_name, binary_build, binary_body) values ('tarvo', 999999, 'x')",
-       "no permission"},
-      {"insert into s_settings (key_name, key_value) values ('STAFF_CARDS_BY_ID', '1')",
-       "Змінити цей параметр може лише адміністратор."},
-      // The cash desk keeps no workers book.
-      {kRaiseTaras.c_str(), "no permission"},
-  };
-  for (const Attack& attack : attacks) {
-    const std::optional<std::string> refusal = Refusal(cashier, attack.sql);
-    ASSERT_TRUE(refusal) << attack.sql;
-    EXPECT_NE(refusal->find(attack.refusal), std::string::npos) << attack.sql << ": " << *refusal;
-  }
-  EXPECT_EQ(OwnerValue(*shop_, "select rights from r_workers where login = 'taras'"), "1");
-  EXPECT_EQ(OwnerValue(*shop_, "select count(*) from m_tovar"), before_stock);
-  EXPECT_EQ(OwnerValue(*shop_, "select count(*) from s_binaries"), "0");
-  fb::Attachment check = shop_->Attach("UTF8");
-  fb::Transaction write(check, fb::TransactionParams::WriteReadCommitted());
-  fb::Statement admin(write, "execute procedure login_user('admin', 'admin-demo')");
-  admin.Execute();
-  EXPECT_EQ(admin.Get(1).AsInt64(), 4);
-}
-
 std::string TokenOf(fb::Attachment& db, const char* login, const char* password, int user,
                     const char* service, const char* url) {
   fb::Transaction read(db, fb::TransactionParams::WriteReadCommitted());

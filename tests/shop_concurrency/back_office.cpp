@@ -1,5 +1,6 @@
 #include "back_office.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "common/core/sql/bound_sql.h"
@@ -107,7 +108,8 @@ void TBackOffice::Count() {
       body.Append();
       body.FieldByName("REVISION_ID").SetAsInteger(id);
       body.FieldByName("TOVAR_ID").SetAsInteger(goods);
-      body.FieldByName("AMOUNT").SetAsFloat(stock.AsDouble() - 2);
+      // two short of the book, and never below nothing: the desks may have sold it below zero
+      body.FieldByName("AMOUNT").SetAsFloat(std::max(stock.AsDouble() - 2, 0.0));
       body.Post();
     } catch (const std::exception& error) {
       body.Cancel();

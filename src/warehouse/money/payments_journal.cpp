@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "common/core/program/abort.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/counterparties/account_choice_dialog.h"
 #include "common/ui/counterparties/counterparty_picker.h"
@@ -17,6 +18,12 @@
 
 namespace warehouse {
 namespace {
+
+[[noreturn]] void Refuse(const std::string& text) {
+  common::ShowErrorAndAbort(
+      [](const std::string& shown) { gui::CurrentPrompter().ShowError(QString::fromStdString(shown)); },
+      text);
+}
 
 constexpr int kCagentHeight = 70;
 constexpr int kOutgoingDelivery = 2;
@@ -107,6 +114,8 @@ TfrmDAPayments::TfrmDAPayments(TPaymentsDialogs dialogs, TModalRunner run_modal,
   fds_payments_.set_key_fields({"ID"});
   fds_payments_.set_refresh_deleted_rows(true);
   fds_payments_.set_auto_commit(true);
+  // What the database refuses is taken back at once, with its message.
+  fds_payments_.set_cancel_refused_posts(true);
   fds_payments_.on_new_record = [this](data::DataSet& payments) {
     const common::TMainHost& main = *Host();
     payments.FieldByName("INT_CONTRAGENT").SetAsInteger(IntCagent());
@@ -345,9 +354,26 @@ void TfrmDAPayments::SetCommitted(bool committed) {
   if (!fds_payments_.Active() || fds_payments_.IsEmpty()) {
     return;
   }
+  if (committed) {
+    RefuseUnpayable();
+  }
   EditPayment();
   fds_payments_.FieldByName("COMMITED").SetAsInteger(committed ? 1 : 0);
   fds_payments_.Post();
+}
+
+void TfrmDAPayments::RefuseUnpayable() {
+  if (fds_payments_.IsEditing()) {
+    fds_payments_.Post();
+  }
+  const data::Field& counterparty = fds_payments_.FieldByName("EXT_CONTRAGENT");
+  if (counterparty.Value().IsNull() || counterparty.AsInteger() <= 0) {
+    Refuse("Платіж без контрагента: виберіть, кому він, і проведіть його знову.");
+  }
+  const data::Field& sum = fds_payments_.FieldByName("PAY_SUMM");
+  if (sum.Value().IsNull() || sum.AsFloat() <= 0) {
+    Refuse("Сума платежу має бути більшою за нуль: прихід чи видаток задає тип платежу, а не знак суми.");
+  }
 }
 
 void TfrmDAPayments::SelectReason() {

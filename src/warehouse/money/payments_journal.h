@@ -60,6 +60,8 @@ class TfrmDAPayments : public common::TfrmParentChild, public TWarehouseWindow {
   void PaymentScrolled();
   bool Posted() const;
   void EditPayment();
+  // A payment goes to a counterparty and is above zero: its type says the direction.
+  void RefuseUnpayable();
 
   data::SqlDataSet fds_payments_{"fdsPayments"};
   data::SqlDataSet fds_cagent_{"fdsCagent"};

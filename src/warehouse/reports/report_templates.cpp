@@ -85,13 +85,17 @@ std::vector<std::filesystem::path> ExportReportTemplates(fb::Transaction& read,
   return written;
 }
 
-void ImportReportTemplate(fb::Transaction& write, const std::filesystem::path& file,
-                          std::optional<int> doc_type) {
+bool ImportReportTemplate(fb::Transaction& write, const std::filesystem::path& file,
+                          std::optional<int> doc_type, const KeepOwnConnections& keep) {
   const std::string body = ReadFileBytes(file);
+  std::vector<report::OwnConnectionAttribute> own;
   try {
-    report::LoadTemplate(body);
+    own = report::OwnConnectionAttributes(report::LoadTemplate(body));
   } catch (const std::exception& error) {
     throw std::runtime_error(file.filename().string() + ": not a report template: " + error.what());
+  }
+  if (!own.empty() && !(keep && keep(own))) {
+    return false;
   }
   const std::string name = file.stem().string();
   write.EnsureStarted();
@@ -121,6 +125,7 @@ void ImportReportTemplate(fb::Transaction& write, const std::filesystem::path& f
     insert.Execute();
   }
   write.Commit();
+  return true;
 }
 
 }  // namespace warehouse

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fb/transaction.h"
+#include "report/database_component.h"
 
 namespace warehouse {
 
@@ -33,11 +35,16 @@ std::vector<std::filesystem::path> ExportReportTemplates(fb::Transaction& read,
                                                          const std::vector<std::string>& names,
                                                          const std::filesystem::path& folder);
 
+// Whether a template whose databases set a connection of their own is stored all the same: printed
+// from the database, it is then refused until they are taken out.
+using KeepOwnConnections = std::function<bool(const std::vector<report::OwnConnectionAttribute>&)>;
+
 // Stores the template of `file` under its file name without folder and extension: the row of that
 // name gets the new body (and `doc_type` when it has no type yet), else a row is inserted with
 // `doc_type` (0 without one). A file that is not a readable template is refused before anything is
-// written. Commits on `write`.
-void ImportReportTemplate(fb::Transaction& write, const std::filesystem::path& file,
-                          std::optional<int> doc_type);
+// written; one with connections of its own is stored only when `keep` says so. Commits on `write`;
+// false when nothing was stored.
+bool ImportReportTemplate(fb::Transaction& write, const std::filesystem::path& file,
+                          std::optional<int> doc_type, const KeepOwnConnections& keep);
 
 }  // namespace warehouse

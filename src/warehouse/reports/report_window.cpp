@@ -194,7 +194,7 @@ void TfrmReportBase::AddOwnDefaults(const common::TSettingsNode& form_node) cons
 }
 
 void TfrmReportBase::Reopen(data::SqlDataSet& dataset, const std::function<void()>& set_params) {
-  const TSqlWaitCursor wait;
+  const TSqlWaitCursor wait(windowTitle());
   // A grid shown before its columns were set up would store the bare layout over their defaults.
   const bool all_applied = std::all_of(grids_.begin(), grids_.end(), [](const TGridEntry& entry) {
     return entry.applied || !entry.dataset->Active();

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "common/core/shop/field_labels.h"
 #include "common/core/sql/own_transaction.h"
@@ -107,6 +108,23 @@ void InsertOrderLine(int order_id, int tovar_id, double amount, const fb::Value&
     insert.SetParam("NOTE", note);
     insert.Execute();
   });
+}
+
+// What the current row of a goods item below its minimum stock orders: up to its optimum, or up to the
+// minimum when no optimum is set; nothing when that is not above the stock.
+std::optional<double> MissingAmount(const data::DataSet& rows) {
+  const auto number = [&rows](const char* name) {
+    const data::Field& field = rows.FieldByName(name);
+    return field.Value().IsNull() ? 0.0 : field.AsFloat();
+  };
+  const double fin = number("FIN_AMOUNT");
+  const double minimum = number("T_MINAMOUNT");
+  if (fin >= minimum) {
+    return std::nullopt;
+  }
+  const double optimum = number("T_OPTAMOUNT");
+  const double amount = (optimum > 0 ? optimum : minimum) - fin;
+  return amount > 0 ? std::optional<double>(amount) : std::nullopt;
 }
 
 }  // namespace
@@ -471,11 +489,11 @@ int TfrmRpRestTovar::OrderMissingGoods() {
   for (int row = 0; row < rows.RecordCount(); ++row) {
     rows.SetRecNo(row);
     const int tovar = CurrentId("T_ID");
-    const double fin = rows.FieldByName("FIN_AMOUNT").AsFloat();
-    if (tovar == 0 || fin >= rows.FieldByName("T_MINAMOUNT").AsFloat()) {
+    const std::optional<double> amount = MissingAmount(rows);
+    if (tovar == 0 || !amount) {
       continue;
     }
-    InsertOrderLine(order_id, tovar, rows.FieldByName("T_OPTAMOUNT").AsFloat() - fin,
+    InsertOrderLine(order_id, tovar, *amount,
                     fb::Value("Залишилось " + rows.FieldByName("FIN_AMOUNT").AsString() + " од."));
   }
   Main().ShowDocument(order_id, kSupplierOrder, 0, 0, -1);
@@ -499,9 +517,8 @@ int TfrmRpRestTovar::OrderSupplierGoods() {
   for (int row = 0; row < rows.RecordCount(); ++row) {
     rows.SetRecNo(row);
     const int tovar = CurrentId("T_ID");
-    const double fin = rows.FieldByName("FIN_AMOUNT").AsFloat();
-    if (tovar != 0 && fin < rows.FieldByName("T_MINAMOUNT").AsFloat()) {
-      InsertOrderLine(order_id, tovar, rows.FieldByName("T_OPTAMOUNT").AsFloat() - fin, fb::Value());
+    if (const std::optional<double> amount = MissingAmount(rows); tovar != 0 && amount) {
+      InsertOrderLine(order_id, tovar, *amount, fb::Value());
     }
   }
   return order_id;

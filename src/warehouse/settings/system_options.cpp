@@ -8,12 +8,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cctype>
 
 #include "common/core/program/abort.h"
 #include "common/core/settings/credential_codec.h"
 #include "common/core/settings/setting_types.h"
 #include "common/ui/host/main_host.h"
 #include "fb/error.h"
+#include "fb/statement.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/widgets/align_container.h"
@@ -42,6 +45,28 @@ QString ShortDate(const QDate& date) {
   return date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
+// A typed end of the working period before its stored start, or a start after its stored end.
+std::optional<std::string> PeriodProblemWith(fb::Transaction& read, const std::string& key,
+                                             const std::string& value) {
+  const bool start = key == "STARTWORKDATE";
+  if (!start && key != "STOPWORKDATE") {
+    return std::nullopt;
+  }
+  fb::Statement other(read, "select first 1 key_value from s_settings where upper(key_name) = :KEY");
+  other.SetParam("KEY", std::string(start ? "STOPWORKDATE" : "STARTWORKDATE"));
+  other.Execute();
+  if (!other.Fetch() || other.IsNull(0)) {
+    return std::nullopt;
+  }
+  const std::string stored = other.Get(0).AsString();
+  if (common::SettingValueProblem(start ? "STOPWORKDATE" : "STARTWORKDATE", stored)) {
+    return std::nullopt;  // the stored one is what needs mending
+  }
+  const std::optional<std::string> backwards =
+      start ? common::WorkPeriodOrderProblem(value, stored) : common::WorkPeriodOrderProblem(stored, value);
+  return backwards ? std::optional<std::string>(*backwards + ": період не змінено.") : std::nullopt;
+}
+
 QCalendarWidget* NewCalendar(const char* name, QWidget* parent) {
   auto* calendar = new QCalendarWidget(parent);
   calendar->setObjectName(QString::fromLatin1(name));
@@ -66,14 +91,19 @@ TfrmOptions::TfrmOptions(QWidget* parent)
   fds_settings_.SetGenerator("ID", "GEN_S_SETTINGS_ID", data::GeneratorApply::kOnNewRecord);
   fds_settings_.set_auto_commit(true);
   // A value the programs read as a date, a time or a number and cannot read would stop them.
-  fds_settings_.before_post = [](data::DataSet& dataset) {
+  fds_settings_.before_post = [this](data::DataSet& dataset) {
     const data::Field& key = dataset.FieldByName("KEY_NAME");
     const data::Field& value = dataset.FieldByName("KEY_VALUE");
     if (key.Value().IsNull() || value.Value().IsNull()) {
       return;
     }
-    if (const std::optional<std::string> problem =
-            common::SettingValueProblem(key.AsString(), value.AsString())) {
+    std::optional<std::string> problem = common::SettingValueProblem(key.AsString(), value.AsString());
+    if (!problem) {
+      std::string name = key.AsString();
+      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+      problem = PeriodProblemWith(Host()->ftrRead(), name, value.AsString());
+    }
+    if (problem) {
       common::ShowErrorAndAbort(
           [](const std::string& text) { gui::CurrentPrompter().ShowError(QString::fromStdString(text)); },
           *problem);
@@ -181,6 +211,11 @@ void TfrmOptions::AddOwnDefaults(const common::TSettingsNode& form_node) const {
 void TfrmOptions::ApplyPeriod() {
   const QDate start = mnc_start_->selectedDate();
   const QDate stop = mnc_stop_->selectedDate();
+  if (const std::optional<std::string> backwards = common::WorkPeriodOrderProblem(
+          start.toString(Qt::ISODate).toStdString(), stop.toString(Qt::ISODate).toStdString())) {
+    gui::CurrentPrompter().ShowError(QString::fromStdString(*backwards + ": період не змінено."));
+    return;
+  }
   try {
     StoreWorkPeriod(Host()->fdbMain(), DateOf(start), DateOf(stop));
   } catch (const fb::Error& refused) {

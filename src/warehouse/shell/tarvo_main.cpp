@@ -7,8 +7,10 @@
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/mail/mail_dialog.h"
 #include "common/ui/reports/report_printing.h"
+#include "gui/app/prompter.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -647,8 +649,26 @@ void TfrmTarvoMain::ImportTemplates() {
   const std::optional<int> doc_type =
       child != nullptr ? std::optional<int>(child->DocumentType) : std::nullopt;
   for (const QString& file : files) {
-    ImportReportTemplate(ftrWrite(), file.toStdString(), doc_type);
-    WriteToLog("Imported report template " + file.toStdString(), common::LogLevel::kNormal);
+    const auto keep = [&file](const std::vector<report::OwnConnectionAttribute>& own) {
+      QString named;
+      for (const report::OwnConnectionAttribute& attribute : own) {
+        named += (named.isEmpty() ? QString() : QStringLiteral(", ")) +
+                 QString::fromStdString(attribute.attribute) + QStringLiteral(" (база «") +
+                 QString::fromStdString(attribute.database) + QStringLiteral("»)");
+      }
+      return gui::CurrentPrompter().ConfirmYesNo(
+          QStringLiteral("Шаблон «") + QFileInfo(file).completeBaseName() +
+              QStringLiteral("» сам обирає підключення до бази даних: ") + named +
+              QStringLiteral(
+                  ". Шаблон із бази даних так не друкується, доки цього не прибрати. Імпортувати його?"),
+          true);
+    };
+    if (ImportReportTemplate(ftrWrite(), file.toStdString(), doc_type, keep)) {
+      WriteToLog("Imported report template " + file.toStdString(), common::LogLevel::kNormal);
+    } else {
+      WriteToLog("Report template " + file.toStdString() + " not imported: it sets a connection of its own",
+                 common::LogLevel::kNormal);
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <utility>
 
 #include "common/ui/host/main_host.h"
 #include "common/ui/windows/form_layout.h"
@@ -81,7 +82,7 @@ gui::BusySign* MainBusySign() {
 
 }  // namespace
 
-TSqlWaitCursor::TSqlWaitCursor() : work_(MainBusySign(), QString()) {
+TSqlWaitCursor::TSqlWaitCursor(QString work) : work_(MainBusySign(), std::move(work)) {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }
 

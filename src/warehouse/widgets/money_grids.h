@@ -58,10 +58,11 @@ struct TButtonEntry {
 QWidget* NewButtonRow(std::initializer_list<TButtonEntry> buttons, QWidget* parent = nullptr);
 
 // The busy cursor while a statement runs; with a main window, also its busy sign from the first
-// call on, named by the window the work is for.
+// call on, named by `work` or else by the active window. A window that is still opening is not the
+// active one yet, so it names itself.
 class TSqlWaitCursor {
  public:
-  TSqlWaitCursor();
+  explicit TSqlWaitCursor(QString work = {});
   ~TSqlWaitCursor();
   TSqlWaitCursor(const TSqlWaitCursor&) = delete;
   TSqlWaitCursor& operator=(const TSqlWaitCursor&) = delete;

@@ -29,7 +29,7 @@ class StockDocTest : public common::ProgramWindowTest {
  protected:
   void SetUp() override {
     ProgramWindowTest::SetUp();
-    main_->SetUser(3, 2);
+    LogIn("petro", "sklad-2024");
   }
   void Run(const std::string& sql) {
     fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
@@ -45,6 +45,10 @@ class StockDocTest : public common::ProgramWindowTest {
     auto* window = static_cast<common::TfrmStockDoc*>(CreateStockDocWindow(class_name));
     main_->MdiArea()->AddChild(window);
     window->fdsHeaders().SetWaitEndMasterScroll(false);
+    if (window->Kind().needs_counterparty) {
+      // the clerk chooses the supplier first: the "all" row names none
+      window->fdsContragents().Locate("ID", fb::Value(10));
+    }
     return window;
   }
   template <typename Window>

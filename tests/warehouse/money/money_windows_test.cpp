@@ -7,6 +7,7 @@
 
 #include <QListWidget>
 #include <QPrinter>
+#include <optional>
 
 #include "common/ui/counterparties/account_choice_dialog.h"
 #include "common/ui/counterparties/counterparty_picker.h"
@@ -378,6 +379,62 @@ TEST_F(MoneyWindowsTest, PaymentsJournalFollowsTheCursorAndLinksAndRefusesEditin
   EXPECT_EQ(
       Value("select cast(saldo_human + 1000 as numeric(18, 2)) from getcalcs_cagent1(1, 11, null, null)"),
       before);
+}
+
+// A bank payment of -500 with no counterparty posted with one click: a payment is posted only to a
+// counterparty and for a sum above zero (its type says whether money comes in or goes out), in the
+// journal and in the database.
+TEST_F(MoneyWindowsTest, APaymentIsPostedOnlyToACounterpartyAndForASumAboveZero) {
+  common::TdlgSelCAgent picker(main_.get());
+  common::TdlgDocsList documents(main_.get());
+  common::TdlgSelAccount accounts(main_.get());
+  common::TdlgValuesList reasons(main_.get());
+  auto* window =
+      Open(new TfrmDAPayments({&picker, &documents, &accounts, &reasons}, Answer([](QDialog&) {})));
+  window->SetIntCagent(1);
+  data::SqlDataSet& payments = window->fdsPayments();
+  struct Case {
+    std::optional<int> counterparty;
+    const char* sum;
+    const char* refusal;  // empty: posted
+  };
+  const Case cases[] = {
+      {std::nullopt, "500", "Платіж без контрагента: виберіть, кому він, і проведіть його знову."},
+      {11, "-500",
+       "Сума платежу має бути більшою за нуль: прихід чи видаток задає тип платежу, а не знак суми."},
+      {11, "0",
+       "Сума платежу має бути більшою за нуль: прихід чи видаток задає тип платежу, а не знак суми."},
+      {11, "500", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sum);
+    window->NewPayment();
+    if (c.counterparty) {
+      payments.FieldByName("EXT_CONTRAGENT").SetAsInteger(*c.counterparty);
+    }
+    payments.FieldByName("PAY_SUMM").SetAsString(c.sum);
+    payments.Post();
+    const std::string id = payments.FieldByName("ID").AsString();
+    if (*c.refusal == '\0') {
+      window->SetCommitted(true);
+      EXPECT_EQ(Value("select commited from m_money where id = " + id), "1");
+      continue;
+    }
+    prompter_->Queue(gui::Answer::kOk);
+    try {
+      window->SetCommitted(true);
+      ADD_FAILURE() << "posted";
+    } catch (...) {
+      main_->HandleException(std::current_exception());
+    }
+    EXPECT_EQ(prompter_->asked().back().question.text.toStdString(), c.refusal);
+    EXPECT_EQ(Value("select commited from m_money where id = " + id), "0");
+    EXPECT_FALSE(payments.IsEditing());
+  }
+  // The database refuses it from anywhere else too.
+  EXPECT_ANY_THROW(
+      Execute("insert into m_money (pay_summ, pay_form, pay_type, int_contragent, commited) "
+              "values (-500, 2, 1, 1, 1)"));
 }
 
 TEST_F(MoneyWindowsTest, AccountStateRunsItsRestFromBeforeThePeriod) {

@@ -100,27 +100,48 @@ TEST_F(ReportTemplatesTest, ExportAndImportRoundTrip) {
   const std::string changed = std::string(kTemplate) + "<!-- змінено -->\n";
   WriteFile(folder_.path() / "Прихідна накладна.fr3", changed);
   fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
-  ImportReportTemplate(write, folder_.path() / "Прихідна накладна.fr3", 7);
+  ImportReportTemplate(write, folder_.path() / "Прихідна накладна.fr3", 7, {});
   EXPECT_EQ(Rows("Прихідна накладна"), (std::vector<std::pair<int, std::string>>{{1, changed}}));
 
   // A new name: inserted with the active window's type, or 0 without one.
   WriteFile(folder_.path() / "Новий.fr3", kTemplate);
-  ImportReportTemplate(write, folder_.path() / "Новий.fr3", 7);
+  ImportReportTemplate(write, folder_.path() / "Новий.fr3", 7, {});
   EXPECT_EQ(Rows("Новий"), (std::vector<std::pair<int, std::string>>{{7, kTemplate}}));
   WriteFile(folder_.path() / "Без типу.fr3", kTemplate);
-  ImportReportTemplate(write, folder_.path() / "Без типу.fr3", std::nullopt);
+  ImportReportTemplate(write, folder_.path() / "Без типу.fr3", std::nullopt, {});
   EXPECT_EQ(Rows("Без типу").at(0).first, 0);
   // A row without a type takes the active window's on the next import.
-  ImportReportTemplate(write, folder_.path() / "Без типу.fr3", 9);
+  ImportReportTemplate(write, folder_.path() / "Без типу.fr3", 9, {});
   EXPECT_EQ(Rows("Без типу").at(0).first, 9);
+
+  // A template that picks a connection of its own is stored only when the user keeps it.
+  const std::string own =
+      "<report version=\"1\"><database name=\"Shop\" database-name=\"other:/shop.fdb\" "
+      "client-library=\"/tmp/libx.so\" login-prompt=\"true\"/><page/></report>\n";
+  WriteFile(folder_.path() / "Чужа база.fr3", own);
+  std::vector<std::string> named;
+  const auto answer = [&named](bool keep) {
+    return [&named, keep](const std::vector<report::OwnConnectionAttribute>& attributes) {
+      for (const auto& attribute : attributes) {
+        named.push_back(attribute.database + " " + attribute.attribute);
+      }
+      return keep;
+    };
+  };
+  EXPECT_FALSE(ImportReportTemplate(write, folder_.path() / "Чужа база.fr3", 7, answer(false)));
+  EXPECT_TRUE(Rows("Чужа база").empty());
+  EXPECT_EQ(named,
+            (std::vector<std::string>{"Shop client-library", "Shop database-name", "Shop login-prompt"}));
+  EXPECT_TRUE(ImportReportTemplate(write, folder_.path() / "Чужа база.fr3", 7, answer(true)));
+  EXPECT_EQ(Rows("Чужа база"), (std::vector<std::pair<int, std::string>>{{7, own}}));
 }
 
 TEST_F(ReportTemplatesTest, ABrokenFileChangesNothing) {
   AddTemplate("Чек", 3, kTemplate);
   WriteFile(folder_.path() / "Чек.fr3", "<report version=\"1\"><page>");
   fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
-  EXPECT_THROW(ImportReportTemplate(write, folder_.path() / "Чек.fr3", 3), std::runtime_error);
-  EXPECT_THROW(ImportReportTemplate(write, folder_.path() / "missing.fr3", 3), std::runtime_error);
+  EXPECT_THROW(ImportReportTemplate(write, folder_.path() / "Чек.fr3", 3, {}), std::runtime_error);
+  EXPECT_THROW(ImportReportTemplate(write, folder_.path() / "missing.fr3", 3, {}), std::runtime_error);
   EXPECT_EQ(Rows("Чек"), (std::vector<std::pair<int, std::string>>{{3, kTemplate}}));
 }
 

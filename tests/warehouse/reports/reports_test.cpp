@@ -4,6 +4,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/app/mdi_area.h"
+#include "gui/app/status_bar.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "pdf_text.h"
@@ -170,6 +172,22 @@ TEST_F(ReportsTest, EveryReportShowsTheSumsOfItsColumnsInTheFooter) {
   EXPECT_GT(checked, 40);
 }
 
+// A report opens its rows before it is the active window: its wait names it, not the window before it.
+TEST_F(ReportsTest, StockNowWaitNamesItselfWhileItOpens) {
+  Open(new TfrmRpRestTovar);
+  QString shown;
+  QEventLoop loop;
+  QTimer::singleShot(0, [&] {
+    // Back at its events the sign goes: read it before.
+    auto* window = new TfrmRpRestsNow;
+    shown = main_->StatusBar()->PanelText(gui::StatusBar::kMessagePanel);
+    Open(window);
+    loop.quit();
+  });
+  loop.exec();
+  EXPECT_EQ(shown.toStdString(), "Зачекайте, будь ласка: Залишки товару на даний момент…");
+}
+
 // A move between the storages is stock in and out of each storage but no movement of the shop; the
 // stock at the end is what the storage holds.
 TEST_F(ReportsTest, StockMovementCountsAMoveBetweenStoragesOnlyInsideTheShop) {
@@ -223,18 +241,27 @@ TEST_F(ReportsTest, StockMovementOrdersTheMissingGoodsAndTheOrderDialogEndsTheOr
   ASSERT_TRUE(ChooseId(*window->cmbStorage(), 1));
   window->ChooseStorage(window->cmbStorage()->currentIndex());
   window->ShowGoods(1);
+  // Each goods item below its minimum, up to its optimum (up to its minimum where none is set): an unset
+  // optimum ordered -1 of a goods item.
   std::vector<std::string> missing;
+  bool without_optimum = false;
   const data::DataSet& rows = window->fdsMoves();
   for (int row = 0; row < rows.RecordCount(); ++row) {
     const double fin = Field(rows, row, "FIN_AMOUNT");
-    if (fin < Field(rows, row, "T_MINAMOUNT")) {
-      char line[64];
-      std::snprintf(line, sizeof line, "%d|%.3f", static_cast<int>(Field(rows, row, "T_ID")),
-                    Field(rows, row, "T_OPTAMOUNT") - fin);
-      missing.push_back(line);
+    const double minimum = Field(rows, row, "T_MINAMOUNT");
+    if (fin < minimum) {
+      const double optimum = Field(rows, row, "T_OPTAMOUNT");
+      without_optimum = without_optimum || optimum <= 0;
+      const double amount = (optimum > 0 ? optimum : minimum) - fin;
+      if (amount > 0) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%d|%.3f", static_cast<int>(Field(rows, row, "T_ID")), amount);
+        missing.push_back(line);
+      }
     }
   }
   ASSERT_FALSE(missing.empty());
+  ASSERT_TRUE(without_optimum) << "the demo has goods below their minimum without an optimum";
   const int order = window->OrderMissingGoods();
   // The new order is open and of the period: the bar shows it once rebuilt.
   window->BuildOrderButtons();

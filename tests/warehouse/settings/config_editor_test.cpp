@@ -19,7 +19,7 @@ class ConfigEditorTest : public common::ProgramWindowTest {
  protected:
   void SetUp() override {
     ProgramWindowTest::SetUp();
-    main_->SetUser(1, 4);
+    LogIn("admin", "admin-demo");
     new_item_ = std::make_unique<TdlgNewConfigItem>(main_.get());
     search_ = std::make_unique<TdlgTextSearch>(main_.get());
     replace_ = std::make_unique<TdlgTextReplace>(main_.get());

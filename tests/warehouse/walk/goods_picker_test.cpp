@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,41 @@ TEST_F(GoodsPickerTest, ACardSavedInTheGoodsBookShowsInThePicker) {
   const int added = dialogs_->dlgAddTovar->TovarID();
   ASSERT_GT(added, 0);
   EXPECT_EQ(PickerName(added), "Чай білий 30 г");
+}
+
+// A goods item made in the picker had no code: it went into documents, and their posting failed with
+// the engine's trace. The card makes a code for an item that has none, or refuses to store it so.
+TEST_F(GoodsPickerTest, AGoodsItemMadeInThePickerGetsACode) {
+  common::TdlgSelTovar& picker = *dialogs_->dlgSelTovar;
+  picker.WaitLoaded();
+  bool shown_checked = false;
+  answer = [&](QDialog& dialog) {
+    auto& card = dynamic_cast<common::TdlgAddTovar&>(dialog);
+    shown_checked = card.chbAutoCode()->isEnabled() && card.chbAutoCode()->isChecked();
+    card.edtName()->setText(QStringLiteral("Мед гречаний 250 г"));
+    card.btnOKClick();
+    return true;
+  };
+  picker.NewTovar();
+  const int added = picker.TovarID();
+  ASSERT_GT(added, 0);
+  EXPECT_TRUE(shown_checked) << "the card offers the code of an item without one";
+  EXPECT_EQ(Rows("select count(*) from c_aggrtovar where tovar_id = " + std::to_string(added)),
+            std::vector<std::string>{"1"});
+
+  // Unticked, the code is asked for and nothing is stored.
+  Execute("insert into r_tovar (id, name, ttype) values (9901, 'Без коду', 1)");
+  common::TdlgAddTovar& card = *dialogs_->dlgAddTovar;
+  card.SetTovarID(9901);
+  EXPECT_TRUE(card.chbAutoCode()->isChecked());
+  card.chbAutoCode()->setChecked(false);
+  card.edtName()->setText(QStringLiteral("Інша назва"));
+  prompter_->Queue(gui::Answer::kOk);
+  EXPECT_ANY_THROW(card.btnOKClick());
+  EXPECT_EQ(prompter_->asked().back().question.text.toStdString(),
+            "Товар без коду не можна провести в документах: залиште позначку «Автоматично згенерувати "
+            "штрих-код для товару».");
+  EXPECT_EQ(Rows("select name from r_tovar where id = 9901"), std::vector<std::string>{"Без коду"});
 }
 
 }  // namespace

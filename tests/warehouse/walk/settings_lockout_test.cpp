@@ -1,3 +1,6 @@
+#include <QCalendarWidget>
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 #include "demo_tarvo.h"
@@ -89,6 +92,44 @@ TEST_F(SettingsLockoutTest, AStoredValueThatCannotBeReadLetsTheWindowsOpen) {
   main_->MenuItem(QStringLiteral("mniConfEditor"))->trigger();
   EXPECT_NE(main_->findChild<TfrmConfEditor*>(), nullptr);
   EXPECT_EQ(status(), said);
+}
+
+// STOPWORKDATE before STARTWORKDATE was stored and every list came up empty: an end before the start is
+// refused in the period's calendars and in the settings grid, and one stored past them opens the
+// windows with today.
+TEST_F(SettingsLockoutTest, AWorkingPeriodThatEndsBeforeItStartsIsRefused) {
+  main_->ApplyLogin(Login("admin", "admin-demo"));
+  auto& options = OpenFromMenu<TfrmOptions>("mniServSettings");
+  const std::string start = Setting("STARTWORKDATE");
+  const std::string stop = Setting("STOPWORKDATE");
+  const std::string refusal =
+      "Кінець робочого періоду (01.02.2024) раніше за його початок (01.03.2024): "
+      "період не змінено.";
+  options.mncStart()->setSelectedDate(QDate(2024, 3, 1));
+  options.mncStop()->setSelectedDate(QDate(2024, 2, 1));
+  prompter_->Queue(gui::Answer::kOk);
+  options.ApplyPeriod();
+  EXPECT_EQ(LastMessage().toStdString(), refusal);
+  EXPECT_EQ(Setting("STOPWORKDATE"), stop);
+
+  data::SqlDataSet& settings = options.fdsDBSettings();
+  ASSERT_TRUE(settings.Locate("KEY_NAME", fb::Value(std::string("STOPWORKDATE"))));
+  settings.Edit();
+  settings.FieldByName("KEY_VALUE").SetAsString("2024-02-01");
+  prompter_->Queue(gui::Answer::kOk);
+  EXPECT_ANY_THROW(settings.Post());
+  EXPECT_EQ(LastMessage().toStdString(), refusal);
+  EXPECT_EQ(Setting("STOPWORKDATE"), stop);
+  settings.Cancel();
+  options.parentWidget()->close();
+
+  Execute("update s_settings set key_value = '2024-02-01' where key_name = 'STOPWORKDATE'");
+  auto& later = OpenFromMenu<TfrmOptions>("mniServSettings");
+  EXPECT_EQ(later.StartDate(), QDate::currentDate());
+  EXPECT_EQ(later.StopDate(), QDate::currentDate());
+  EXPECT_EQ(later.lblResult()->text().toStdString(),
+            "Кінець робочого періоду (01.02.2024) раніше за його початок (01.03.2024). Вікно відкрито з "
+            "сьогоднішньою датою.");
 }
 
 // A window that failed to be built said so only in the log.

@@ -33,18 +33,22 @@ std::string_view BuiltInUpdateKey() {
   return TORNEL_UPDATE_KEY;
 }
 
-std::string SignedBinaryMessage(std::string_view name, std::optional<int> build, std::string_view body) {
+std::string SignedBinaryMessage(std::string_view name, std::optional<int> build, std::string_view change,
+                                std::string_view body) {
   std::string message = "TORNEL-BINARY\n";
   message.append(name).append("\n");
   if (build) {
     message += std::to_string(*build);
+  } else {
+    // Never a number: a build cannot be taken for a time.
+    message.append("@").append(change);
   }
   message.append("\n").append(body);
   return message;
 }
 
 void CheckBinarySignature(std::string_view public_key, std::string_view signature, std::string_view name,
-                          std::optional<int> build, std::string_view body) {
+                          std::optional<int> build, std::string_view change, std::string_view body) {
   const std::optional<std::string> key = Decoded(public_key);
   if (public_key.empty() || !key || key->size() != base::kEd25519PublicKeyBytes) {
     throw BinarySignatureError("this program has no key to check program files with");
@@ -54,8 +58,8 @@ void CheckBinarySignature(std::string_view public_key, std::string_view signatur
   }
   // A line break in the name could make two different files sign alike.
   const std::optional<std::string> raw = Decoded(signature);
-  if (!raw || HasControlCharacter(name) ||
-      !base::Ed25519Verify(*key, SignedBinaryMessage(name, build, body), *raw)) {
+  if (!raw || HasControlCharacter(name) || HasControlCharacter(change) ||
+      !base::Ed25519Verify(*key, SignedBinaryMessage(name, build, change, body), *raw)) {
     throw BinarySignatureError("the file's signature does not match it");
   }
 }

@@ -128,16 +128,54 @@ std::string CollectDatabaseMessages(fb::Transaction& transaction, std::int64_t p
   return Trim(text);
 }
 
+namespace {
+
+// The client writes the status's later parts with a leading "-"; a text of several lines keeps its own
+// line breaks without one.
+std::string_view WithoutDash(std::string_view line) {
+  return !line.empty() && line.front() == '-' ? line.substr(1) : line;
+}
+
+// "At procedure 'X' line: 3, col: 5" and the lines of the trace after it.
+bool IsTraceLine(std::string_view line) {
+  return WithoutDash(line).starts_with("At ");
+}
+
+// The lines from `first` up to the trace, joined again.
+std::string TextFrom(const std::vector<std::string>& lines, std::size_t first) {
+  std::string text;
+  for (std::size_t i = first; i < lines.size() && !IsTraceLine(lines[i]); ++i) {
+    text += (i == first ? "" : "\n") + std::string(i == first ? WithoutDash(lines[i]) : lines[i]);
+  }
+  return text;
+}
+
+bool IsUserException(const std::vector<std::string>& lines) {
+  return lines.size() >= 3 && lines[0].starts_with("exception ") && lines[1].starts_with("-");
+}
+
+}  // namespace
+
 std::string DatabaseErrorText(std::string_view message) {
   const std::vector<std::string> lines = Lines(message);
-  std::optional<std::string> shown;
+  std::optional<std::size_t> marker;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-    // The client writes the status's later parts with a leading "-".
-    if (lines[i] == "ERROR_DYNAMIC." || lines[i] == "-ERROR_DYNAMIC.") {
-      shown = lines[i + 1];
+    if (WithoutDash(lines[i]) == "ERROR_DYNAMIC.") {
+      marker = i;
     }
   }
-  return shown ? *shown : std::string(message);
+  if (marker) {
+    return TextFrom(lines, *marker + 1);
+  }
+  if (IsUserException(lines) && !IsTraceLine(lines[2])) {
+    return TextFrom(lines, 2);
+  }
+  return std::string(message);
+}
+
+std::string DatabaseExceptionName(std::string_view message) {
+  const std::vector<std::string> lines = Lines(message);
+  return IsUserException(lines) ? std::string(WithoutDash(lines[1])) : std::string();
 }
 
 std::string RaiserComponentName(std::string_view raiser) {

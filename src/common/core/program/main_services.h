@@ -42,9 +42,12 @@ class TTokenCache {
 // The text of S_MESSAGES ids after `previous` up to `last`, each followed by two CR LF, trimmed.
 std::string CollectDatabaseMessages(fb::Transaction& transaction, std::int64_t previous, std::int64_t last);
 
-// What a database error shows: the line after the last "ERROR_DYNAMIC." line (or "-ERROR_DYNAMIC.",
-// as the client formats later parts of a status) when one follows it, else the whole message.
+// What a database error shows: the text after the last "ERROR_DYNAMIC." line (or "-ERROR_DYNAMIC.",
+// as the client formats later parts of a status) when one follows it, else the text of one of the
+// database's own exceptions, each without the trace of where it was raised; else the whole message.
 std::string DatabaseErrorText(std::string_view message);
+// The name of the database's own exception a message reports ("E_DOC_CHANGED"), or "".
+std::string DatabaseExceptionName(std::string_view message);
 
 // The component part of a raiser name "form.component.method" (between the first and second ".").
 std::string RaiserComponentName(std::string_view raiser);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -88,6 +89,18 @@ bool Newer(const fb::Value& change, const fs::path& file) {
   return key(stored.date.year, stored.date.month, stored.date.day, stored.time.hour, stored.time.minute,
              stored.time.second) > key(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                                        local.tm_min, local.tm_sec);
+}
+
+// A row's time of change as the release signs it; empty when it has none.
+std::string ChangeText(const fb::Value& change) {
+  if (change.IsNull()) {
+    return {};
+  }
+  const fb::Timestamp stamp = change.Get<fb::Timestamp>();
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", stamp.date.year, stamp.date.month,
+                stamp.date.day, stamp.time.hour, stamp.time.minute, stamp.time.second);
+  return text;
 }
 
 std::string BlobBytes(const fb::Value& body) {
@@ -190,7 +203,7 @@ void UpdateDependencies(fb::Transaction& read, const fs::path& executable, std::
       const std::string body = BlobBytes(files.Get(4));
       const std::optional<int> build =
           files.Get(3).IsNull() ? std::nullopt : std::optional<int>(static_cast<int>(files.Get(3).AsInt64()));
-      CheckBinarySignature(update_key, Text(files.Get(5)), name, build, body);
+      CheckBinarySignature(update_key, Text(files.Get(5)), name, build, ChangeText(files.Get(2)), body);
       ReplaceFileAtomically(path, body);
     } catch (const std::exception& error) {
       log("Error updating " + path.string() + " because of reason: " + error.what());
@@ -219,7 +232,7 @@ TUpdateResult CheckForUpdates(fb::Transaction& read, const fs::path& executable,
     }
     log("Updating " + name + " from build " + std::to_string(running_build));
     const std::string body = BlobBytes(stored.Get(1));
-    CheckBinarySignature(update_key, Text(stored.Get(2)), name, stored_build, body);
+    CheckBinarySignature(update_key, Text(stored.Get(2)), name, stored_build, {}, body);
     ReplaceFileAtomically(executable, body);
     log("Downloaded for update " + name + " build " + std::to_string(stored_build));
     return TUpdateResult::kReplaced;

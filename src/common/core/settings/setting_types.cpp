@@ -84,4 +84,16 @@ std::optional<std::string> SettingValueProblem(std::string_view key, std::string
   return std::nullopt;
 }
 
+std::optional<std::string> WorkPeriodOrderProblem(std::string_view start, std::string_view stop) {
+  // yyyy-mm-dd sorts as the dates do
+  if (stop >= start) {
+    return std::nullopt;
+  }
+  const auto shown = [](std::string_view iso) {
+    return std::string(iso.substr(8, 2)) + "." + std::string(iso.substr(5, 2)) + "." +
+           std::string(iso.substr(0, 4));
+  };
+  return "Кінець робочого періоду (" + shown(stop) + ") раніше за його початок (" + shown(start) + ")";
+}
+
 }  // namespace common

@@ -11,4 +11,8 @@ namespace common {
 // without a type is free text).
 std::optional<std::string> SettingValueProblem(std::string_view key, std::string_view value);
 
+// "Кінець робочого періоду (01.02.2024) раніше за його початок (01.03.2024)" for a working period
+// (STARTWORKDATE and STOPWORKDATE, both yyyy-mm-dd) that ends before it starts, else nothing.
+std::optional<std::string> WorkPeriodOrderProblem(std::string_view start, std::string_view stop);
+
 }  // namespace common

@@ -154,6 +154,18 @@ TWorkPeriod ReadWorkPeriod(fb::Transaction& transaction) {
   TWorkPeriod period;
   period.start = SettingDate(transaction, "STARTWORKDATE", period.problem);
   period.stop = SettingDate(transaction, "STOPWORKDATE", period.problem);
+  if (!period.problem.empty()) {
+    return period;
+  }
+  const std::optional<std::string> start = SettingValue(transaction, "STARTWORKDATE");
+  const std::optional<std::string> stop = SettingValue(transaction, "STOPWORKDATE");
+  if (start && stop) {
+    if (const std::optional<std::string> backwards = WorkPeriodOrderProblem(*start, *stop)) {
+      // a period of no days would empty every list
+      period.problem = *backwards + ".";
+      period.start = period.stop = base::Today();
+    }
+  }
   return period;
 }
 

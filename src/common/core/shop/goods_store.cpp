@@ -141,6 +141,13 @@ int SaveGoods(fb::Attachment& attachment, const TGoodsRecord& goods, const std::
   });
 }
 
+bool GoodsHasCode(fb::Transaction& transaction, int id) {
+  fb::Statement code(transaction, "select first 1 1 from c_aggrtovar where tovar_id = :ID");
+  code.SetParam("ID", id);
+  code.Execute();
+  return code.Fetch();
+}
+
 std::string GenerateGoodsCode(fb::Attachment& attachment, int tovar_id) {
   const std::string code = std::to_string(MakeInternalEan13(tovar_id));
   InOwnTransaction(attachment, [&](fb::Transaction& transaction) {

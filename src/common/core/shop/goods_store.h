@@ -54,6 +54,8 @@ TGoodsRecord LoadGoods(fb::Transaction& transaction, int id);
 std::string LoadGoodsPhoto(fb::Transaction& transaction, int id);
 // The groups the goods item belongs to.
 std::vector<int> GoodsGroups(fb::Transaction& transaction, int id);
+// Whether the goods item has a code of its own (documents book by code).
+bool GoodsHasCode(fb::Transaction& transaction, int id);
 
 // Stores the row and replaces its group links in one transaction, so a failure leaves the item as
 // it was and never without its groups. Returns the id (a new one from GEN_R_TOVAR_ID for id 0).

@@ -11,7 +11,6 @@
 #include "base/time/date_serial.h"
 #include "common/core/program/abort.h"
 #include "common/core/shop/field_labels.h"
-#include "common/core/shop/stock_shortage.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/counterparties/counterparty_card.h"
 #include "common/ui/counterparties/counterparty_picker.h"
@@ -64,10 +63,6 @@ const QColor kDeletedRow(255, 112, 112);
 // Images of the deleted-documents button: 29 while deleted documents are shown.
 constexpr int kShownImage = 29;
 constexpr int kHiddenImage = 30;
-
-// The open states of an order without a posted flag.
-constexpr int kOrderOpen = 1;
-constexpr int kOrderCompleted = 5;
 
 // Deleting a document needs a confirming login of at least a storekeeper.
 constexpr int kDeleteRights = 2;
@@ -129,12 +124,6 @@ constexpr CopyTarget kCopyTargets[] = {
     {DocType::kOutgoingDelivery, "out_deliverybody", "delivery_id", "tovar_id, amount, tovar_code"},
     {DocType::kMove, "int_movebody", "move_id", "tovar_id, amount, tovar_code"},
 };
-
-// Documents that take goods out of a storage at once when posted, so a shortage is asked about.
-bool TakesFromStock(DocType doc_type) {
-  return doc_type == DocType::kOutgoingDelivery || doc_type == DocType::kMove ||
-         doc_type == DocType::kWriteOff;
-}
 
 }  // namespace
 
@@ -749,81 +738,6 @@ void TfrmParentDoc::EnsureHeader() {
   if (fdsHeaders().IsEditing()) {
     fdsHeaders().Post();
   }
-}
-
-// --- posting --------------------------------------------------------------------------------------
-
-void TfrmParentDoc::SetPosted(bool posted) {
-  if (fdsHeaders().IsEmpty()) {
-    return;
-  }
-  if (!fdsHeaders().IsEditing()) {
-    fdsHeaders().Edit();
-  }
-  if (data::Field* commited = fdsHeaders().FindField("COMMITED")) {
-    commited->SetAsInteger(posted ? 1 : 0);
-  } else if (data::Field* state = fdsHeaders().FindField("ORDER_STATE")) {
-    state->SetAsInteger(posted ? kOrderCompleted : kOrderOpen);
-  }
-  fdsHeaders().Post();
-}
-
-void TfrmParentDoc::CommitCurrentDocument() {
-  if (CurrentRights() == kNoPostRights) {
-    return;
-  }
-  if (fdsContents().Active() && fdsContents().IsEditing()) {
-    fdsContents().Post();
-  }
-  if (fdsHeaders().IsEditing()) {
-    fdsHeaders().Post();
-  }
-  // Another workstation may have changed the document since it was read: the poster sees what is booked.
-  ReadDocumentAgain();
-  if (DocumentID() == 0) {
-    return;
-  }
-  const QString question = QStringLiteral("Ви дійсно хочете провести документ?");
-  const std::string shortages =
-      StockShortageLines(TakesFromStock(static_cast<DocType>(DocumentType))
-                             ? StockShortages(Host()->ftrRead(), DocumentType, DocumentID())
-                             : std::vector<TStockShortage>{});
-  if (shortages.empty()) {
-    if (!gui::CurrentPrompter().ConfirmYesNo(question)) {
-      return;
-    }
-  } else {
-    gui::Question warning;
-    warning.kind = gui::MessageKind::kWarning;
-    warning.buttons = gui::Buttons::kYesNo;
-    warning.default_answer = gui::Answer::kNo;
-    warning.text = QStringLiteral("Документ бере більше товару, ніж є на залишку:\n") + Q(shortages) +
-                   QStringLiteral("\n\n") + question;
-    if (gui::CurrentPrompter().Ask(warning) != gui::Answer::kYes) {
-      return;
-    }
-  }
-  SetPosted(true);
-}
-
-void TfrmParentDoc::ReadDocumentAgain() {
-  if (!fdsHeaders().Active() || fdsHeaders().IsEmpty() || DocumentID() == 0) {
-    return;
-  }
-  fdsHeaders().Refresh();
-  if (fdsContents().Active()) {
-    fdsContents().FullRefresh();
-  }
-}
-
-void TfrmParentDoc::RollbackCurrentDocument() {
-  if (CurrentRights() == kNoPostRights) {
-    return;
-  }
-  if (!gui::CurrentPrompter().ConfirmYesNo(QStringLiteral("Ви дійсно хочете відкотити документ?"))) {
-    return;
-  }
-  SetPosted(false);
 }
 
 // --- copy and deleted documents -------------------------------------------------------------------

@@ -27,6 +27,8 @@ class TimerScheduler;
 
 namespace common {
 
+struct TPostingView;
+
 // Base of every stock document window: counterparties, the document headers of the chosen one and
 // the lines of the chosen header, in three linked grids. A descendant sets the select (and
 // modification) statements of fdsHeaders and fdsContents and its document type; the base finds the
@@ -150,6 +152,11 @@ class TfrmParentDoc : public TfrmHeadLines {
   // Reads the current header and its lines again.
   void ReadDocumentAgain();
   void SetPosted(bool posted);
+  bool ShowsDeletedDocument() const;
+  // The question before a post, with what the document books that the poster should know.
+  bool AskToPost(const TPostingView& view, bool stock_changed);
+  // Posts the document as the view showed it; false when the stock changed meanwhile (ask again).
+  bool PostAsShown(const TPostingView& view);
   bool AskDuplicate(const char* code_field, const QString& code, const char* name_field);
   void LocateInPostedDocument(const QString& code);
 

@@ -99,6 +99,13 @@ TfrmStockDoc::TfrmStockDoc(const TStockDocKind& kind, QWidget* parent, Creation 
       }
     }
   };
+  // Not the retail customer the "all" row stands for elsewhere.
+  headers.on_new_record = [this, base = headers.on_new_record](data::DataSet& dataset) {
+    if (kind_.needs_counterparty && ExtCagent() <= 0) {
+      Refuse(QStringLiteral("Потрібно вибрати контрагента для роботи з документом."));
+    }
+    base(dataset);
+  };
   data::SqlDataSet& lines = fdsContents();
   lines.before_post = [this](data::DataSet& dataset) {
     data::Field& link = dataset.FieldByName(kind_.link);

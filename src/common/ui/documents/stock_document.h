@@ -40,6 +40,8 @@ struct TStockDocKind {
   std::span<const TFieldLabel> line_columns;
   std::vector<const char*> line_computed;
   const char* document_name = "";
+  // Documents with a supplier: the "all" row of the counterparties names none.
+  bool needs_counterparty = false;
 };
 
 // The kinds of the stock document windows, by class name; null for another class.

@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "common/core/program/abort.h"
 #include "common/ui/host/main_host.h"
 #include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
@@ -279,16 +280,15 @@ void TdlgAddTovar::SetTovarID(int id) {
   FillMeasures();
   if (id == 0) {
     goods_ = TGoodsRecord{};
-    chb_auto_code_->setEnabled(true);
-    chb_auto_code_->setChecked(false);
+    OfferCode(true);
     ShowGoods();
     // The parameters of the item shown before must not be written to the new one.
     tsh_tags_->Clear();
     return;
   }
-  chb_auto_code_->setEnabled(false);
-  chb_auto_code_->setChecked(false);
   fb::Transaction& read = Host()->ftrRead();
+  // An item made elsewhere (the picker makes its row first) may have no code yet.
+  OfferCode(!GoodsHasCode(read, id));
   goods_ = LoadGoods(read, id);
   ShowGoods();
   tsh_tags_->Clear();
@@ -389,7 +389,18 @@ TGoodsRecord TdlgAddTovar::GoodsFromControls() const {
   return goods;
 }
 
+void TdlgAddTovar::OfferCode(bool without_code) {
+  chb_auto_code_->setEnabled(without_code);
+  chb_auto_code_->setChecked(without_code);
+}
+
 void TdlgAddTovar::btnOKClick() {
+  if (chb_auto_code_->isEnabled() && !chb_auto_code_->isChecked()) {
+    ShowErrorAndAbort(
+        [](const std::string& text) { gui::CurrentPrompter().ShowError(QString::fromStdString(text)); },
+        "Товар без коду не можна провести в документах: залиште позначку «Автоматично згенерувати штрих-код "
+        "для товару».");
+  }
   TfrmParentDlg::btnOKClick();
   if (CheckedGroups().empty() && clb_group_->count() > 0) {
     const QSignalBlocker blocker(clb_group_);

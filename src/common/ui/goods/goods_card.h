@@ -87,6 +87,8 @@ class TdlgAddTovar : public TfrmParentDlg {
   void ShowGoods();
   void ShowPhoto(const std::string& bytes);
   void GroupClicked(QListWidgetItem* item);
+  // Documents book goods by code: an item without one is given one unless the user unticks it.
+  void OfferCode(bool without_code);
   TGoodsRecord GoodsFromControls() const;
 
   TGoodsRecord goods_;

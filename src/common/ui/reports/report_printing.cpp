@@ -21,6 +21,7 @@
 #include "fb/statement.h"
 #include "gui/app/mdi_area.h"
 #include "gui/app/prompter.h"
+#include "report/database_component.h"
 #include "report/dataset_bindings.h"
 #include "report/engine.h"
 #include "report/export/export_format.h"
@@ -193,7 +194,9 @@ class TReportPrinting::Job {
 
   report::PreparedReport Prepare() {
     engine_.SetPictureFolder(owner_.main_.ProgramDir() / "images");
-    return engine_.Prepare(report::LoadTemplate(row_->body));
+    const report::Template report_template = report::LoadTemplate(row_->body);
+    report::RefuseOwnConnections(report_template);
+    return engine_.Prepare(report_template);
   }
 
  private:

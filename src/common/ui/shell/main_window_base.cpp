@@ -291,6 +291,14 @@ void TfrmParentMain::OfferFirstStart() {
   if (AnyWorkerLogsIn(ftrRead())) {
     return;
   }
+  // The first administrator comes from the back office: a front desk's login may not make one.
+  if (AppCodeName() != "app_tarvo") {
+    WriteToLog("Nobody can log in to the database yet: the first administrator is made in Tarvo",
+               LogLevel::kNormal);
+    gui::CurrentPrompter().Inform(QStringLiteral(
+        "У базі даних ще немає працівників. Першого адміністратора заводять у програмі Tarvo."));
+    return;
+  }
   WriteToLog("Nobody can log in to the database yet: the first administrator is asked for",
              LogLevel::kNormal);
   TdlgFirstStart dialog(this);
