@@ -47,6 +47,32 @@ void HidePasswordArguments(int argc, char** argv) {
 // about 130 MB). Only the pages a run touches are taken.
 constexpr std::size_t kScriptStackBytes = std::size_t{512} << 20;
 
+// While the runner lives, a signal cancels its running statement (a long statement ends at the
+// signal, not when the server is done with it) and the runner says what a stop without the server
+// leaves behind; after it, only the client library's end is waited for.
+class SignalsOfRunner {
+ public:
+  SignalsOfRunner(qvs::TerminationWatch& watch, qvs::Runner& runner) : watch_(watch) {
+    watch_.SetOnSignal([&runner] { runner.Engine().Database().CancelRunningStatement(); });
+  }
+  ~SignalsOfRunner() {
+    watch_.SetOnSignal({});
+    watch_.SetLastWords([](int signal) {
+      const std::string text =
+          "Terminated by " + base::SignalName(signal) +
+          ": the client library has not let go of the server; the program ends without it.\n";
+      if (::write(STDOUT_FILENO, text.data(), text.size()) < 0) {
+        // nothing is left to say it to
+      }
+    });
+  }
+  SignalsOfRunner(const SignalsOfRunner&) = delete;
+  SignalsOfRunner& operator=(const SignalsOfRunner&) = delete;
+
+ private:
+  qvs::TerminationWatch& watch_;
+};
+
 }  // namespace
 
 namespace qvs {
@@ -71,26 +97,8 @@ int RunQvsscriptProgram(int argc, char** argv, std::function<void(TpFIBScript&)>
   const std::filesystem::path program_folder = ProgramFolder(argc > 0 ? argv[0] : nullptr);
   const int exit_code = base::RunWithStack(kScriptStackBytes, [&] {
     Runner runner(std::cout, program_folder, std::move(services));
-    // A long statement ends at the signal, not when the server is done with it.
-    termination.SetOnSignal([&runner] { runner.Engine().Database().CancelRunningStatement(); });
-    int code = 1;
-    try {
-      code = runner.Main(arguments);
-    } catch (...) {
-      termination.SetOnSignal({});
-      termination.SetLastWords({});
-      throw;
-    }
-    termination.SetOnSignal({});
-    termination.SetLastWords([](int signal) {
-      const std::string text =
-          "Terminated by " + base::SignalName(signal) +
-          ": the client library has not let go of the server; the program ends without it.\n";
-      if (::write(STDOUT_FILENO, text.data(), text.size()) < 0) {
-        // nothing is left to say it to
-      }
-    });
-    return code;
+    const SignalsOfRunner signals(termination, runner);
+    return runner.Main(arguments);
   });
   std::cout.flush();
   // Once, here, in order: the attachments are gone, and nothing of the library runs on another thread.
