@@ -1,8 +1,8 @@
 // The block language's run time against PSQL on the same embedded database: loops run by
 // qvsscript as blocks and by isql-fb as EXECUTE BLOCK, each a whole process, best of a few rounds:
-// integer arithmetic, text building, appends, and the server's SQL functions in a condition and in
-// an assignment. Prints each time and the ratio block/PSQL; fails when a loop's result differs
-// between the two.
+// integer arithmetic, text building, appends, and the server's SQL functions in a condition, in an
+// assignment and seven of them in a pass. Prints each time and the ratio block/PSQL beside its goal;
+// fails when a loop's result differs between the two.
 //
 //   block_vm [PASSES [ROUNDS]]   (1000000 and 3 by default; the append loop makes twice PASSES)
 //   block_vm --scripts DIR [PASSES]
@@ -37,6 +37,9 @@ struct Loop {
   const char* psql;   // the same in PSQL; empty where PSQL has nothing like it
 };
 
+// The most block/PSQL may be, loop by loop.
+constexpr double kGoals[] = {1.0, 1.2, 0, 1.5, 1.5, 1.5};
+
 // N passes: the placeholder @N@ stands for it.
 const Loop kLoops[] = {
     {"N = N + I * 3 - 1; I = I + 1 in WHILE",
@@ -68,6 +71,17 @@ const Loop kLoops[] = {
      "DECLARE S VARCHAR(10); DECLARE L INTEGER = 0; DECLARE I INTEGER = 0; DECLARE R VARCHAR(100);\n"
      "BEGIN WHILE (I < @N@) DO BEGIN S = UPPER(SUBSTRING('abcdefghij' FROM MOD(I, 10) + 1 FOR 3));\n"
      "L = L + CHAR_LENGTH(S); I = I + 1; END R = L || S;"},
+    {"LPAD RPAD TRIM REPLACE POSITION COALESCE IIF",
+     "DECLARE VARIABLE S VARCHAR(10); DECLARE VARIABLE T VARCHAR(10); DECLARE VARIABLE L BIGINT = 0;\n"
+     "DECLARE VARIABLE J INTEGER; DECLARE VARIABLE I INTEGER = 0; DECLARE VARIABLE R VARCHAR(100);\n"
+     "BEGIN WHILE (I < @N@) DO BEGIN S = LPAD(I, 8, '0'); T = REPLACE(TRIM(RPAD(S, 10)), '0', 'o');\n"
+     "J = I - 100000; L = L + POSITION('o', T) + COALESCE(J, 0) + IIF(J > 0, 1, 0); I = I + 1; END\n"
+     "R = L || S || T;",
+     "DECLARE S VARCHAR(10); DECLARE T VARCHAR(10); DECLARE L BIGINT = 0; DECLARE J INTEGER;\n"
+     "DECLARE I INTEGER = 0; DECLARE R VARCHAR(100);\n"
+     "BEGIN WHILE (I < @N@) DO BEGIN S = LPAD(I, 8, '0'); T = REPLACE(TRIM(RPAD(S, 10)), '0', 'o');\n"
+     "J = I - 100000; L = L + POSITION('o', T) + COALESCE(J, 0) + IIF(J > 0, 1, 0); I = I + 1; END\n"
+     "R = L || S || T;"},
 };
 
 std::string WithPasses(std::string text, long passes) {
@@ -172,8 +186,11 @@ int main(int argc, char** argv) {
         return 1;
       }
       if (*loop.psql != '\0') {
-        std::printf("%-40s block %.3f s, PSQL %.3f s, ratio %.2f (result %s)\n", loop.name, block_best,
-                    psql_best, block_best / psql_best, values.front().c_str());
+        const double ratio = block_best / psql_best;
+        const double goal = kGoals[index - 1];
+        std::printf("%-40s block %.3f s, PSQL %.3f s, ratio %.2f, goal %.1f %s (result %s)\n", loop.name,
+                    block_best, psql_best, ratio, goal, ratio <= goal ? "met" : "not met",
+                    values.front().c_str());
       } else {
         std::printf("%-40s block %.3f s (result %s)\n", loop.name, block_best, values.front().c_str());
       }

@@ -1,5 +1,6 @@
 // Opens the stock-now report on a shop database with many generated goods and compares the time with
-// reading the same rows through src/fb alone; prints both times and their ratio. Fails when the
+// reading the same rows through src/fb alone and with counting them on the server; prints the times,
+// the ratio and whether the report opened within 1.5 s (the goal on 100,000 goods). Fails when the
 // report shows other rows or another stock value than the query returns, or fewer rows than goods
 // in stock.
 //
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -44,29 +46,48 @@ struct Read {
   double seconds = 0;
 };
 
-// The report's own select, read row by row with every value taken, as the dataset reads it.
-Read RawRead(const std::string& path, const Query& query) {
+// Runs `sql` with the query's parameters on an attachment of its own, timed; `take` reads its rows.
+Read RunTimed(const std::string& path, const std::string& sql, const Query& query,
+              const std::function<void(fb::Statement&, Read&)>& take) {
   fb::Attachment attachment = fb::Attachment::Attach(path, testsupport::TempDatabase::Params("WIN1251"));
   Read read;
   const auto start = Clock::now();
   fb::Transaction transaction(attachment, fb::TransactionParams::ReadCommitted());
-  fb::Statement statement(transaction, query.sql);
+  fb::Statement statement(transaction, sql);
   for (std::size_t i = 0; i < std::size(kParams); ++i) {
     statement.SetParam(kParams[i], query.params[i]);
   }
   statement.Execute();
-  const std::size_t out_summ = statement.ColumnIndex("OUT_SUMM");
-  while (statement.Fetch()) {
-    for (std::size_t i = 0; i < statement.ColumnCount(); ++i) {
-      const fb::Value value = statement.Get(i);
-      (void)value;
-    }
-    read.value += statement.IsNull(out_summ) ? 0 : statement.Get(out_summ).AsDouble();
-    ++read.rows;
-  }
+  take(statement, read);
   transaction.Commit();
   read.seconds = Seconds(start);
   return read;
+}
+
+// The report's own select, read row by row with every value taken, as the dataset reads it.
+Read RawRead(const std::string& path, const Query& query) {
+  return RunTimed(path, query.sql, query, [](fb::Statement& statement, Read& read) {
+    const std::size_t out_summ = statement.ColumnIndex("OUT_SUMM");
+    while (statement.Fetch()) {
+      for (std::size_t i = 0; i < statement.ColumnCount(); ++i) {
+        const fb::Value value = statement.Get(i);
+        (void)value;
+      }
+      read.value += statement.IsNull(out_summ) ? 0 : statement.Get(out_summ).AsDouble();
+      ++read.rows;
+    }
+  });
+}
+
+// The same select counted on the server: its work without the rows' way to the program.
+Read ServerCount(const std::string& path, const Query& query) {
+  return RunTimed(path, "select count(*), sum(out_summ) from (" + query.sql + ")", query,
+                  [](fb::Statement& statement, Read& read) {
+                    if (statement.Fetch()) {
+                      read.rows = static_cast<long>(statement.Get(0).AsInt64());
+                      read.value = statement.IsNull(1) ? 0 : statement.Get(1).AsDouble();
+                    }
+                  });
 }
 
 // Opens the report over every storage, as the menu does, until its rows are shown.
@@ -115,12 +136,20 @@ int main(int argc, char** argv) {
     Read raw = RawRead(path, query);
     const Read again = RawRead(path, query);
     raw.seconds = std::min(raw.seconds, again.seconds);
+    Read counted = ServerCount(path, query);
+    counted.seconds = std::min(counted.seconds, ServerCount(path, query).seconds);
     Read report = OpenReport(main, nullptr);
     report.seconds = std::min(report.seconds, OpenReport(main, nullptr).seconds);
-    std::printf("stock_now: raw read %ld rows in %.3f s, report opened with %ld rows in %.3f s, ratio %.2f\n",
-                raw.rows, raw.seconds, report.rows, report.seconds, report.seconds / raw.seconds);
+    std::printf(
+        "stock_now: counted on the server in %.3f s, raw read %ld rows in %.3f s, report opened with %ld "
+        "rows in %.3f s, ratio to the raw read %.2f\n",
+        counted.seconds, raw.rows, raw.seconds, report.rows, report.seconds, report.seconds / raw.seconds);
+    if (goods == 100000) {
+      std::printf("stock_now: goal 1.5 s on 100,000 goods %s\n", report.seconds <= 1.5 ? "met" : "not met");
+    }
     // Nine in ten generated goods have stock.
-    if (report.rows != raw.rows || std::abs(report.value - raw.value) > 0.005 || raw.rows < goods * 9 / 10) {
+    if (report.rows != raw.rows || counted.rows != raw.rows || std::abs(report.value - raw.value) > 0.005 ||
+        raw.rows < goods * 9 / 10) {
       std::fprintf(stderr,
                    "stock_now: %ld rows worth %.2f in the report, %ld worth %.2f from the query, %ld goods "
                    "generated\n",

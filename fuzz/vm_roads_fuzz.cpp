@@ -4,7 +4,8 @@
 // that every fast result is computed on the general road too, and once more without, against the
 // general road's value or error; or a FOR SELECT loop over a small table, whose body of declared
 // integers runs once as the prepared loop body (verified) and once on the statement loop alone:
-// the two runs must end with the same values or the same error.
+// the two runs must end with the same values or the same error; or one of the server's SQL
+// functions the block computes itself, verified against the server's value of the same call.
 #include <unistd.h>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include "scriptrunner/block/syntax/call_emit.h"
 #include "scriptrunner/block/vm/byte_code.h"
 #include "scriptrunner/block/vm/variables.h"
+#include "scriptrunner/builtins/sql_functions.h"
 
 namespace {
 
@@ -315,6 +317,84 @@ void FuzzLoop(Input& in) {
   }
 }
 
+// The SQL functions the block computes itself, called with values at the edges of what they take
+// on the loop table's UTF8 connection, verifying: each value the block computes must be the one
+// the server gives for the same call.
+Variant FunctionArgument(Input& in) {
+  static const char* const kTexts[] = {"",   " ",     "a", "ab ",      "  a b ", "0",   "aaa",
+                                       "ба", "Ґанок", "ї", "\xff\xfe", "abcabc", "-12", "A\x7f"};
+  switch (in.Next() % 8) {
+    case 0:
+    case 1:
+      return Variant(in.Pick(kTexts));
+    case 2:
+      return Variant(in.Pick(kInts));
+    case 3:
+      return Variant(static_cast<std::int32_t>(in.Next() % 12) - 2);
+    case 4:
+      return Variant::LargeInt(in.Pick(kLarges));
+    case 5:
+      return Variant::Date(45000.0 + in.Next() + in.Next() / 256.0);
+    case 6:
+      return Variant(in.Next() % 2 == 0);
+    default:
+      return Variant::Null();
+  }
+}
+
+void FuzzSqlFunction(Input& in) {
+  static const char* const kNames[] = {"MOD",
+                                       "ABS",
+                                       "SIGN",
+                                       "UPPER",
+                                       "LOWER",
+                                       "CHAR_LENGTH",
+                                       "OCTET_LENGTH",
+                                       "SUBSTRING",
+                                       "TRIM BOTH",
+                                       "TRIM LEADING",
+                                       "TRIM TRAILING",
+                                       "POSITION",
+                                       "LPAD",
+                                       "RPAD",
+                                       "REPLACE",
+                                       "LEFT",
+                                       "RIGHT",
+                                       "REVERSE",
+                                       "ASCII_VAL",
+                                       "ASCII_CHAR",
+                                       "EXTRACT YEAR",
+                                       "EXTRACT MONTH",
+                                       "EXTRACT DAY",
+                                       "EXTRACT WEEKDAY",
+                                       "EXTRACT YEARDAY",
+                                       "NULLIF",
+                                       "COALESCE",
+                                       "IIF"};
+  const qvs::TBlockFunc* function = qvs::SqlFunctionRegistry().Find(in.Pick(kNames));
+  const qvs::TSqlFunction* sql = qvs::FindSqlFunction(function->Name);
+  const int count = sql->min_args + static_cast<int>(in.Next() % (sql->max_args - sql->min_args + 1));
+  qvs::EvalStack stack;
+  for (int i = 0; i < count; ++i) {
+    stack.emplace_back(FunctionArgument(in));
+  }
+  if (function->ParamCount < 0) {
+    stack.emplace_back(Variant(static_cast<std::int32_t>(count)));
+  }
+  fb::Transaction transaction(Table().Attachment());
+  qvs::TQVSBlock block;
+  block.Connections().AddDefault().Bind(&Table().Attachment(), &transaction);
+  block.SetVerifyFastRoads(true);
+  Variant result;
+  try {
+    function->Callback(stack, &block, result);
+  } catch (const qvs::FastRoadMismatch& mismatch) {
+    Mismatch(mismatch.what());
+  } catch (const std::runtime_error&) {
+    // The server's refusals, which the block hands to it.
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -322,10 +402,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   Input in(data + 1, size - 1);
-  if (data[0] % 4 == 0) {
-    FuzzLoop(in);
-  } else {
-    FuzzExpression(in);
+  switch (data[0] % 6) {
+    case 0:
+      FuzzLoop(in);
+      break;
+    case 1:
+    case 2:
+      FuzzSqlFunction(in);
+      break;
+    default:
+      FuzzExpression(in);
+      break;
   }
   return 0;
 }

@@ -76,8 +76,8 @@ BEGIN
 END^
 
 /* The iterations of a new or changed password's hash: S_SETTINGS key PASSWORD_HASH_ITERATIONS, 1500
-   without it (a login's check then costs the server about half a second, docs/benchmarks.md). Each
-   stored hash keeps its own count, so a changed setting affects the passwords set afterwards, and
+   without it (a login's check then costs the server about a third of a second, docs/benchmarks.md).
+   Each stored hash keeps its own count, so a changed setting affects the passwords set afterwards, and
    older hashes still check. */
 CREATE OR ALTER FUNCTION SYS_PASSWORD_ITERATIONS
 RETURNS INTEGER
@@ -260,6 +260,17 @@ BEGIN
   IF (ADDRESS IS NULL OR ADDRESS = '') THEN RETURN NULL;
   IF (POSITION('/' IN ADDRESS) > 0) THEN ADDRESS = SUBSTRING(ADDRESS FROM 1 FOR POSITION('/' IN ADDRESS) - 1);
   RETURN ADDRESS;
+END^
+
+/* Whether the attachment comes from that address. The embedded engine has no peer to tell apart (and
+   whoever opens the file needs no login), so there every address is its own. */
+CREATE OR ALTER FUNCTION SYS_IS_OWN_ADDRESS (ADDRESS VARCHAR(64))
+RETURNS BOOLEAN
+AS
+DECLARE OWN VARCHAR(64);
+BEGIN
+  OWN = SYS_CLIENT_ADDRESS();
+  RETURN OWN IS NULL OR ADDRESS IS NOT DISTINCT FROM OWN;
 END^
 
 /* Counts a login attempt before its password is checked, in a transaction of its own: a caller who
@@ -470,19 +481,47 @@ BEGIN
 END^
 
 /* A token of an outside service for the programs: a worker's own only under that worker's login; the
-   workstation's and shared ones (user id below 1) of the hardware service for every program, of the
-   other services (import, online shop) for the back office only. */
+   workstation's and shared ones (user id below 1) of the hardware service for every program, a
+   workstation's mail password (service "mail", its address as the URL) for that workstation alone, of
+   the other services (import, online shop) for the back office only. */
 CREATE OR ALTER PROCEDURE USER_TOKEN (USER_ID INTEGER, SERVICE_NAME VARCHAR(32), SERVICE_URL VARCHAR(256))
 RETURNS (TOKEN VARCHAR(1024))
 AS
 BEGIN
   IF (USER_ID >= 1 AND USER_ID IS DISTINCT FROM SYS_ACTING_WORKER()) THEN EXIT;
-  IF (USER_ID < 1 AND SERVICE_NAME IS DISTINCT FROM 'kelvarn' AND CURRENT_ROLE <> 'TORNEL_BACKOFFICE' AND
+  IF (USER_ID < 1 AND SERVICE_NAME = 'mail' AND NOT SYS_IS_OWN_ADDRESS(SERVICE_URL) AND NOT SYS_IS_OWNER()) THEN
+    EXIT;
+  IF (USER_ID < 1 AND SERVICE_NAME NOT IN ('kelvarn', 'mail') AND CURRENT_ROLE <> 'TORNEL_BACKOFFICE' AND
       NOT SYS_IS_OWNER()) THEN EXIT;
   FOR SELECT T.TOKEN FROM S_TOKENS T
        WHERE T.USER_ID = :USER_ID AND T.SERVICE_NAME = :SERVICE_NAME AND T.SERVICE_URL = :SERVICE_URL
         INTO :TOKEN DO
     SUSPEND;
+END^
+
+/* The password of the mail account of the workstation at that address, kept with the tokens: set by
+   that workstation itself (its programs move it out of an older host block) or an administrator of
+   the back office. */
+CREATE OR ALTER PROCEDURE HOST_MAIL_SAVE (HOST VARCHAR(64), MAIL_PASSWORD VARCHAR(1024))
+AS
+BEGIN
+  IF (NOT SYS_IS_OWNER() AND NOT SYS_IS_OWN_ADDRESS(HOST) AND
+      NOT (CURRENT_ROLE = 'TORNEL_BACKOFFICE' AND COALESCE(SYS_ACTING_RIGHTS(), 0) IN (3, 4))) THEN
+    EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) ||
+      'Пошту іншого робочого місця налаштовує адміністратор у програмі Tarvo.';
+  UPDATE OR INSERT INTO S_TOKENS (USER_ID, SERVICE_NAME, SERVICE_URL, TOKEN) VALUES (-1, 'mail', :HOST, :MAIL_PASSWORD)
+    MATCHING (USER_ID, SERVICE_NAME, SERVICE_URL);
+END^
+
+/* A shared key an older configuration kept in the settings, moved to the tokens: stored only where no
+   token of that service and URL is yet, so that it replaces nothing an administrator set. */
+CREATE OR ALTER PROCEDURE SHARED_TOKEN_KEEP (SERVICE_NAME VARCHAR(32), SERVICE_URL VARCHAR(256), TOKEN VARCHAR(1024))
+AS
+BEGIN
+  IF (COALESCE(TOKEN, '') = '' OR EXISTS (SELECT 1 FROM S_TOKENS T WHERE T.USER_ID = -1
+        AND T.SERVICE_NAME = :SERVICE_NAME AND T.SERVICE_URL = :SERVICE_URL)) THEN
+    EXIT;
+  INSERT INTO S_TOKENS (USER_ID, SERVICE_NAME, SERVICE_URL, TOKEN) VALUES (-1, :SERVICE_NAME, :SERVICE_URL, :TOKEN);
 END^
 
 /* The acting worker's mail account; nothing for another worker's. */

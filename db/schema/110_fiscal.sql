@@ -95,7 +95,7 @@ BEGIN
 END^
 
 /* A confirmed check document gives the check its fiscal number (a check keeps the first it got); a
-   confirmed closing closes the shift. */
+   confirmed closing closes the shift (one closed here already stays as it was closed). */
 CREATE TRIGGER RRO_DOCS_AU FOR RRO_DOCS ACTIVE AFTER UPDATE POSITION 0 AS
 BEGIN
   IF (NEW.DOC_STATUS = 1 AND OLD.DOC_STATUS IS DISTINCT FROM 1) THEN
@@ -106,7 +106,7 @@ BEGIN
     IF (NEW.DOC_TYPE = 101) THEN
       UPDATE RRO_SHIFTS SET SHIFT_END = COALESCE(NEW.DOC_TIMESTAMP, CURRENT_TIMESTAMP),
              ORDERTAXNUM_END = NEW.ORDERTAXNUM
-       WHERE ID = NEW.SHIFT_ID;
+       WHERE ID = NEW.SHIFT_ID AND SHIFT_END IS NULL;
   END
 END^
 

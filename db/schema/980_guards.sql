@@ -22,17 +22,6 @@ BEGIN
                 'TORNEL_BAR', 'app_dravik', 'TORNEL_REPAIR', 'app_service');
 END^
 
-/* Whether the attachment comes from that address. The embedded engine has no peer to tell apart (and
-   whoever opens the file needs no login), so there every address is its own. */
-CREATE OR ALTER FUNCTION SYS_IS_OWN_ADDRESS (ADDRESS VARCHAR(64))
-RETURNS BOOLEAN
-AS
-DECLARE OWN VARCHAR(64);
-BEGIN
-  OWN = SYS_CLIENT_ADDRESS();
-  RETURN OWN IS NULL OR ADDRESS IS NOT DISTINCT FROM OWN;
-END^
-
 /* A block the workstation writes itself: its program's default layer (genconfig) and user layers (its
    users', or its own as a cash desk: a user layer changes nothing of the other programs), its own host
    block, and in the back office the import settings of a counterparty's files. */

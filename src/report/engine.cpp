@@ -1,5 +1,7 @@
 #include "report/engine.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -681,11 +683,13 @@ class Run : public EvalScope {
     if (text.fill) {
       out.items.emplace_back(RectItem{b, 0, 0, text.fill});
     }
+    bool began = false;
     for (std::size_t i = 0; i < shown && i < lines.size(); ++i) {
       if (lines[i].empty()) {
         continue;
       }
       TextItem item;
+      item.continued = std::exchange(began, true);
       item.left = b.left + kTextPadding;
       item.top = top + line_height * static_cast<double>(i);
       item.width = inner_width;

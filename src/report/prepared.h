@@ -38,6 +38,8 @@ struct TextItem {
   std::uint32_t color = 0;
   std::optional<TypedValue> typed = std::nullopt;
   BandRole role = BandRole::kBody;
+  // A later line of the text box the item before it began: a wrapped text is one value of its cell.
+  bool continued = false;
 };
 
 struct LineItem {

@@ -17,8 +17,16 @@ constexpr std::uint32_t kFormatVersion = 1;
 constexpr double kMaxLengthMm = 5000;
 constexpr double kMaxFontSize = 1000;
 
-// kTextWithValue: a text followed by its band's role and its typed value (files before it have kText).
-enum class ItemTag : std::uint8_t { kText = 1, kLine = 2, kRect = 3, kImage = 4, kTextWithValue = 5 };
+// kTextWithValue: a text followed by its band's role and its typed value (files before it have kText);
+// kTextContinued: the same, a later line of the text box before it.
+enum class ItemTag : std::uint8_t {
+  kText = 1,
+  kLine = 2,
+  kRect = 3,
+  kImage = 4,
+  kTextWithValue = 5,
+  kTextContinued = 6
+};
 
 // Little-endian throughout, whatever the machine.
 class Writer {
@@ -124,8 +132,10 @@ Rect ReadRect(Reader& r) {
 }
 
 void WriteItem(Writer& w, const TextItem& item) {
-  const bool extras = item.typed || item.role != BandRole::kBody;
-  w.U8(static_cast<std::uint8_t>(extras ? ItemTag::kTextWithValue : ItemTag::kText));
+  const bool extras = item.typed || item.role != BandRole::kBody || item.continued;
+  w.U8(static_cast<std::uint8_t>(item.continued ? ItemTag::kTextContinued
+                                 : extras       ? ItemTag::kTextWithValue
+                                                : ItemTag::kText));
   WriteRect(w, {item.left, item.top, item.width, item.height});
   w.Str(item.text);
   w.Str(item.font.family);
@@ -171,9 +181,11 @@ PageItem ReadItem(Reader& r) {
   const std::uint8_t tag = r.U8();
   switch (static_cast<ItemTag>(tag)) {
     case ItemTag::kText:
-    case ItemTag::kTextWithValue: {
-      const bool extras = static_cast<ItemTag>(tag) == ItemTag::kTextWithValue;
+    case ItemTag::kTextWithValue:
+    case ItemTag::kTextContinued: {
+      const bool extras = static_cast<ItemTag>(tag) != ItemTag::kText;
       TextItem item;
+      item.continued = static_cast<ItemTag>(tag) == ItemTag::kTextContinued;
       const Rect box = ReadRect(r);
       item.left = box.left;
       item.top = box.top;

@@ -52,6 +52,14 @@ FittedText FitText(const TextMeasurer& measurer, const Font& font, const std::st
   }
   Font smallest_font = font;
   smallest_font.size = smallest;
+  // A number too wide even now would run over the next cells, read as theirs: it shrinks on until it
+  // fits, small but whole and in its own cell.
+  for (const std::string& line : wrapped.lines) {
+    const double line_width = measurer.TextWidth(smallest_font, line);
+    if (line_width > width + 1e-6 && line_width > 0) {
+      smallest_font.size = std::min(smallest_font.size, smallest * width / line_width);
+    }
+  }
   return {smallest_font, std::move(wrapped.lines)};
 }
 

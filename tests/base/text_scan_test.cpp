@@ -33,6 +33,24 @@ TEST(SqlScan, SkipsCommentsLiteralsAndQuotedNames) {
   }
 }
 
+TEST(SqlScan, ALineCommentAtTheEndIsClosed) {
+  const struct {
+    const char* sql;
+    bool ends_in_comment;
+  } cases[] = {
+      {"(A + 1) -- total", true},  {"DEFAULT 0 --", true}, {"(A + 1) -- total\n", false},
+      {"(A + 1)", false},          {"('--' || A)", false},  // inside a literal
+      {"(\"--\" + 1)", false},                              // inside a quoted name
+      {"(A) /* -- */", false},                              // inside a block comment
+      {"(A) -- it's", true},                                // a quote inside the comment starts no literal
+      {"'unterminated --", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base::EndsInLineComment(c.sql), c.ends_in_comment) << c.sql;
+    EXPECT_EQ(base::CloseLineComment(c.sql), std::string(c.sql) + (c.ends_in_comment ? "\r\n" : "")) << c.sql;
+  }
+}
+
 TEST(Utf8Counting, CountsCutsAndBoundaries) {
   const std::string text = "aж€😀b";  // 1, 2, 3, 4 and 1 bytes
   EXPECT_EQ(base::Utf8CharCount(text), 5u);

@@ -16,6 +16,7 @@
 #include "base/text/codepage.h"
 #include "common/core/program/abort.h"
 #include "common/core/settings/start_options.h"
+#include "common/ui/mail/mail_dialog.h"
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/first_start_dialog.h"
 #include "fb/error.h"
@@ -76,9 +77,9 @@ TEST_F(MainWindowTest, AFirstStartWhereNobodyLogsInMakesTheAdministrator) {
     prompter_->Queue(gui::Answer::kOk);
     desk->DoStuffAfterLoad();
     EXPECT_EQ(shown, 0);
-    EXPECT_EQ(
-        Shown().back(),
-        QStringLiteral("У базі даних ще немає працівників. Першого адміністратора заводять у програмі Tarvo."));
+    EXPECT_EQ(Shown().back(),
+              QStringLiteral(
+                  "У базі даних ще немає працівників. Першого адміністратора заводять у програмі Tarvo."));
   }
   const auto main = Start();
   main->SetFirstStartRunner([&](QDialog& dialog) {
@@ -163,6 +164,22 @@ TEST_F(MainWindowTest, HostSyslogOnlyWhenNoneIsGiven) {
     EXPECT_EQ(main->AppGlobalLog()->SyslogHost(), c.host);
     EXPECT_EQ(main->FontSize(), 12);  // the block's other nodes are gone: defaults
   }
+}
+
+// The password an older host block kept, which every workstation reads, goes to the database's
+// secrets at the start; the workstation gets it from there, no other one does.
+TEST_F(MainWindowTest, TheHostsMailPasswordMovesToTheSecrets) {
+  Execute(
+      "update s_blockyaml set block_content = 'mail:' || ascii_char(10) || '  sender: kasa@zatyshok.example' "
+      "|| "
+      "ascii_char(10) || '  password: " +
+      EncodeMailPassword("поштовий секрет") + "' where block_type = 'host' and block_name = '192.168.1.21'");
+  const auto main = Start();
+  EXPECT_EQ(HostMailPassword(*main), "поштовий секрет");
+  EXPECT_EQ(Block("host", "192.168.1.21", ""), "mail:\n  sender: kasa@zatyshok.example\n");
+  EXPECT_EQ(Value("select token from s_tokens where user_id = -1 and service_name = 'mail' and service_url = "
+                  "'192.168.1.21'"),
+            "поштовий секрет");
 }
 
 TEST_F(MainWindowTest, UnregisteredWorkstationEnds) {

@@ -67,7 +67,8 @@ constexpr int kClosedShift = 900;
 constexpr int kOpenShift = 901;
 constexpr int kConfirmedCheckDoc = 9001;
 constexpr int kZReport = 9002;
-constexpr int kWaitingDoc = 9003;  // sent, its number not known yet
+constexpr int kWaitingDoc = 9003;      // sent, its number not known yet
+constexpr int kWaitingClosing = 9004;  // of a shift closed here since
 constexpr int kFiscalCheck = 9100;
 constexpr int kClosedCheck = 9101;  // closed, not fiscalised
 
@@ -87,6 +88,7 @@ const char* const kHistory[] = {
     "(9002, 10, 900, 32768, 32768, 1, 100, 'Z-9002')",
     "insert into rro_docs (id, rro_id, shift_id, check_id, doc_type, doc_subtype) values "
     "(9003, 10, 901, 9101, 0, 0)",
+    "insert into rro_docs (id, rro_id, shift_id, doc_type) values (9004, 10, 900, 101)",
     "update out_check set commited = 1 where id in (9100, 9101)",
     "update out_check set ordertaxnum = 'TAX-9100', rro_docid = 9001 where id = 9100",
     "insert into s_log (log_message) values ('Працівник видалив документ')",
@@ -178,6 +180,10 @@ std::vector<TWrite> Writes() {
       {"a waiting document discarded",
        "delete from rro_docs where doc_status = 0 and id = " + std::to_string(kWaitingDoc), kCashDesk,
        kCashDesk, ""},
+      {"the closing of a shift closed here meanwhile confirmed",
+       "update rro_docs set ordertaxnum = 'Z-9004', doc_status = 1 where id = " +
+           std::to_string(kWaitingClosing),
+       kCashDesk, kCashDesk, ""},
       {"an open shift closed here",
        "update rro_shifts set shift_end = current_timestamp where shift_end is null and id = " +
            std::to_string(kOpenShift),

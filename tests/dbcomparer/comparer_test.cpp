@@ -5,6 +5,7 @@
 #include "database_helpers.h"
 #include "dbcomparer/compare/comparer.h"
 #include "dbcomparer/model/constraint.h"
+#include "dbcomparer/model/domain.h"
 #include "dbcomparer/model/index.h"
 #include "dbcomparer/model/routine.h"
 #include "dbcomparer/model/table.h"
@@ -256,6 +257,34 @@ TEST_F(Comparer, ViewsAreCreatedAfterTheViewsTheyUse) {
   CompareAndApply();
   EXPECT_TRUE(errors_.empty());
   EXPECT_EQ(Query("SELECT COUNT(*) FROM A_OUTER"), (Rows{"0"}));
+}
+
+// An older server keeps a collation made from a collation of the database under that base's name:
+// each is made after its base and dropped before it.
+TEST_F(Comparer, CollationsFollowTheCollationsTheyAreMadeFrom) {
+  const auto collations = [](TObjs& objs) {
+    for (const auto& [name, base, attributes] : {std::tuple{"A_CI_AI", "M_CI", 7}, std::tuple{"M_CI", "Z_PAD", 3},
+                                                 std::tuple{"Z_PAD", "WIN1251_UA", 1}}) {
+      auto made = std::make_unique<TCollateData>(&objs);
+      made->Name = name;
+      made->CharsetName = "WIN1251";
+      made->BaseCollation = base;
+      made->Attributes = attributes;
+      objs.Add(std::move(made));
+    }
+  };
+  comparer_.CompareObjects |= CmpObjBit(TCmpObjType::coCollation);
+  collations(New());
+  CompareAndApply();
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(
+      Query("SELECT COUNT(*) FROM RDB$COLLATIONS WHERE RDB$COLLATION_NAME IN ('A_CI_AI', 'M_CI', 'Z_PAD')"),
+      (Rows{"3"}));
+  New().Clear();
+  collations(Old());
+  comparer_.Compare();
+  EXPECT_EQ(StatementsToRun(exec_),
+            (Rows{"DROP COLLATION A_CI_AI", "DROP COLLATION M_CI", "DROP COLLATION Z_PAD"}));
 }
 
 }  // namespace

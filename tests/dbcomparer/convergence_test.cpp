@@ -29,6 +29,9 @@ struct Pair {
   const char* database_charset = "UTF8";
   // A query whose rows the script leaves as they were in the old database.
   const char* kept_rows = nullptr;
+  // Descriptions as the script runners' DESCRIBE, as the block built-in writes them; no plain
+  // statement.
+  bool describe = false;
 };
 
 // Test names show the pair's name instead of its bytes.
@@ -53,6 +56,9 @@ class Convergence : public ::testing::TestWithParam<Pair> {
     comparer.IBServerOptions.SQLServerVersion = TIBSQLServerVersionType::st_Firebird_30;
     comparer.IBServerOptions.IBCompareOptions.NoConnect = !with_connect;
     comparer.IBServerOptions.IBCompareOptions.FldCharsetCompare = GetParam().charset_compare;
+    if (GetParam().describe) {
+      comparer.IBServerOptions.IBCompareOptions.UpdateDescriptionMode = TUpdateDescriptionType::udDescribe;
+    }
     comparer.CompareObjects = kObjects;
     comparer.SetDBStructureMaster(&master);
     comparer.SetDBStructureTarget(&target);
@@ -194,6 +200,9 @@ class Convergence : public ::testing::TestWithParam<Pair> {
   void Converge(Applied how) {
     const bool with_script_runner = how != Applied::kStatementByStatement;
     const Pair& pair = GetParam();
+    if (pair.describe && !with_script_runner) {
+      GTEST_SKIP() << "DESCRIBE is a statement of the script runners, not of the server";
+    }
     testsupport::TempDatabase old_db(pair.database_charset);
     testsupport::TempDatabase new_db(pair.database_charset);
     new_db.attachment().Detach();
@@ -280,6 +289,19 @@ const Pair kPairs[] = {
       "CREATE TABLE B (NAME D_NAME NOT NULL)"},
      {"CREATE DOMAIN D_NAME AS VARCHAR(30) DEFAULT 'x' CHECK (VALUE > '')", "CREATE TABLE A (NAME D_NAME)",
       "CREATE TABLE B (NAME D_NAME NOT NULL)"}},
+    // A CHECK that reads a table, a view or a sequence waits for them; one that read a table dropped
+    // goes first.
+    {"DomainsWhoseChecksReadOtherObjects",
+     {"CREATE DOMAIN D_CODE AS INTEGER CHECK (VALUE > 0)", "CREATE TABLE OLD_CODES (ID INTEGER)",
+      "CREATE DOMAIN D_OLD AS INTEGER CHECK (VALUE IN (SELECT ID FROM OLD_CODES))",
+      "CREATE TABLE USES (A D_CODE, O D_OLD)"},
+     {"CREATE SEQUENCE G_LIMIT", "CREATE TABLE CODES (ID INTEGER)",
+      "CREATE VIEW V_CODES AS SELECT ID FROM CODES",
+      "CREATE DOMAIN D_CODE AS INTEGER CHECK (VALUE IN (SELECT ID FROM CODES))",
+      "CREATE DOMAIN D_VIEWED AS INTEGER CHECK (VALUE IN (SELECT ID FROM V_CODES))",
+      "CREATE DOMAIN D_COUNTED AS INTEGER CHECK (VALUE <= GEN_ID(G_LIMIT, 0))",
+      "CREATE DOMAIN D_OLD AS INTEGER CHECK (VALUE > 0)",
+      "CREATE TABLE USES (A D_CODE, O D_OLD, B D_VIEWED, C D_COUNTED)"}},
     {"ViewChainChangedInTheMiddle",
      {"CREATE TABLE T (A INTEGER, B INTEGER)", "CREATE VIEW V1 (A, B) AS SELECT A, B FROM T",
       "CREATE VIEW V2 (A) AS SELECT A FROM V1", "CREATE VIEW V3 (A) AS SELECT A FROM V2"},
@@ -310,6 +332,60 @@ const Pair kPairs[] = {
       "CREATE PACKAGE BODY PK AS BEGIN FUNCTION F RETURNS INTEGER AS BEGIN RETURN 1; END END"},
      {"CREATE PACKAGE PK AS BEGIN FUNCTION F RETURNS INTEGER; END",
       "CREATE PACKAGE BODY PK AS BEGIN FUNCTION F RETURNS INTEGER AS BEGIN RETURN 2; END END"}},
+    // New, changed and dropped packages, one without a body and one whose body goes; routines typed by
+    // domains and columns, a private routine, callers outside the package, and descriptions of
+    // packaged routines and their parameters.
+    {"Packages",
+     {"CREATE TABLE T (A INTEGER, B VARCHAR(10))",
+      "CREATE PACKAGE PK_OLD AS BEGIN FUNCTION F(A INTEGER) RETURNS INTEGER; END",
+      "CREATE PACKAGE BODY PK_OLD AS BEGIN FUNCTION F(A INTEGER) RETURNS INTEGER AS BEGIN RETURN A; END END",
+      "CREATE VIEW V (A, F) AS SELECT A, PK_OLD.F(A) FROM T",
+      "CREATE PROCEDURE CALLER RETURNS (R INTEGER) AS BEGIN R = PK_OLD.F(1); SUSPEND; END",
+      "CREATE PACKAGE PK_GONE AS BEGIN PROCEDURE P; END", "CREATE PACKAGE PK_BARE AS BEGIN PROCEDURE P; END",
+      "CREATE PACKAGE BODY PK_BARE AS BEGIN PROCEDURE P AS BEGIN END END"},
+     {"CREATE DOMAIN D_QTY AS NUMERIC(15,3) DEFAULT 0",
+      "CREATE TABLE T (A INTEGER, B VARCHAR(20))",
+      "CREATE PACKAGE PK_OLD AS BEGIN FUNCTION F(A INTEGER, B INTEGER = 0) RETURNS INTEGER; "
+      "PROCEDURE P (X INTEGER) RETURNS (Y INTEGER); END",
+      "CREATE PACKAGE BODY PK_OLD AS BEGIN FUNCTION HIDDEN(X INTEGER) RETURNS INTEGER AS BEGIN RETURN -X; "
+      "END "
+      "FUNCTION F(A INTEGER, B INTEGER) RETURNS INTEGER AS BEGIN RETURN HIDDEN(A) + B; END "
+      "PROCEDURE P (X INTEGER) RETURNS (Y INTEGER) AS BEGIN Y = X; SUSPEND; END END",
+      "CREATE VIEW V (A, F) AS SELECT A, PK_OLD.F(A, 1) FROM T",
+      "CREATE PROCEDURE CALLER RETURNS (R INTEGER) AS BEGIN R = PK_OLD.F(1, 2); SUSPEND; END",
+      "CREATE PACKAGE PK_BARE AS BEGIN PROCEDURE P; END",
+      "CREATE PACKAGE PK_HEAD AS BEGIN FUNCTION H RETURNS INTEGER; END",
+      "CREATE PACKAGE PK_TYPED AS BEGIN PROCEDURE ADD_QTY (Q D_QTY, N TYPE OF COLUMN T.B) RETURNS (R TYPE OF "
+      "D_QTY); FUNCTION NAME_OF (A TYPE OF COLUMN T.A) RETURNS TYPE OF COLUMN T.B; END",
+      "CREATE PACKAGE BODY PK_TYPED AS BEGIN PROCEDURE ADD_QTY (Q D_QTY, N TYPE OF COLUMN T.B) RETURNS (R "
+      "TYPE "
+      "OF D_QTY) AS BEGIN R = Q + 1; SUSPEND; END FUNCTION NAME_OF (A TYPE OF COLUMN T.A) RETURNS TYPE OF "
+      "COLUMN T.B AS BEGIN RETURN (SELECT B FROM T WHERE A = :A); END END",
+      "CREATE TRIGGER T_BI FOR T BEFORE INSERT AS BEGIN NEW.B = PK_TYPED.NAME_OF(NEW.A); END",
+      "CREATE FUNCTION ALONE (N INTEGER) RETURNS INTEGER AS BEGIN RETURN N; END",
+      "CREATE PROCEDURE P_ALONE (N INTEGER) AS BEGIN END",
+      "COMMENT ON PACKAGE PK_TYPED IS 'typed'",
+      "COMMENT ON FUNCTION PK_TYPED.NAME_OF IS 'names'",
+      "COMMENT ON PROCEDURE PK_OLD.P IS 'echo'",
+      "COMMENT ON PROCEDURE PARAMETER PK_OLD.P.X IS 'in'",
+      "COMMENT ON FUNCTION PARAMETER PK_OLD.F.B IS 'second'",
+      "COMMENT ON FUNCTION PARAMETER ALONE.N IS 'number'",
+      "COMMENT ON PROCEDURE PARAMETER P_ALONE.N IS 'number'"},
+     false,
+     "UTF8",
+     nullptr,
+     true},
+    // The master's header changed after its body: the server holds that body invalid and would refuse
+    // it. The target gets the header, which leaves its own body invalid too; nothing drops it.
+    {"PackageBodyOlderThanItsHeader",
+     {"CREATE PACKAGE PK AS BEGIN FUNCTION F(A INTEGER) RETURNS INTEGER; END",
+      "CREATE PACKAGE BODY PK AS BEGIN FUNCTION F(A INTEGER) RETURNS INTEGER AS BEGIN RETURN A; END END"},
+     {"CREATE PACKAGE PK AS BEGIN FUNCTION F(A INTEGER) RETURNS INTEGER; END",
+      "CREATE PACKAGE BODY PK AS BEGIN FUNCTION F(A INTEGER) RETURNS INTEGER AS BEGIN RETURN A; END END",
+      "ALTER PACKAGE PK AS BEGIN FUNCTION F(A INTEGER, B INTEGER) RETURNS INTEGER; END"},
+     false,
+     "UTF8",
+     "SELECT RDB$PACKAGE_BODY_SOURCE FROM RDB$PACKAGES"},
     {"PrivilegesGrantedAndRevoked",
      {"CREATE TABLE T (A INTEGER)", "GRANT SELECT ON T TO KEEP", "GRANT UPDATE ON T TO GONE"},
      {"CREATE TABLE T (A INTEGER)", "GRANT SELECT ON T TO KEEP", "GRANT INSERT ON T TO COMES",
@@ -329,6 +405,22 @@ const Pair kPairs[] = {
      {"CREATE TABLE T (A INTEGER, PRICE NUMERIC(15,2), TAX NUMERIC(15,2) COMPUTED BY (PRICE * 6 / 5))",
       "CREATE VIEW V (A) AS SELECT A FROM T",
       "CREATE TABLE S (ID INTEGER, N COMPUTED BY ((SELECT COUNT(*) FROM V)))"}},
+    // What the script writes after a stored source stays out of the source's last line comment.
+    {"SourcesThatEndInLineComments",
+     {"CREATE TABLE T (A INTEGER)"},
+     {"CREATE DOMAIN D AS INTEGER DEFAULT 1 CHECK (VALUE > 0) -- positive\n",
+      "CREATE DOMAIN D_NOTE AS VARCHAR(10) DEFAULT 'x' -- note\n",
+      "CREATE TABLE T (A INTEGER DEFAULT 0 -- zero\n, B COMPUTED BY (A + 1) -- next\n, C D, "
+      "E INTEGER CHECK (E > 0) -- e\n)",
+      "CREATE INDEX IX_T ON T COMPUTED BY (A * 2) -- twice\n",
+      "CREATE PROCEDURE P (X INTEGER = 1 -- x\n) AS BEGIN END -- end\n"}},
+    // Types no expression gives: a date from a text, an INTEGER from an integer division.
+    {"ComputedColumnsTakeTheirDeclaredTypes",
+     {"CREATE TABLE T (A INTEGER, STAMP COMPUTED BY ('2024-02-29 10:00:00'), HALF COMPUTED BY (A / 2))"},
+     {"CREATE TABLE T (A INTEGER, STAMP TIMESTAMP COMPUTED BY ('2024-02-29 10:00:00'), "
+      "HALF INTEGER COMPUTED BY (A / 2))",
+      "CREATE TABLE DAYS (A INTEGER, A_DAY DATE COMPUTED BY ('2024-02-29'), TOTAL COMPUTED BY (A * 1.5))",
+      "CREATE VIEW NEXT_DAYS AS SELECT A_DAY + 1 AS NEXT_DAY FROM DAYS"}},
     // The view goes only after the table whose computed column reads it.
     {"TableWithAComputedColumnOverAViewDroppedWithTheView",
      {"CREATE TABLE T (A INTEGER)", "CREATE VIEW V (A) AS SELECT A FROM T",

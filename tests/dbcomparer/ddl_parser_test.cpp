@@ -143,7 +143,7 @@ TEST(DdlParser, ColumnAttributesKeepWhatTheScriptWrote) {
   EXPECT_EQ(fields[4]->FieldType, ftype::kDomainType);
   EXPECT_EQ(fields[4]->DomainName, "D_NAME");
   EXPECT_TRUE(fields[4]->NotNull);
-  EXPECT_EQ(fields[5]->ArrayDims, (std::vector<std::pair<int, int>>{{1, 10}, {5, 0}}));
+  EXPECT_EQ(fields[5]->ArrayDims, (std::vector<std::pair<int, int>>{{1, 10}, {1, 5}}));
   EXPECT_EQ(fields[6]->Identity, 1);
   EXPECT_EQ(fields[7]->DefaultSource, "NULL");
   EXPECT_EQ(fields[8]->Source, "(A * 2)");

@@ -209,7 +209,8 @@ TEST_F(ObjectStatements, DomainChangesAspectByAspect) {
   new_d->Body->RawFieldType = fb::FieldTypeCode::kBigint;
   new_d->Body->NotNull = true;
   new_d->Body->DefaultSource = "0";
-  new_d->Body->SetCheckSource("CHECK(VALUE >= 0)");
+  // As the server keeps it after a DEFAULT that ends in a comment.
+  new_d->Body->SetCheckSource("-- not below zero\n CHECK(VALUE >= 0)");
   Link();
   ASSERT_TRUE(old_d->IsAlter());
   EXPECT_TRUE(TFldData::IsSafeTypeChange(*old_d->Body, *new_d->Body));

@@ -281,6 +281,34 @@ TEST_F(ModelScriptBuiltin, TheSampleModelsScriptAppliesInIsqlWithoutAFailedState
             std::vector<std::string>{"2"});
 }
 
+// VALUE names a domain's value; in the check of a column the server refuses it. The script is
+// written as the model has it, and the call says which column's check to mend.
+TEST_F(ModelScriptBuiltin, AColumnCheckWrittenWithValueIsReported) {
+  TDocument doc;
+  TCaseTable& goods = AddTable(doc, {0, 0, 100, 100});
+  goods.SetName("GOODS");
+  AddColumn(goods, "QTY", kTypeInteger).Check = "value >= 0";
+  AddColumn(goods, "NOTE", kTypeVarchar, 20).Check = "NOTE <> 'VALUE' /* not VALUE */";
+  AddColumn(goods, "VALUE_DATE", kTypeDate).Check = "VALUE_DATE > '2000-01-01'";
+  WriteFileBytes(Path("checks.mdl"), dbm::WriteModel(doc));
+  qvs::TQVSBlock block;
+  std::vector<std::string> progress;
+  block.Events().on_progress = [&](qvs::TQVSBlock&, const std::string& message) {
+    progress.push_back(message);
+  };
+  block.SetText("EXECUTE QVSBLOCK AS BEGIN qvsc_CreateModelScript('" + Path("checks.mdl") + "', '" +
+                Path("checks.sql") + "', 1); END");
+  block.Prepare();
+  ASSERT_TRUE(block.GetPrepared()) << block.SyntaxErrorMessage();
+  block.Execute();
+  EXPECT_EQ(progress,
+            std::vector<std::string>{"Warning: The check of column GOODS.QTY is written with VALUE, "
+                                     "which only the check of a domain knows: the server will refuse "
+                                     "it. Name the column instead."});
+  EXPECT_NE(FileText("checks.sql").find("ALTER TABLE GOODS ADD CHECK (value >= 0);"), std::string::npos)
+      << FileText("checks.sql");
+}
+
 // "CREATE TABLE T ( );" was written for a table without columns, and the call succeeded.
 TEST_F(ModelScriptBuiltin, ATableWithoutColumnsFailsTheCall) {
   TDocument doc;

@@ -128,6 +128,48 @@ TEST_F(ExportTest, SheetFormatsReadBackAsPrinted) {
   }
 }
 
+// A goods name wrapped over lines of the printed cell put its lines on rows of their own in the sheet
+// exports (53 of 300 lines with an empty or partial name); 4 × 21,17 was stored as 84.68000000000001.
+TEST(SheetExportTest, AWrappedTextStaysInOneCellAndANumberIsItsDecimalValue) {
+  testing::EnsureGuiApplication();
+  const std::string long_name = "Ряжанка Галичина 4% 500 г термостатна у скляній пляшці з широкою шийкою";
+  std::vector<std::vector<Value>> lines;
+  for (int i = 1; i <= 3; ++i) {
+    lines.push_back(
+        {Value(i == 2 ? long_name : "Кефір " + std::to_string(i)), Value(4), Value(Money::FromRaw(211700))});
+  }
+  MemoryDataSource source({"NAME", "QTY", "PRICE"}, std::move(lines));
+  const FunctionRegistry functions;
+  const QtTextMeasurer measurer;
+  ReportEngine engine(functions, measurer);
+  engine.Bind("frdDetail", source);
+  const Template t = LoadTemplate(R"(<report version="1"><page margins="10">
+      <band type="master" dataset="frdDetail" height="6" stretch-row="true">
+        <text left="0" top="0" width="40" height="6" stretch="true">[frdDetail.NAME]</text>
+        <text left="50" top="0" width="20" height="6" align="right">[frdDetail.QTY]</text>
+        <text left="80" top="0" width="30" height="6" align="right" number-format="0.00">[frdDetail.QTY * frdDetail.PRICE]</text></band>
+      </page></report>)");
+  const PreparedReport report = engine.Prepare(t);
+  QTemporaryDir dir;
+  struct Case {
+    ExportFormat format;
+    const char* reader;
+    const char* sum;
+  };
+  for (const Case& c :
+       {Case{ExportFormat::kCsv, "csv", "84,68"}, Case{ExportFormat::kSpreadsheet, "xlsx", "#84.68|0.00"},
+        Case{ExportFormat::kOds, "ods", "#84.68|2"}}) {
+    SCOPED_TRACE(c.reader);
+    const auto file =
+        WithExportExtension(std::filesystem::path(dir.path().toStdString()) / "lines.any", c.format);
+    ExportReport(report, c.format, file, "lines");
+    const std::vector<Rows> rows = ReadBack(c.reader, file);
+    ASSERT_EQ(rows.size(), 3u) << "one row a line";
+    EXPECT_EQ(rows[1].at(0), long_name);
+    EXPECT_EQ(rows[1].at(2), c.sum);
+  }
+}
+
 TEST_F(ExportTest, CsvIsAnsiWithSemicolonsAndQuotesOnlyWhereNeeded) {
   const auto file = Path("note.csv");
   ExportReport(report_, ExportFormat::kCsv, file, "note");

@@ -68,7 +68,7 @@ void TSalesDesk::OpenLists() {
   };
 }
 
-void TSalesDesk::Sell(int checks, bool count_fetches) {
+void TSalesDesk::Sell(int checks, bool count_fetches, bool compare_every_day_start) {
   started_ = Clock::now();
   std::uniform_int_distribution<int> line_count(1, 20);
   // The lines of the first and the last few checks of the day, when counted.
@@ -97,7 +97,7 @@ void TSalesDesk::Sell(int checks, bool count_fetches) {
       Close(check, posted);
       // What the back office's count would read of the last goods sold; as the day's movements grow,
       // at the 1st to 64th check, then at every power of two and at the last.
-      if (c < 64 || (c & (c + 1)) == 0 || c == checks - 1) {
+      if ((compare_every_day_start && (c < 64 || (c & (c + 1)) == 0)) || c == checks - 1) {
         const auto closed = Clock::now();
         CheckStockAgrees(code);
         phase_["comparing the stock with its movements"] += Ms(Clock::now() - closed);

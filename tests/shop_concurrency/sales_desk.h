@@ -32,8 +32,11 @@ class TSalesDesk {
   // Sells that many checks of 1 to 20 lines, each line 1 to 3 pieces of one of the codes. With
   // `count_fetches`, the page fetches of the lines of the first and the last few checks are counted:
   // each count reads the monitoring tables, whose snapshot stalls every attachment of the database,
-  // so desks selling side by side leave it to the lone desk.
-  void Sell(int checks, bool count_fetches);
+  // so desks selling side by side leave it to the lone desk. With `compare_every_day_start` the stock
+  // is compared with its movements after the first 64 checks, at every power of two and at the last;
+  // without, at the last alone: each comparison reads the code's whole ledger, which a week's run
+  // would make the larger part of its figures.
+  void Sell(int checks, bool count_fetches, bool compare_every_day_start = true);
   // Then one check of that many lines, the page fetches of its first and last few lines counted.
   void SellLongCheck(int lines);
   // What the desk did and saw, for the run: its checks with their lines, the post times, failures

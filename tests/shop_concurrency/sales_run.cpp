@@ -19,7 +19,6 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr int kStorage = 1;
-constexpr int kFirstDesk = 101;
 constexpr auto kWorkerTimeout = 20min;
 
 std::vector<std::vector<std::string>> Rows(fb::Attachment& db, const std::string& sql) {
@@ -208,10 +207,24 @@ void CheckChecks(fb::Attachment& db, const std::vector<json>& desks, const std::
   }
 }
 
-// Cash desks 101, 102, ... of the storage; their ids as a list for SQL.
-std::string AddCashdesks(fb::Attachment& db, int count) {
+struct ServerCounters {
+  double fetches = 0;
+  double back_versions = 0;
+};
+
+// The database's own counters, every attachment's work together.
+ServerCounters ReadServerCounters(fb::Attachment& db) {
+  const auto row = Rows(db,
+                        "select i.mon$page_fetches, r.mon$backversion_reads from mon$database d "
+                        "join mon$io_stats i on i.mon$stat_id = d.mon$stat_id "
+                        "join mon$record_stats r on r.mon$stat_id = d.mon$stat_id");
+  return {std::stod(row.at(0).at(0)), std::stod(row.at(0).at(1))};
+}
+
+// Cash desks `first`, `first` + 1, ... of the storage; their ids as a list for SQL.
+std::string AddCashdesks(fb::Attachment& db, int first, int count) {
   std::string ids;
-  for (int desk = kFirstDesk; desk < kFirstDesk + count; ++desk) {
+  for (int desk = first; desk < first + count; ++desk) {
     Run(db, "insert into r_cachedesks (id, name, storage_id) values (" + std::to_string(desk) + ", 'Каса " +
                 std::to_string(desk) + "', " + std::to_string(kStorage) + ")");
     ids += (ids.empty() ? "" : ", ") + std::to_string(desk);
@@ -225,8 +238,16 @@ class TDeskFigures {
   explicit TDeskFigures(int desks) : desks_(desks) {}
 
   void Add(const json& report, TSalesRunResult& result) {
-    for (const json& ms : report.value("post_ms", json::array())) {
-      posts_.push_back(ms.get<double>());
+    const json posts = report.value("post_ms", json::array());
+    const std::size_t eighth = posts.size() / 8;
+    for (std::size_t i = 0; i < posts.size(); ++i) {
+      const double ms = posts[i].get<double>();
+      posts_.push_back(ms);
+      if (i < eighth) {
+        first_eighth_.push_back(ms);
+      } else if (i >= posts.size() - eighth) {
+        last_eighth_.push_back(ms);
+      }
     }
     const double start = report.value("start_s", 0.0);
     first_ = reports_ == 0 ? start : std::min(first_, start);
@@ -249,6 +270,8 @@ class TDeskFigures {
     result.seconds = last_ - first_;
     result.post_p99_ms = Percentile(posts_, 0.99);
     result.post_median_ms = Percentile(posts_, 0.5);
+    result.first_eighth_median_ms = Percentile(first_eighth_, 0.5);
+    result.last_eighth_median_ms = Percentile(last_eighth_, 0.5);
     for (const auto& [where, sum] : fetch_sums_) {
       result.line_fetches[where] = sum / fetch_counts_.at(where);
     }
@@ -258,6 +281,8 @@ class TDeskFigures {
   int desks_;
   int reports_ = 0;
   std::vector<double> posts_;
+  std::vector<double> first_eighth_;
+  std::vector<double> last_eighth_;
   double first_ = 0;
   double last_ = 0;
   std::map<std::string, double> fetch_sums_;
@@ -270,7 +295,7 @@ TSalesRunResult RunSales(const testsupport::ServerInfo& server, const testsuppor
                          const TSalesRunOptions& options) {
   TSalesRunResult result;
   fb::Attachment db = shop.Attach("UTF8");
-  const std::string cashdesks = AddCashdesks(db, options.desks);
+  const std::string cashdesks = AddCashdesks(db, options.first_desk, options.desks);
   const auto goods = Bestsellers(db);
   std::map<std::string, std::string> before;
   std::vector<std::string> codes;
@@ -283,16 +308,18 @@ TSalesRunResult RunSales(const testsupport::ServerInfo& server, const testsuppor
   }
   const int delivery = options.delivery_lines > 0 ? EnterDelivery(db, goods, options.delivery_lines) : 0;
 
+  const ServerCounters before_work = ReadServerCounters(db);
   std::vector<std::unique_ptr<TWorker>> workers;
-  for (int desk = kFirstDesk; desk < kFirstDesk + options.desks; ++desk) {
-    const int long_check = desk == kFirstDesk ? options.long_check_lines : 0;
+  for (int desk = options.first_desk; desk < options.first_desk + options.desks; ++desk) {
+    const int long_check = desk == options.first_desk ? options.long_check_lines : 0;
     std::vector<std::string> arguments{"desk",
                                        shop.address(),
                                        std::to_string(desk),
                                        std::to_string(options.checks),
                                        std::to_string(long_check),
                                        std::to_string(desk * 7919),
-                                       options.count_fetches ? "1" : "0"};
+                                       options.count_fetches ? "1" : "0",
+                                       options.compare_often ? "1" : "0"};
     arguments.insert(arguments.end(), codes.begin(), codes.end());
     workers.push_back(StartWorker(server, "cash desk " + std::to_string(desk), arguments));
   }
@@ -319,6 +346,9 @@ TSalesRunResult RunSales(const testsupport::ServerInfo& server, const testsuppor
     result.delivery_posting_seconds = office.value("delivery_posting_s", 0.0);
     result.count_seconds = office.value("count_s", 0.0);
   }
+  const ServerCounters after_work = ReadServerCounters(db);
+  result.server_fetches = after_work.fetches - before_work.fetches;
+  result.server_back_versions = after_work.back_versions - before_work.back_versions;
 
   CheckChecks(db, desks, cashdesks, result.faults);
   CheckStock(db, before, cashdesks, delivery, office.value("count", 0), result.faults);

@@ -14,6 +14,10 @@ struct TSalesRunOptions {
   int delivery_lines = 0;      // 0: no back office
   int long_check_lines = 0;    // after the day, the first desk sells a check of that many lines
   bool count_fetches = false;  // the page fetches of the lines of the first and last checks
+  int first_desk = 101;        // the desks are this one and the next: a day of a week has desks of its own
+  // Each desk compares the stock with its movements often in its first checks (see TSalesDesk::Sell);
+  // a run on a database with a long history compares at the end of the day alone.
+  bool compare_often = true;
 };
 
 struct TSalesRunResult {
@@ -24,8 +28,15 @@ struct TSalesRunResult {
   double seconds = 0;  // from the first desk's first sale to the last desk's last
   double post_p99_ms = 0;
   double post_median_ms = 0;
+  // The median post of the first and of the last eighth of each desk's lines.
+  double first_eighth_median_ms = 0;
+  double last_eighth_median_ms = 0;
   // Seconds a desk spent, on average, on each part of its work besides the posts.
   std::map<std::string, double> desk_seconds;
+  // The server's page fetches and back-version reads while the desks and the back office worked (the
+  // database's own counters: every attachment), without the run's checks after them.
+  double server_fetches = 0;
+  double server_back_versions = 0;
   // Seconds the back office took to post its delivery and to enter and post its count.
   double delivery_posting_seconds = 0;
   double count_seconds = 0;
@@ -34,10 +45,10 @@ struct TSalesRunResult {
   std::map<std::string, double> line_fetches;
 };
 
-// Cash desks 101, 102, ... of storage 1 sell the same ten goods at once, each as a process of its own
-// on the shop's database (and the back office, with delivery lines, delivers and counts them
-// meanwhile); then the day is checked: every sale stored, every check's total its lines', the stock
-// the sum of its movements and of delivery, sales and count.
+// Cash desks 101, 102, ... (or from `first_desk` on) of storage 1 sell the same ten goods at once, each as a
+// process of its own on the shop's database (and the back office, with delivery lines, delivers and counts
+// them meanwhile); then the day is checked: every sale stored, every check's total its lines', the stock the
+// sum of its movements and of delivery, sales and count.
 TSalesRunResult RunSales(const testsupport::ServerInfo& server, const testsupport::ServerShopDatabase& shop,
                          const TSalesRunOptions& options);
 

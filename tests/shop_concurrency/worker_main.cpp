@@ -1,5 +1,6 @@
 // One workstation of the load test, as a process of its own; it prints what it did as JSON.
-//   shop_concurrency_worker desk DATABASE CASHDESK CHECKS LONG_CHECK_LINES SEED COUNT_FETCHES CODE...
+//   shop_concurrency_worker desk DATABASE CASHDESK CHECKS LONG_CHECK_LINES SEED COUNT_FETCHES COMPARE_OFTEN
+//                           CODE...
 //   shop_concurrency_worker back-office DATABASE DELIVERY_ID GOODS_ID...
 // The password of SYSDBA comes in TORNEL_DBPASS, as the programs take it.
 #include <chrono>
@@ -27,7 +28,7 @@ fb::Attachment Attach(const std::string& database) {
 
 int Usage() {
   std::cerr << "usage: shop_concurrency_worker desk DATABASE CASHDESK CHECKS LONG_CHECK_LINES SEED "
-               "COUNT_FETCHES CODE...\n"
+               "COUNT_FETCHES COMPARE_OFTEN CODE...\n"
                "       shop_concurrency_worker back-office DATABASE DELIVERY_ID GOODS_ID...\n";
   return 2;
 }
@@ -37,11 +38,11 @@ int Usage() {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
-    if (args.size() >= 8 && args[0] == "desk") {
+    if (args.size() >= 9 && args[0] == "desk") {
       fb::Attachment db = Attach(args[1]);
-      shop_concurrency::TSalesDesk desk(db, std::stoi(args[2]), kStorage, {args.begin() + 7, args.end()},
+      shop_concurrency::TSalesDesk desk(db, std::stoi(args[2]), kStorage, {args.begin() + 8, args.end()},
                                         static_cast<unsigned>(std::stoul(args[5])));
-      desk.Sell(std::stoi(args[3]), args[6] == "1");
+      desk.Sell(std::stoi(args[3]), args[6] == "1", args[7] == "1");
       if (const int long_check = std::stoi(args[4]); long_check > 0) {
         desk.SellLongCheck(long_check);
       }

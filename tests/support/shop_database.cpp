@@ -118,13 +118,28 @@ fb::Attachment ShopDatabase::Attach(std::string_view charset) const {
   return fb::Attachment::Attach(path_, TempDatabase::Params(charset));
 }
 
-ServerShopDatabase::ServerShopDatabase(const ServerInfo& server, Making making) : server_(server) {
+namespace {
+
+// A new file name beside the server's databases; a leftover of an earlier run is removed.
+std::string NewServerDatabasePath(const ServerInfo& server) {
   static std::atomic<int> counter{0};
   const fs::path folder = fs::path(server.database).parent_path();
-  path_ = (folder / ("shop-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".fdb")).string();
-  // A leftover of an earlier run is replaced.
+  const std::string path =
+      (folder / ("shop-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".fdb")).string();
   std::error_code ignored;
-  fs::remove(path_, ignored);
+  fs::remove(path, ignored);
+  return path;
+}
+
+}  // namespace
+
+ServerShopDatabase::ServerShopDatabase(const ServerInfo& server, int generated_goods)
+    : server_(server), path_(NewServerDatabasePath(server)) {
+  CreateShopDatabase(path_, true, generated_goods, false);
+}
+
+ServerShopDatabase::ServerShopDatabase(const ServerInfo& server, Making making)
+    : server_(server), path_(NewServerDatabasePath(server)) {
   if (making == Making::kCopiedFromTemplate) {
     fs::copy_file(TemplatePath(), path_);
     return;

@@ -46,6 +46,9 @@ class ServerShopDatabase {
  public:
   enum class Making { kBuiltByServer, kCopiedFromTemplate };
   explicit ServerShopDatabase(const ServerInfo& server, Making making = Making::kBuiltByServer);
+  // The demo shop with that many generated goods, made beside the server's databases by the embedded
+  // engine before the server opens it, without forced writes.
+  ServerShopDatabase(const ServerInfo& server, int generated_goods);
   ~ServerShopDatabase();
   ServerShopDatabase(const ServerShopDatabase&) = delete;
   ServerShopDatabase& operator=(const ServerShopDatabase&) = delete;

@@ -59,4 +59,26 @@ std::size_t SkipSqlInert(std::string_view sql, std::size_t i) {
   return i;
 }
 
+bool EndsInLineComment(std::string_view sql) {
+  for (std::size_t i = 0; i < sql.size();) {
+    const std::size_t end = SkipSqlInert(sql, i);
+    if (end == i) {
+      ++i;
+    } else if (end == sql.size()) {
+      return sql.substr(i, 2) == "--";
+    } else {
+      i = end;
+    }
+  }
+  return false;
+}
+
+std::string CloseLineComment(std::string_view sql) {
+  std::string text(sql);
+  if (EndsInLineComment(sql)) {
+    text += "\r\n";
+  }
+  return text;
+}
+
 }  // namespace base

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "base/text/sql_chars.h"
@@ -13,5 +14,11 @@ namespace base {
 // parser, the statement log and the macro expander all step over these with this one routine, so
 // that a ":name", "?" or "{{macro}}" inside one is never taken for what it looks like.
 std::size_t SkipSqlInert(std::string_view sql, std::size_t i);
+
+// Whether the text ends inside a line comment, as a stored source may ("(A + 1) -- total").
+bool EndsInLineComment(std::string_view sql);
+// The text, and a line break after it when it ends inside a line comment: whatever a script writes
+// after a stored source (a comma, a clause, the terminator) must not become part of that comment.
+std::string CloseLineComment(std::string_view sql);
 
 }  // namespace base

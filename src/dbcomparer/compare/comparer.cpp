@@ -4,6 +4,7 @@
 
 #include "base/text/ascii_case.h"
 #include "base/text/collation.h"
+#include "dbcomparer/compare/domain_steps.h"
 #include "dbcomparer/compare/generic_steps.h"
 #include "dbcomparer/compare/index_steps.h"
 #include "dbcomparer/compare/privileges_step.h"
@@ -100,6 +101,7 @@ void TDBComparer::SortObjects() {
     auto& objects = structure->Container().Objects;
     std::stable_sort(objects.begin(), objects.end(),
                      [](const auto& left, const auto& right) { return NameBefore(*left, *right); });
+    structure->Container().PutCollationBasesFirst();
   }
 }
 
@@ -205,6 +207,9 @@ void TDBComparer::WriteSteps(TStepContext& context) {
   WriteCreateStep(context, PrimaryKey, false, "Creating primary key constraints");
   WriteCreateStep(context, Unique, false, "Creating unique constraints");
   WriteCreateStep(context, ForeignKey, false, "Creating foreign key constraints");
+  if (IsCompared(Domain)) {
+    AddDeferredDomainChecks(context, "Adding checks of domains that read other objects");
+  }
   WriteCreateStep(context, Check, false, "Creating check constraints");
   WriteViewTriggerSteps(context);
   WriteCreateStep(context, Trigger, false, "Creating triggers");

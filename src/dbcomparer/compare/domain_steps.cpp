@@ -53,9 +53,14 @@ void AlterDomains(TStepContext& context, const std::string& caption) {
       }
       master.Body->RemoveState(osWriteCharset);
     }
-    if (HasDiff(set, diff::kCheck)) {
+    // A deactivated domain has lost its CHECK already and gets the master's back when it is restored.
+    if (HasDiff(set, diff::kCheck) && !target.Has(osDomainDeactivated)) {
       add_checked([&](bool& flag) { return target.Ddl().GetDropCheckSQL(flag); });
-      add_checked([&](bool& flag) { return master.Ddl().GetAddCheckSQL(flag); });
+      if (master.Ddl().CheckReadsObjects()) {
+        master.AddState(osDomainDeactivated);
+      } else {
+        add_checked([&](bool& flag) { return master.Ddl().GetAddCheckSQL(flag); });
+      }
     }
     if (HasDiff(set, diff::kNullability)) {
       add_checked([&](bool& flag) { return master.Ddl().GetNullSQL(flag); });
@@ -72,6 +77,42 @@ void AlterDomains(TStepContext& context, const std::string& caption) {
       }
     }
     context.SQLExec.AddCommitIf(system_tables);
+  }
+}
+
+void CreateDomains(TStepContext& context, const std::string& caption) {
+  StepCaption step(context.SQLExec, caption);
+  for (const auto& object : context.Master.Objects) {
+    if (!object->IsDomain() || !object->IsCreate() || object->IsCreated()) {
+      continue;
+    }
+    auto& domain = static_cast<TDmnData&>(*object);
+    step.Write();
+    const bool later = domain.Ddl().CheckReadsObjects();
+    context.SQLExec.AddStatement(
+        later ? domain.Ddl().GetCreateWithoutCheckSQL() : domain.Ddl().GetCompareCreateSQL(),
+        TStatementKind::Statement, domain.GetName(), kDomainObjType, action::kCreate);
+    if (later) {
+      domain.AddState(osDomainDeactivated);
+    }
+    domain.SetCreated(true);
+    domain.SetDeactivated(false);
+  }
+}
+
+void AddDeferredDomainChecks(TStepContext& context, const std::string& caption) {
+  StepCaption step(context.SQLExec, caption);
+  for (const auto& object : context.Master.Objects) {
+    if (!object->IsDomain() || !object->Has(osDomainDeactivated)) {
+      continue;
+    }
+    auto& domain = static_cast<TDmnData&>(*object);
+    step.Write();
+    bool system_tables = false;
+    context.SQLExec.AddStatement(domain.Ddl().GetAddCheckSQL(system_tables), TStatementKind::Statement,
+                                 domain.GetName(), kDomainObjType, action::kAlter);
+    context.SQLExec.AddCommitIf(system_tables);
+    domain.RemoveState(osDomainDeactivated);
   }
 }
 

@@ -63,13 +63,13 @@ void WriteCreated(StepWriter& writer, TStepContext& context, TDbObj& object, boo
     object.SetAlter(true);  // the real body follows in the alter step
     if (object.IsPackage()) {
       auto& package = static_cast<TPkgData&>(object);
-      package.SetBodyPending(true);
+      package.SetBodyPending(package.HasBody());
       package.SetHeaderChanged(package.HasDomainParams());
     }
   } else if (object.IsPackage()) {
     auto& package = static_cast<TPkgData&>(object);
     writer.Add(object, package.Ddl().GetHeaderSQL(false), TStatementKind::Procedure, action::kCreate);
-    package.SetBodyPending(true);
+    package.SetBodyPending(package.HasBody());
   } else if (HasBody(object)) {
     writer.Add(object, object.Ddl().GetCompareCreateSQL(), TStatementKind::Procedure, action::kCreate);
   } else {
@@ -91,6 +91,7 @@ void WriteDropStep(TStepContext& context, ObjKind kind, const std::string& capti
   }
   StepWriter writer(context, caption);
   std::vector<TViwData*> views;
+  std::vector<TDbObj*> collations;
   ForEachOfKind(context.Target, kind, [&](TDbObj& object) {
     if (!object.IsDrop() || object.IsDropped()) {
       return;
@@ -99,9 +100,17 @@ void WriteDropStep(TStepContext& context, ObjKind kind, const std::string& capti
       views.push_back(static_cast<TViwData*>(&object));
       return;
     }
+    if (object.Kind == ObjKind::Collation) {
+      collations.insert(collations.begin(), &object);  // a collation goes before its base
+      return;
+    }
     writer.Add(object, object.Ddl().GetDropSQL(), TStatementKind::Statement, action::kDrop);
     object.SetDropped(true);
   });
+  for (TDbObj* const collation : collations) {
+    writer.Add(*collation, collation->Ddl().GetDropSQL(), TStatementKind::Statement, action::kDrop);
+    collation->SetDropped(true);
+  }
   OrderViews(views, ViewOrder::Drop, context);
   for (TViwData* const view : views) {
     writer.Add(*view, view->Ddl().GetDropSQL(), TStatementKind::Statement, action::kDrop);
@@ -115,6 +124,10 @@ void WriteCreateStep(TStepContext& context, ObjKind kind, bool empty_bodies, con
   }
   if (kind == ObjKind::Table) {
     CreateTables(context, caption);
+    return;
+  }
+  if (kind == ObjKind::Domain) {
+    CreateDomains(context, caption);
     return;
   }
   const bool alter_views = context.Options().AlterViews;
@@ -185,7 +198,7 @@ void WriteAlterStep(TStepContext& context, ObjKind kind, bool empty_bodies, cons
       }
       if (package.Has(osDropBody)) {
         add(package.Ddl().GetDropBodySQL());
-      } else if (package.Has(osBodyChanged) || package.Has(osBodyPending)) {
+      } else if ((package.Has(osBodyChanged) || package.Has(osBodyPending)) && package.HasBody()) {
         if (!header) {
           add(package.Ddl().GetHeaderSQL(false));
         }
@@ -219,7 +232,7 @@ void WriteRestoreStep(TStepContext& context, ObjKind kind, const std::string& ca
     } else if (object.IsForeignKey()) {
       writer.Add(object, master.Ddl().GetCompareCreateSQL(), TStatementKind::Statement, action::kCreate);
     } else if (object.IsPackage()) {
-      if (object.Has(osBodyPending)) {
+      if (object.Has(osBodyPending) && static_cast<TPkgData&>(master).HasBody()) {
         writer.Add(object, static_cast<TPkgData&>(master).Ddl().GetBodySQL(), TStatementKind::Package,
                    action::kAlter);
       }

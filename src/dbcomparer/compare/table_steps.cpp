@@ -97,7 +97,10 @@ void AlterColumn(TStepContext& context, TTblData& table, TFldData& master, TFldD
     bool ignored = false;
     context.AddWarning(kind, &master, build(ignored), &target);
   };
-  if (HasDiff(set, diff::kComputed)) {
+  // A computed column holds no values: its type changes with its expression, whatever it was.
+  const bool computed_retyped =
+      master.IsComputed() && target.IsComputed() && AnyOf(set, diff::kDomain, diff::kScale);
+  if (HasDiff(set, diff::kComputed) || computed_retyped) {
     if (IsFirebird25Up(context.Version())) {
       add_checked([&](bool& flag) { return master.Ddl().GetAlterTypeSQL(false, flag); });
     } else {

@@ -53,6 +53,8 @@ TDbObj* FindDependent(TObjs& objects, int code, const std::string& name, const s
       return objects.FindTrigger(name);
     case ObjectType::kComputedColumn:
       return FindComputedColumn(objects, name);
+    case ObjectType::kValidation:  // a domain's CHECK
+      return objects.FindDomain(name);
     case ObjectType::kProcedure:
       return FindRoutine(objects, name, package, ObjKind::Procedure);
     case ObjectType::kExpressionIndex:

@@ -1,5 +1,6 @@
 #include "dbcomparer/extract/key_readers.h"
 
+#include "base/text/ascii_case.h"
 #include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/index.h"
 #include "dbcomparer/model/table.h"
@@ -219,7 +220,8 @@ void ReadChecks(TExtractRun& run) {
         check->SetTableName(table);
         const std::string source = NormalizeSource(row.Raw("RDB$TRIGGER_SOURCE"));
         check->SetSource(NormalizeSource(source.size() > 5 ? source.substr(5) : std::string()));
-        check->StoredClause = source;
+        // Written as stored, line ends included, it is stored the same again.
+        check->StoredClause = base::Trim(row.Raw("RDB$TRIGGER_SOURCE"));
         SetConstraintName(*check, row.Text("RDB$CONSTRAINT_NAME"));
         run.Log(check->Ddl().GetCreateSQL());
         run.Objects.Add(std::move(check));

@@ -1,5 +1,6 @@
 #include "dbcomparer/extract/relation_readers.h"
 
+#include "base/text/ascii_case.h"
 #include "base/text/utf8.h"
 #include "dbcomparer/model/table.h"
 #include "dbcomparer/model/view.h"
@@ -43,7 +44,7 @@ void ReadTableColumns(TExtractRun& run, TTblData& table) {
         column->FieldType = TFldData::FieldTypeFromRDB(field_type, run.Objects.ServerOptions.SQLDialect);
         column->SetDescription(row.Raw("RDB$DESCRIPTION"));
         column->DefaultSource = CleanDefaultSource(row.Raw("RDB$DEFAULT_SOURCE"));
-        column->StoredDefaultClause = NormalizeSource(row.Raw("RDB$DEFAULT_SOURCE"));
+        column->StoredDefaultClause = base::Trim(row.Raw("RDB$DEFAULT_SOURCE"));
         column->NotNull = row.Int("RDB$NULL_FLAG") != 0;
         const int sub_type = static_cast<int>(row.Int("F_FLD_SUB_TYPE"));
         ResolveNumericType(*column, field_type, sub_type, run.Features.HasFieldPrecision, row,

@@ -1,5 +1,6 @@
 #include "dbcomparer/extract/simple_readers.h"
 
+#include "base/text/ascii_case.h"
 #include "dbcomparer/model/domain.h"
 #include "dbcomparer/model/exception.h"
 #include "dbcomparer/model/external_function.h"
@@ -48,7 +49,7 @@ void ReadDomains(TExtractRun& run) {
         body.RawFieldType = field_type;
         body.FieldType = TFldData::FieldTypeFromRDB(field_type, run.Objects.ServerOptions.SQLDialect);
         body.DefaultSource = CleanDefaultSource(row.Raw("RDB$DEFAULT_SOURCE"));
-        body.StoredDefaultClause = NormalizeSource(row.Raw("RDB$DEFAULT_SOURCE"));
+        body.StoredDefaultClause = base::Trim(row.Raw("RDB$DEFAULT_SOURCE"));
         body.FieldLength = static_cast<int>(row.Int("RDB$FIELD_LENGTH"));
         body.CharLength = static_cast<int>(row.Int("RDB$CHARACTER_LENGTH"));
         body.Source = row.Text("RDB$COMPUTED_SOURCE");
@@ -62,7 +63,7 @@ void ReadDomains(TExtractRun& run) {
                                     row.Text("CHARSET_NAME"), row.Text("COLLATION_NAME"),
                                     static_cast<int>(row.Int("RDB$COLLATION_ID")));
         body.SetCheckSource(row.Text("RDB$VALIDATION_SOURCE"));
-        body.StoredCheckClause = NormalizeSource(row.Raw("RDB$VALIDATION_SOURCE"));
+        body.StoredCheckClause = base::Trim(row.Raw("RDB$VALIDATION_SOURCE"));
         if (!row.IsNull("RDB$DIMENSIONS")) {
           ReadArrayDimensions(run, body);  // or the columns on the domain would become scalars
         }
@@ -258,7 +259,14 @@ void ReadPackages(TExtractRun& run) {
         package->SetName(name);
         package->SetDescription(row.Raw("RDB$DESCRIPTION"));
         package->Header = row.Raw("RDB$PACKAGE_HEADER_SOURCE");
-        package->SetSource(row.Raw("RDB$PACKAGE_BODY_SOURCE"));
+        // A body older than its header is held invalid by the server, which would refuse it: there is
+        // no body to compare or write.
+        if (row.IsNull("RDB$VALID_BODY_FLAG") || row.Int("RDB$VALID_BODY_FLAG") != 0) {
+          package->SetSource(row.Raw("RDB$PACKAGE_BODY_SOURCE"));
+        } else {
+          package->BodyHeldInvalid = true;
+          run.Log("--- " + name + ": its body is older than its header and left out");
+        }
         run.LogObject(name);
         run.Objects.Add(std::move(package));
       });

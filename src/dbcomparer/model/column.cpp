@@ -5,6 +5,7 @@
 
 #include "base/text/ascii_case.h"
 #include "base/text/line_ends.h"
+#include "base/text/sql_scan.h"
 #include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/model/domain.h"
@@ -223,6 +224,19 @@ std::string TFldData::EffectiveCharset() const {
   return Owner != nullptr ? Owner->ServerOptions.DBCharSet() : std::string();
 }
 
+std::string TFldData::ComparedCharset(const TFldData& other) const {
+  if (!CharsetName.empty()) {
+    return CharsetName;
+  }
+  // A column of a script that names no character set gets the one of the database it runs on.
+  for (const TFldData* side : {this, &other}) {
+    if (side->Owner != nullptr && !side->Owner->ServerOptions.DBCharSet().empty()) {
+      return side->Owner->ServerOptions.DBCharSet();
+    }
+  }
+  return {};
+}
+
 bool TFldData::UseFldCharsetCompare() const {
   const TIBCompareOptions* const options = GetCompareOptions();
   return options != nullptr && options->FldCharsetCompare;
@@ -302,10 +316,24 @@ void TFldData::SetCharsetAndCollation(int charset_id, const std::string& charset
   }
 }
 
-void TFldData::SetCheckSource(const std::string& text) {
-  if (text == CheckSource) {
+void TFldData::SetCheckSource(const std::string& stored) {
+  if (stored == CheckSource) {
     return;
   }
+  // A stored clause may begin with the comments that stood before its CHECK.
+  std::size_t start = 0;
+  while (start < stored.size()) {
+    const std::size_t skipped = base::SkipSqlInert(stored, start);
+    const bool comment = stored.compare(start, 2, "--") == 0 || stored.compare(start, 2, "/*") == 0;
+    if (comment) {
+      start = skipped;
+    } else if (base::IsBlank(stored[start])) {
+      ++start;
+    } else {
+      break;
+    }
+  }
+  const std::string text = stored.substr(start);
   if (text.empty()) {
     CheckSource.clear();
     return;
@@ -334,7 +362,13 @@ std::string TFldData::GetDefaultValue() const {
 }
 
 bool TFldData::HasDeclaredType() const {
-  return IsComputed() && SubType == 1 && DomainName.empty();
+  using enum fb::FieldTypeCode;
+  // A scaled integer that is neither NUMERIC nor DECIMAL is the type of an expression (PRICE * QTY):
+  // no declaration gives it.
+  const bool integer = RawFieldType == kSmallint || RawFieldType == kInteger || RawFieldType == kBigint ||
+                       RawFieldType == kInt128;
+  const bool expression_scale = integer && Scale != 0 && SubType == 0;
+  return IsComputed() && RawFieldType != fb::FieldTypeCode{} && DomainName.empty() && !expression_scale;
 }
 
 std::vector<std::string> TFldData::UsedRelations(ObjKind kind) const {
@@ -381,7 +415,7 @@ TDiffSet TFldData::CompareWith(const TDbObj* other_object) {
   SetDiffBit(set, diff::kNullability, NotNull == other.NotNull);
   if (UseFldCharsetCompare()) {
     if (no_domain) {
-      SetDiffBit(set, diff::kCharset, CharsetName == other.CharsetName);
+      SetDiffBit(set, diff::kCharset, ComparedCharset(other) == other.ComparedCharset(*this));
     }
     SetDiffBit(set, diff::kCollation, CollationName == other.CollationName);
   }

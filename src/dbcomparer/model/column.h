@@ -59,7 +59,8 @@ class TFldData : public TDbObj {
   std::string CheckSource;
   std::string DefaultSource;
   // The DEFAULT and CHECK clauses as the database stores them, keyword and comments included; an
-  // extracted script writes them so, and a database rebuilt from it stores the same text.
+  // extracted script writes them so, line ends included, and a database rebuilt from it stores the
+  // same text.
   std::string StoredDefaultClause;
   std::string StoredCheckClause;
   int FieldType = ftype::kUnknown;
@@ -99,7 +100,9 @@ class TFldData : public TDbObj {
   std::string GetCaption() const override { return Name; }
   void MarkDependents() override;
   TDiffSet CompareWith(const TDbObj* other) override;
-  // A computed column with a declared type (an exact number); the others take their expression's type.
+  // A computed column with a type to write: the catalog keeps one for every computed column (the
+  // declared one or its expression's), a script only where it declares one. Without it the column
+  // takes its expression's type.
   bool HasDeclaredType() const;
   // The relations of a kind the column reads (a computed column).
   std::vector<std::string> UsedRelations(ObjKind kind) const;
@@ -114,6 +117,9 @@ class TFldData : public TDbObj {
   std::string EffectiveCharset() const;
   // The options ask for character sets to be compared and written column by column.
   bool UseFldCharsetCompare() const;
+  // The character set compared with other's: the column's own, else its database's default, else
+  // (a script that names none) other's database's.
+  std::string ComparedCharset(const TFldData& other) const;
 
   static int FieldTypeFromRDB(fb::FieldTypeCode server_type, int dialect);
   void SetCharsetAndCollation(int charset_id, const std::string& charset_name,
@@ -144,8 +150,7 @@ class ColumnDdl : public ObjectDdl {
   std::string GetCompareCreateSQL() const override;
   // The definition of a table column in an extracted CREATE TABLE, after its name.
   std::string ColumnDefinitionSQL(const DdlStyle& style) const;
-  // A computed column's definition: its type where the expression alone would give another (an exact
-  // numeric, a character set other than the database's), then COMPUTED BY.
+  // A computed column's definition: its stored type, then COMPUTED BY.
   std::string ComputedDefinitionSQL(const DdlStyle& style) const;
   // The column's type computed by NULL: it holds its place until what it reads exists.
   std::string NeutralComputedDefinitionSQL(const DdlStyle& style) const;

@@ -5,6 +5,7 @@
 
 #include "base/text/ascii_case.h"
 #include "base/text/line_ends.h"
+#include "base/text/sql_scan.h"
 #include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/model/domain.h"
@@ -27,9 +28,9 @@ bool IsExact(int type) {
 // A stored default as a parameter declares it: "= value", or as written ("DEFAULT value").
 std::string ParamDefaultClause(const std::string& source) {
   if (source.starts_with("=") || base::AsciiUpper(source.substr(0, 7)) == "DEFAULT") {
-    return " " + source;
+    return " " + base::CloseLineComment(source);
   }
-  return " = " + source;
+  return " = " + base::CloseLineComment(source);
 }
 }  // namespace
 
@@ -39,15 +40,17 @@ std::string ColumnDdl::ExtractedDefaultClause() const {
   }
   // A value the writing changes (a dialect 1 string in double quotes) cannot go as stored.
   const std::string value = column_.GetDefaultValue();
-  return !column_.StoredDefaultClause.empty() && value == column_.DefaultSource ? column_.StoredDefaultClause
-                                                                                : "DEFAULT " + value;
+  return base::CloseLineComment(!column_.StoredDefaultClause.empty() && value == column_.DefaultSource
+                                    ? column_.StoredDefaultClause
+                                    : "DEFAULT " + value);
 }
 
 std::string ColumnDdl::ExtractedCheckClause() const {
   if (column_.CheckSource.empty()) {
     return {};
   }
-  return column_.StoredCheckClause.empty() ? "CHECK " + column_.CheckSource : column_.StoredCheckClause;
+  return base::CloseLineComment(column_.StoredCheckClause.empty() ? "CHECK " + column_.CheckSource
+                                                                  : column_.StoredCheckClause);
 }
 
 std::string ColumnDdl::GetTypeText(bool expand_domain) const {
@@ -120,7 +123,8 @@ std::string ColumnDdl::TypeText(bool expand_domain, std::string_view array_separ
   }
   if (column_.IsComputed()) {
     // Left out, a declared type would become the expression's own.
-    text = (column_.HasDeclaredType() ? text + " " : "/* " + text + " */ ") + "COMPUTED BY " + column_.Source;
+    text = (column_.HasDeclaredType() ? text + " " : "/* " + text + " */ ") + "COMPUTED BY " +
+           base::CloseLineComment(column_.Source);
   }
   return text;
 }
@@ -182,9 +186,9 @@ std::string ColumnDdl::GetDefinitionSQL(bool type_only, bool comment_domains) co
   const std::string default_value = column_.GetDefaultValue();
   if (!default_value.empty() && column_.ParamDirection != 2) {
     if (parameter) {
-      text += " = " + default_value;
+      text += " = " + base::CloseLineComment(default_value);
     } else if (!type_only) {
-      text += " DEFAULT " + default_value;
+      text += " DEFAULT " + base::CloseLineComment(default_value);
     }
   }
   if (!type_only && !parameter) {
@@ -196,7 +200,7 @@ std::string ColumnDdl::GetDefinitionSQL(bool type_only, bool comment_domains) co
       text += " NULL";
     }
     if (!column_.CheckSource.empty()) {
-      text += "\r\nCHECK " + column_.CheckSource;
+      text += "\r\nCHECK " + base::CloseLineComment(column_.CheckSource);
     }
     if (column_.UseFldCharsetCompare() && !column_.CollationName.empty()) {
       text += " COLLATE " + column_.CollationName;
@@ -238,10 +242,13 @@ std::string ColumnDdl::ComputedTypeText(const DdlStyle& style) const {
 }
 
 std::string ColumnDdl::ComputedDefinitionSQL(const DdlStyle& style) const {
-  // Without a type a text takes the character set of the connection that runs the script.
+  // The stored type, which may be a declared one: left out, a TIMESTAMP computed from 'now' would
+  // come back as CHAR(3) and an INTEGER as BIGINT. Without a type a text would take the character set
+  // of the connection that runs the script.
   const bool typed =
       column_.HasDeclaredType() || !style.CharsetClause(column_.ComputedCharsetName, false).empty();
-  return (typed ? ComputedTypeText(style) + " " : std::string()) + "COMPUTED BY " + column_.Source;
+  return (typed ? ComputedTypeText(style) + " " : std::string()) + "COMPUTED BY " +
+         base::CloseLineComment(column_.Source);
 }
 
 std::string ColumnDdl::NeutralComputedDefinitionSQL(const DdlStyle& style) const {
@@ -251,7 +258,7 @@ std::string ColumnDdl::NeutralComputedDefinitionSQL(const DdlStyle& style) const
 std::string ColumnDdl::ComputedAlterSQL(const DdlStyle& style, bool neutral) const {
   return "ALTER TABLE " + style.Name(column_, column_.ParentName) + " ALTER " +
          style.Name(column_, column_.Name) + " TYPE " + ComputedTypeText(style) + " COMPUTED BY " +
-         (neutral ? std::string("(NULL)") : column_.Source);
+         (neutral ? std::string("(NULL)") : base::CloseLineComment(column_.Source));
 }
 
 std::string ColumnDdl::CreateSQL(const DdlStyle& style) const {
@@ -260,7 +267,8 @@ std::string ColumnDdl::CreateSQL(const DdlStyle& style) const {
   }
   return "ALTER TABLE " + style.Name(column_, column_.ParentName) + " ADD " +
          style.Name(column_, column_.Name) + " " +
-         (column_.IsComputed() ? ComputedDefinitionSQL(style) : base::Trim(ColumnDefinitionSQL(style)));
+         (column_.IsComputed() ? ComputedDefinitionSQL(style)
+                               : base::CloseLineComment(base::Trim(ColumnDefinitionSQL(style))));
 }
 
 std::string ColumnDdl::RestartSQL(const DdlStyle& style, std::int64_t value) const {
@@ -312,7 +320,7 @@ std::string ColumnDdl::ColumnDefinitionSQL(const DdlStyle& style) const {
   if (!column_.DefaultSource.empty()) {
     text += " " + ExtractedDefaultClause();
   } else if (!user_domain && style.system_defaults && !column_.SystemDefaultSource.empty()) {
-    text += " " + column_.SystemDefaultSource;
+    text += " " + base::CloseLineComment(column_.SystemDefaultSource);
   }
   if (column_.Identity == 1) {
     text += " GENERATED BY DEFAULT AS IDENTITY" + IdentityOptionsSQL(style);
@@ -443,6 +451,9 @@ std::string ColumnDdl::GetAlterCharsetSQL(const std::string& field_source, bool&
         !column_.CharsetName.empty()
             ? column_.CharsetName
             : (column_.Owner != nullptr ? column_.Owner->ServerOptions.DBCharSet() : "");
+    if (charset.empty()) {
+      return {};  // a clause without its value would stop the script
+    }
     return "ALTER DOMAIN " + FormatName(field_source) + "\r\n  TYPE " + GetDefinitionSQL(true, false) +
            " CHARACTER SET " + charset;
   }

@@ -1,6 +1,7 @@
 #include "dbcomparer/model/constraint.h"
 
 #include "base/text/ascii_case.h"
+#include "base/text/sql_scan.h"
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/model/index.h"
 
@@ -72,7 +73,7 @@ std::string ConstraintDdl::GetConstraintSQL() const {
       return sql + GetUsingIndexSQL();
     }
     case TConstraintType::Check:
-      return sql + "CHECK " + base::Trim(constraint_.Source);
+      return sql + "CHECK " + base::CloseLineComment(base::Trim(constraint_.Source));
     case TConstraintType::PrimaryKey:
       return sql + "PRIMARY KEY (" + GetColumnsSQL() + ") " + GetUsingIndexSQL();
     case TConstraintType::Unique:
@@ -106,7 +107,8 @@ std::string ConstraintDdl::CreateSQL(const DdlStyle& style) const {
   switch (constraint_.ConstraintType) {
     case TConstraintType::Check:
       return text + " " +
-             (constraint_.StoredClause.empty() ? "CHECK " + constraint_.Source : constraint_.StoredClause);
+             base::CloseLineComment(constraint_.StoredClause.empty() ? "CHECK " + constraint_.Source
+                                                                     : constraint_.StoredClause);
     case TConstraintType::PrimaryKey:
     case TConstraintType::Unique:
       text += std::string(constraint_.ConstraintType == TConstraintType::PrimaryKey ? " PRIMARY KEY ("

@@ -1,6 +1,7 @@
 #include "dbcomparer/model/containers.h"
 
 #include <cstdlib>
+#include <functional>
 
 #include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/domain.h"
@@ -179,6 +180,37 @@ TFldData* TObjs::FindProcedureParameter(const std::string& owner, const std::str
 TFldData* TObjs::FindFunctionParameter(const std::string& owner, const std::string& column) const {
   const TPrcData* const function = FindFunction(owner);
   return function != nullptr ? FindIn(function->InputParams, column) : nullptr;
+}
+
+void TObjs::PutCollationBasesFirst() {
+  std::vector<std::size_t> slots;
+  for (std::size_t i = 0; i < Objects.size(); ++i) {
+    if (Objects[i]->Kind == ObjKind::Collation) {
+      slots.push_back(i);
+    }
+  }
+  std::vector<std::unique_ptr<TDbObj>> ordered;
+  std::vector<bool> placed(slots.size(), false);
+  // Depth first over the bases; a cycle (which no server allows) keeps its order.
+  std::function<void(std::size_t)> place = [&](std::size_t k) {
+    if (placed[k]) {
+      return;
+    }
+    placed[k] = true;
+    const std::string& base = static_cast<const TCollateData&>(*Objects[slots[k]]).BaseCollation;
+    for (std::size_t j = 0; j < slots.size(); ++j) {
+      if (Objects[slots[j]] != nullptr && Objects[slots[j]]->Name == base) {
+        place(j);
+      }
+    }
+    ordered.push_back(std::move(Objects[slots[k]]));
+  };
+  for (std::size_t k = 0; k < slots.size(); ++k) {
+    place(k);
+  }
+  for (std::size_t k = 0; k < slots.size(); ++k) {
+    Objects[slots[k]] = std::move(ordered[k]);
+  }
 }
 
 int TObjs::GetTargetODSVersion() const {

@@ -61,6 +61,9 @@ class TObjs {
 
   // Frees the object and forgets every reference the container and its relations hold to it.
   void RemoveObject(const TDbObj* object);
+  // Moves each collation made from another collation of the structure after that one; the rest keep
+  // their order.
+  void PutCollationBasesFirst();
 
   // The first object added under the key.
   TDbObj* FindByKey(const std::string& key) const;

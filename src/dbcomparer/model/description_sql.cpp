@@ -52,10 +52,17 @@ bool IsRoutine(const TDbObj* object) {
   return object != nullptr && (object->Kind == ObjKind::Procedure || object->Kind == ObjKind::StoredFunction);
 }
 
+// DESCRIBE names no package, and its PARAMETER form no function: those take COMMENT ON.
+TUpdateDescriptionType RoutineMode(const TPrcData& routine, TUpdateDescriptionType mode, bool parameter) {
+  const bool describable = routine.Package == nullptr && !(parameter && routine.IsFunction);
+  return mode == TUpdateDescriptionType::udDescribe && !describable ? TUpdateDescriptionType::udComment
+                                                                    : mode;
+}
+
 std::string RoutineStatement(const TPrcData& routine, TUpdateDescriptionType mode) {
   const std::string d = SqlLiteral(routine.Description);
   const std::string word = routine.IsFunction ? "FUNCTION" : "PROCEDURE";
-  switch (mode) {
+  switch (RoutineMode(routine, mode, false)) {
     case TUpdateDescriptionType::udSysTables:
       return "UPDATE RDB$PROCEDURES SET RDB$DESCRIPTION = \r\n" + d +
              "\r\nWHERE RDB$PROCEDURE_NAME = " + SqlLiteral(routine.Name);
@@ -77,7 +84,8 @@ std::string ColumnStatement(const TFldData& column, TUpdateDescriptionType mode)
   const std::string f = column.Ddl().GetFormattedName();
   const std::string parent_name = column.Ddl().FormatName(column.ParentName);
   if (IsRoutine(parent)) {
-    switch (mode) {
+    const auto& routine = static_cast<const TPrcData&>(*parent);
+    switch (RoutineMode(routine, mode, true)) {
       case TUpdateDescriptionType::udSysTables:
         return "UPDATE RDB$PROCEDURE_PARAMETERS SET RDB$DESCRIPTION = \r\n" + d +
                "\r\nWHERE RDB$PROCEDURE_NAME = " + SqlLiteral(column.ParentName) +
@@ -85,7 +93,8 @@ std::string ColumnStatement(const TFldData& column, TUpdateDescriptionType mode)
       case TUpdateDescriptionType::udDescribe:
         return "DESCRIBE PARAMETER " + f + " PROCEDURE " + parent_name + "\r\n" + d;
       case TUpdateDescriptionType::udComment:
-        return "COMMENT ON PARAMETER " + PackagePrefix(*parent) + parent_name + "." + f + " IS\r\n" + d;
+        return std::string("COMMENT ON ") + (routine.IsFunction ? "FUNCTION PARAMETER " : "PARAMETER ") +
+               PackagePrefix(*parent) + parent_name + "." + f + " IS\r\n" + d;
     }
     return {};
   }

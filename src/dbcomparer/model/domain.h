@@ -28,6 +28,12 @@ class DomainDdl : public ObjectDdl {
 
   std::string GetCreateSQL() const override;
   std::string CreateSQL(const DdlStyle& style) const override;
+  // Extracted, without the CHECK: one that reads other objects is added once they exist.
+  std::string CreateWithoutCheckSQL(const DdlStyle& style) const;
+  // Extracted: ALTER DOMAIN ... ADD CHECK, with the CHECK as stored.
+  std::string AddCheckSQL(const DdlStyle& style) const;
+  // CREATE DOMAIN without its CHECK, which GetAddCheckSQL adds once what it reads exists.
+  std::string GetCreateWithoutCheckSQL() const;
   std::string GetDropSQL() const override { return "DROP DOMAIN " + GetFormattedName(); }
   // Domains are altered aspect by aspect by the domain step; &domain_ only compares.
   std::string GetAlterSQLFrom(TDbObj& master, bool restoring) override;
@@ -38,9 +44,12 @@ class DomainDdl : public ObjectDdl {
   std::string GetDefaultSQL(bool& system_tables);
   std::string GetTypeSQL(bool force, bool& system_tables) const;
   std::string GetCollationSQL(bool& system_tables) const;
+  // The CHECK reads tables, views, routines or sequences: the domain is made before they are.
+  bool CheckReadsObjects() const;
 
  private:
   std::string AlterHead() const { return "ALTER DOMAIN " + GetFormattedName(); }
+  std::string ExtractedSQL(const DdlStyle& style, bool with_check) const;
   // Before Firebird 2 a clause is copied over from a helper domain that has it.
   std::string CopyFromHelperDomain(const std::string& set_lines);
   TDmnData& domain_;

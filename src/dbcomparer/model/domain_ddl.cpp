@@ -1,6 +1,7 @@
 #include "dbcomparer/model/domain.h"
 
 #include "base/text/ascii_case.h"
+#include "base/text/sql_scan.h"
 #include "dbcomparer/model/containers.h"
 #include "fb/collation_attributes.h"
 #include "fb/field_type_codes.h"
@@ -12,11 +13,37 @@ std::string DomainDdl::GetCreateSQL() const {
   return "CREATE DOMAIN " + GetFormattedName() + "\r\nAS " + domain_.Body->Ddl().GetCreateSQL();
 }
 
+namespace {
+
+// The comments and blanks after the last token of a stored clause.
+std::string_view TrailingComments(std::string_view clause) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < clause.size();) {
+    const std::size_t skip = base::SkipSqlInert(clause, i);
+    const bool comment = clause.substr(i, 2) == "--" || clause.substr(i, 2) == "/*";
+    if (skip > i) {
+      end = comment ? end : skip;
+      i = skip;
+    } else {
+      end = base::IsBlank(clause[i]) ? end : i + 1;
+      ++i;
+    }
+  }
+  return clause.substr(end);
+}
+
+}  // namespace
+
 // An extracted script writes one clause per line and leaves the defaults out.
 std::string DomainDdl::CreateSQL(const DdlStyle& style) const {
-  if (!style.extracted) {
-    return GetCreateSQL();
-  }
+  return style.extracted ? ExtractedSQL(style, true) : GetCreateSQL();
+}
+
+std::string DomainDdl::CreateWithoutCheckSQL(const DdlStyle& style) const {
+  return ExtractedSQL(style, false);
+}
+
+std::string DomainDdl::ExtractedSQL(const DdlStyle& style, bool with_check) const {
   const TFldData& body = *domain_.Body;
   const bool octets =
       (body.RawFieldType == fb::FieldTypeCode::kChar || body.RawFieldType == fb::FieldTypeCode::kVarchar) &&
@@ -24,15 +51,27 @@ std::string DomainDdl::CreateSQL(const DdlStyle& style) const {
   std::string text = "CREATE DOMAIN " + style.Name(domain_, domain_.Name) + " AS\r\n" +
                      body.Ddl().GetTypeText(style) + style.CharsetClause(body.CharsetName, octets);
   if (body.IsComputed()) {
-    text += "\r\nCOMPUTED BY " + body.Source;
+    text += "\r\nCOMPUTED BY " + base::CloseLineComment(body.Source);
   }
-  if (!body.DefaultSource.empty()) {
+  const bool check = with_check && !body.CheckSource.empty();
+  // The server keeps the comments between a DEFAULT and the CHECK after it in both their stored
+  // texts: written once, in front of the CHECK, they come back in both.
+  const std::string shared = base::Trim(TrailingComments(body.StoredDefaultClause));
+  const bool check_after_default =
+      check && !shared.empty() &&
+      base::CloseLineComment(body.StoredDefaultClause) == body.Ddl().ExtractedDefaultClause() &&
+      body.Ddl().ExtractedCheckClause().starts_with(shared);
+  if (check_after_default) {
+    const std::string_view stored = body.StoredDefaultClause;
+    text += "\r\n" + base::TrimRight(stored.substr(0, stored.size() - TrailingComments(stored).size())) +
+            " " + body.Ddl().ExtractedCheckClause();
+  } else if (!body.DefaultSource.empty()) {
     text += "\r\n" + body.Ddl().ExtractedDefaultClause();
   }
   if (body.NotNull) {
     text += "\r\nNOT NULL";
   }
-  if (!body.CheckSource.empty()) {
+  if (check && !check_after_default) {
     text += "\r\n" + body.Ddl().ExtractedCheckClause();
   }
   if (const std::string collate = style.CollateClause(body.CollationName, body.CharsetName);
@@ -40,6 +79,30 @@ std::string DomainDdl::CreateSQL(const DdlStyle& style) const {
     text += "\r\n" + collate.substr(1);
   }
   return text;
+}
+
+std::string DomainDdl::GetCreateWithoutCheckSQL() const {
+  TFldData& body = *domain_.Body;
+  std::string check;
+  std::swap(check, body.CheckSource);
+  std::string sql;
+  try {
+    sql = GetCreateSQL();
+  } catch (...) {
+    std::swap(check, body.CheckSource);
+    throw;
+  }
+  std::swap(check, body.CheckSource);
+  return sql;
+}
+
+bool DomainDdl::CheckReadsObjects() const {
+  return !domain_.Body->CheckSource.empty() && !domain_.Dependencies.empty();
+}
+
+std::string DomainDdl::AddCheckSQL(const DdlStyle& style) const {
+  return "ALTER DOMAIN " + style.Name(domain_, domain_.Name) + " ADD " +
+         domain_.Body->Ddl().ExtractedCheckClause();
 }
 
 std::string DomainDdl::GetAlterSQLFrom(TDbObj& master, bool /*restoring*/) {
@@ -68,8 +131,9 @@ std::string DomainDdl::CopyFromHelperDomain(const std::string& set_lines) {
 std::string DomainDdl::GetAddCheckSQL(bool& system_tables) {
   if (IsFirebird2Up(domain_.GetServerVersion())) {
     system_tables = false;
-    return domain_.Body->CheckSource.empty() ? ""
-                                             : AlterHead() + "\r\n  ADD CHECK " + domain_.Body->CheckSource;
+    return domain_.Body->CheckSource.empty()
+               ? ""
+               : AlterHead() + "\r\n  ADD CHECK " + base::CloseLineComment(domain_.Body->CheckSource);
   }
   system_tables = true;
   const std::string temp = SqlLiteral("QVS$DBC$DMN$TEMP");

@@ -1,5 +1,7 @@
 #include "dbcomparer/model/index.h"
 
+#include "base/text/sql_scan.h"
+
 namespace dbc {
 
 std::string IndexDdl::GetColumnsSQL() const {
@@ -16,7 +18,7 @@ std::string IndexDdl::GetCreateSQL() const {
   std::string sql =
       "CREATE " + keyword + " " + GetFormattedName() + "\r\n  ON " + FormatName(index_.TableName);
   if (!index_.Source.empty()) {
-    return sql + " COMPUTED BY " + index_.Source;
+    return sql + " COMPUTED BY " + base::CloseLineComment(index_.Source);
   }
   return sql + " (" + GetColumnsSQL() + ")";
 }
@@ -29,7 +31,7 @@ std::string IndexDdl::CreateSQL(const DdlStyle& style) const {
                      (index_.Descending ? "DESCENDING " : "") + "INDEX " + style.Name(index_, index_.Name) +
                      " ON " + style.Name(index_, index_.TableName);
   if (!index_.Source.empty()) {
-    return text + " COMPUTED BY " + index_.Source;
+    return text + " COMPUTED BY " + base::CloseLineComment(index_.Source);
   }
   std::string columns;
   for (const std::string& column : index_.IndexColumns) {

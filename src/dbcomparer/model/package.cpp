@@ -64,7 +64,9 @@ TDiffSet TPkgData::CompareWith(const TDbObj* other_object) {
     return set;
   }
   const auto& other = static_cast<const TPkgData&>(*other_object);
-  SetDiffBit(set, diff::kPackageBody, Source == other.Source);
+  if (!BodyHeldInvalid && !other.BodyHeldInvalid) {
+    SetDiffBit(set, diff::kPackageBody, Source == other.Source);
+  }
   SetDiffBit(set, diff::kParams, Header == other.Header);
   if (!Has(osChildrenLinked)) {
     LinkRoutines();

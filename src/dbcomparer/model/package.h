@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/text/ascii_case.h"
 #include "dbcomparer/model/routine.h"
 
 namespace dbc {
@@ -19,7 +20,12 @@ class TPkgData : public TDbObj {
   std::vector<std::unique_ptr<TPrcData>> Routines;
   std::string Header;
   int SqlSecurity = 0;  // 1 INVOKER, 2 DEFINER
+  // The server keeps a body older than the header and holds it invalid: it is neither written, nor
+  // compared, nor dropped on the other side, which a new header leaves invalid the same way.
+  bool BodyHeldInvalid = false;
 
+  // A package declared by its header alone has no body to write.
+  bool HasBody() const { return !base::Trim(Source).empty(); }
   TPrcData* AddRoutine(std::unique_ptr<TPrcData> routine);
   void ClearRoutines() { Routines.clear(); }
   TPrcData* FindRoutine(const std::string& name) const;

@@ -46,7 +46,7 @@ std::string PackageDdl::GetBodySQL() const {
 
 std::string PackageDdl::GetCreateSQL() const {
   std::string sql = GetHeaderSQL(false);
-  if (!package_.Source.empty()) {
+  if (package_.HasBody()) {
     sql += "\r\n^\r\n\r\n" + GetBodySQL();
   }
   return sql;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text/ascii_case.h"
+#include "base/text/sql_scan.h"
 #include "base/text/utf8.h"
 #include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/containers.h"
@@ -24,7 +25,8 @@ std::string TableDdl::GetCreateSQL() const {
       if (table_.SkipComputed && column->IsComputed()) {
         continue;
       }
-      entries += (entries.empty() ? "" : ",\r\n") + std::string("    ") + column->Ddl().GetCreateSQL();
+      entries += (entries.empty() ? "" : ",\r\n") + std::string("    ") +
+                 base::CloseLineComment(column->Ddl().GetCreateSQL());
     }
     sql += "(\r\n" + entries + (entries.empty() ? "" : "\r\n") + ")";
   }
@@ -59,7 +61,7 @@ std::string TableDdl::CreateSQL(const DdlStyle& style,
     columns.emplace_back(style.Name(*column, column->Name),
                          where == ColumnPlace::kComputedLater
                              ? column->Ddl().NeutralComputedDefinitionSQL(style)
-                             : base::Trim(column->Ddl().ColumnDefinitionSQL(style)));
+                             : base::CloseLineComment(base::Trim(column->Ddl().ColumnDefinitionSQL(style))));
     width = std::max(width, base::Utf8CharCount(columns.back().first));
   }
   std::string list;

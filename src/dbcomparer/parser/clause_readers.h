@@ -184,7 +184,13 @@ class TIbParser::CommentStatement : ClauseReader {
   void ReadDescribe();
 
  private:
-  TDbObj* FindTarget(const std::string& form, const std::string& name, const std::string& part);
+  // An object's name as COMMENT ON writes it: [package.]name[.part].
+  struct Target {
+    std::string package;
+    std::string name;
+    std::string part;
+  };
+  TDbObj* FindTarget(const std::string& form, const Target& target);
 };
 
 // CONNECT, CREATE DATABASE, SET and DML: what the script's session and data do.

@@ -20,12 +20,50 @@ struct NamedCode {
   int code;
 };
 
+// A routine of a package: a procedure and a function may share a name there.
+TPrcData* FindPackageRoutine(const TObjs& objects, const std::string& package, const std::string& name,
+                             bool function) {
+  const TPkgData* const owner = objects.FindPackage(package);
+  if (owner == nullptr) {
+    return nullptr;
+  }
+  for (const auto& routine : owner->Routines) {
+    if (routine->Name == name && routine->IsFunction == function) {
+      return routine.get();
+    }
+  }
+  return nullptr;
+}
+
+TFldData* FindParameter(const TPrcData* routine, const std::string& name) {
+  if (routine == nullptr) {
+    return nullptr;
+  }
+  for (const auto* params : {&routine->InputParams, &routine->OutputParams}) {
+    for (const auto& param : *params) {
+      if (param->Name == name) {
+        return param.get();
+      }
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-TDbObj* TIbParser::CommentStatement::FindTarget(const std::string& form, const std::string& name,
-                                                const std::string& part) {
+TDbObj* TIbParser::CommentStatement::FindTarget(const std::string& form, const Target& target) {
   if (objects_ == nullptr) {
     return nullptr;
+  }
+  const std::string& name = target.name;
+  const std::string& part = target.part;
+  if (!target.package.empty()) {
+    const bool function = form.starts_with("FUNCTION");
+    TPrcData* const routine = FindPackageRoutine(*objects_, target.package, name, function);
+    if (form.ends_with("PARAMETER")) {
+      return FindParameter(routine, part);
+    }
+    return routine;
   }
   if (form == "DOMAIN")
     return objects_->FindDomain(name);
@@ -89,18 +127,26 @@ void TIbParser::CommentStatement::ReadComment() {
     form += " PARAMETER";
     Next();
   }
-  const bool dotted = form == "COLUMN" || form.ends_with("PARAMETER");
-  const std::string name = ReadName();
-  std::string part;
-  if (dotted && Kind() == tok::kDot) {
+  std::vector<std::string> names = {ReadName()};
+  while (Kind() == tok::kDot && names.size() < 3) {
     Next();
-    part = ReadName();
-    if (Kind() == tok::kDot) {
-      Next();
-      ReadName();  // a third part names no object
-      part.clear();
-    }
+    names.push_back(ReadName());
   }
+  // A routine and its parameters may be qualified by their package: PK.F, PK.P.X.
+  const bool routine = form == "PROCEDURE" || form == "FUNCTION";
+  const bool parameter = form.ends_with("PARAMETER");
+  Target target{{}, names[0], {}};
+  if (names.size() == 2 && routine) {
+    target = {names[0], names[1], {}};
+  } else if (names.size() == 2 && (parameter || form == "COLUMN")) {
+    target.part = names[1];
+  } else if (names.size() == 3 && parameter) {
+    target = {names[0], names[1], names[2]};
+  } else if (names.size() > 1) {
+    Error("Invalid object name in COMMENT statement");
+  }
+  const std::string& name = target.name;
+  const std::string& part = target.part;
   ExpectWord("IS");
   Next();
   std::string text;
@@ -110,8 +156,8 @@ void TIbParser::CommentStatement::ReadComment() {
     Error("Invalid comment text");
   }
   Next();
-  if (TDbObj* const target = FindTarget(form, name, part)) {
-    target->SetDescription(text);
+  if (TDbObj* const object = FindTarget(form, target)) {
+    object->SetDescription(text);
   }
   static constexpr NamedCode kCommentTypes[] = {{"DOMAIN", 7},    {"EXCEPTION", 5}, {"EXTERNAL FUNCTION", 4},
                                                 {"SEQUENCE", 9},  {"GENERATOR", 9}, {"INDEX", 6},
@@ -127,15 +173,16 @@ void TIbParser::CommentStatement::ReadComment() {
   const bool has_parent = !part.empty();
   SkipToTerminator();
   Statement(TStatementKind::Description, 11, type, has_parent ? part : name,
-            has_parent ? name : std::string(), text);
+            has_parent ? name : target.package, text);
   ConsumeTerminator();
 }
 
 void TIbParser::CommentStatement::ReadDescribe() {
   Next();
-  static constexpr NamedCode kDescribeForms[] = {
-      {"DOMAIN", 7},    {"EXCEPTION", 5}, {"FUNCTION", 4}, {"GENERATOR", 9}, {"SEQUENCE", 9}, {"INDEX", 6},
-      {"PROCEDURE", 2}, {"ROLE", 21},     {"TABLE", 1},    {"TRIGGER", 3},   {"VIEW", 8}};
+  static constexpr NamedCode kDescribeForms[] = {{"DOMAIN", 7},    {"EXCEPTION", 5}, {"FUNCTION", 4},
+                                                 {"GENERATOR", 9}, {"SEQUENCE", 9},  {"INDEX", 6},
+                                                 {"PROCEDURE", 2}, {"ROLE", 21},     {"TABLE", 1},
+                                                 {"TRIGGER", 3},   {"VIEW", 8},      {"PACKAGE", 25}};
   std::uint8_t type = 0;
   std::string name;
   std::string parent;
@@ -167,7 +214,7 @@ void TIbParser::CommentStatement::ReadDescribe() {
     }
     Next();
     name = ReadName();
-    target = FindTarget(form == "FUNCTION" ? "EXTERNAL FUNCTION" : form, name, {});
+    target = FindTarget(form == "FUNCTION" ? "EXTERNAL FUNCTION" : form, {{}, name, {}});
   }
   std::string text;
   if (Expect(tok::kString)) {

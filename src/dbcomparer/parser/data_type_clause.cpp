@@ -119,8 +119,11 @@ void TIbParser::DataTypeClause::ReadArrayDims() {
     int low = Expect(tok::kInteger) ? static_cast<int>(Token().IntValue) : 0;
     low = negative_low ? -low : low;
     Next();
-    int high = 0;
+    // A single bound is the upper one: [5] is [1:5].
+    int high = low;
+    low = 1;
     if (Kind() == tok::kColon) {
+      low = high;
       Next();
       const bool negative = Kind() == tok::kMinus;
       if (negative) {

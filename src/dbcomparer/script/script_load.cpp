@@ -204,6 +204,11 @@ bool TIBSQLExec::ExecuteStatement(TStatement* statement) {
 // Descriptions as COMMENT ON, which every server since Firebird 2 takes; the system tables
 // themselves only before Firebird 3.
 bool TIBSQLExec::UpdateDescription(TStatement& statement) {
+  // A COMMENT ON runs as written: rebuilt from its parts it would lose a routine's package and
+  // whether a parameter is a function's.
+  if (base::AsciiUpper(base::Trim(statement.Text()).substr(0, 8)) == "COMMENT ") {
+    return ExecSQL(statement);
+  }
   const char* form = CommentForm(statement.ObjType);
   if (form == nullptr) {
     ReportStatementError(statement, "No description statement for object type " +

@@ -1,5 +1,6 @@
 #include "dbcomparer/script/sql_exec.h"
 #include "base/text/ascii_case.h"
+#include "base/text/sql_scan.h"
 
 namespace dbc {
 namespace {
@@ -231,17 +232,16 @@ void TCustomSQLExec::GetScript(std::vector<std::string>& lines, bool record_posi
       in_term_block = false;
     }
     const std::string text = statement->Text();
+    // A stored source may end in a line comment: the terminator goes on a line of its own then.
+    const std::string ended = base::CloseLineComment(base::Trim(text));
     const bool package_create = kind == TStatementKind::Statement && statement->ObjType == kObjTypePackage &&
                                 statement->Action == action::kCreate;
     if (IsBodyKind(kind) || package_create) {
-      AppendChunk(lines, text + "^\r\n");
+      AppendChunk(lines, base::CloseLineComment(text) + "^\r\n");
     } else if (kind == TStatementKind::Description) {
-      AppendChunk(lines, base::Trim(text) + ";\r\n");
+      AppendChunk(lines, ended + ";\r\n");
     } else if (statement->ObjType == kObjTypeView) {
-      const std::string trimmed = base::Trim(text);
-      statement->Lines = SplitLines(trimmed);
-      const bool line_comment = statement->GetLastLine().find("--") != std::string::npos;
-      AppendChunk(lines, trimmed + (line_comment ? "\r\n;\r\n" : ";\r\n"));
+      AppendChunk(lines, ended + ";\r\n");
     } else {
       switch (kind) {
         case TStatementKind::Connect:
@@ -251,14 +251,14 @@ void TCustomSQLExec::GetScript(std::vector<std::string>& lines, bool record_posi
         case TStatementKind::SetNames:
         case TStatementKind::CharSet:
         case TStatementKind::SqlDialect:
-          AppendChunk(lines, base::Trim(text) + statement->Terminator);
+          AppendChunk(lines, ended + statement->Terminator);
           break;
         case TStatementKind::ReConnect:
         case TStatementKind::BlobFile:
         case TStatementKind::Insert:
         case TStatementKind::Update:
         case TStatementKind::Delete:
-          AppendChunk(lines, base::Trim(text) + GetStatementTerminator(DatabaseType));
+          AppendChunk(lines, ended + GetStatementTerminator(DatabaseType));
           break;
         default:
           AppendChunk(lines, base::Trim(text));

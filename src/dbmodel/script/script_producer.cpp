@@ -6,6 +6,7 @@
 #include "base/text/ascii_case.h"
 #include "base/text/codepage.h"
 #include "base/text/collation.h"
+#include "base/text/sql_scan.h"
 #include "base/text/string_list.h"
 #include "dbmodel/model/case_objects.h"
 #include "dbmodel/script/comparer_ddl.h"
@@ -514,6 +515,33 @@ std::vector<std::string> TCaseScriptProducer::BlocksOf(TCaseBox& object) const {
   return blocks;
 }
 
+namespace {
+
+// The word VALUE outside literals, quoted names and comments.
+bool NamesValue(std::string_view check) {
+  for (std::size_t i = 0; i < check.size();) {
+    if (const std::size_t end = base::SkipSqlInert(check, i); end > i) {
+      i = end;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < check.size() && base::IsSqlNameChar(check[end])) {
+      ++end;
+    }
+    if (end == i) {
+      ++i;
+      continue;
+    }
+    if (base::AsciiSameText(check.substr(i, end - i), "VALUE")) {
+      return true;
+    }
+    i = end;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool TCaseScriptProducer::CheckReadsModel(const std::string& check) const {
   if (language_ == nullptr || IsBlank(check)) {
     return false;
@@ -767,6 +795,12 @@ void TCaseScriptProducer::WriteTable(TCaseTable& table) {
   for (const auto& field : table.Fields.Items()) {
     if (field->Generate && field->ComputedBy.empty() && !base::TrimView(field->Check).empty()) {
       collect(checks_, ddl_->AddCheck(table, "", field->Check));
+      if (NamesValue(field->Check)) {
+        warnings_.push_back("The check of column " + table.GetFormattedName() + "." +
+                            field->GetFormattedName() +
+                            " is written with VALUE, which only the check of a domain knows: the server will "
+                            "refuse it. Name the column instead.");
+      }
     }
   }
   for (const auto& check : table.Checks.Items()) {

@@ -63,6 +63,8 @@ class TCaseScriptProducer {
   // source cannot be read are collected in Errors, and the script is written as far as they allow.
   void GenerateScript();
   const std::vector<std::string>& Errors() const { return errors_; }
+  // What the script holds that the server will refuse, written as the model has it.
+  const std::vector<std::string>& Warnings() const { return warnings_; }
 
   // The statement after the statement hook; unchanged when there is none.
   std::string ProcessStatement(std::string text);
@@ -110,6 +112,7 @@ class TCaseScriptProducer {
   std::unique_ptr<ComparerDdl> ddl_;
   std::string output_text_;
   std::vector<std::string> errors_;
+  std::vector<std::string> warnings_;
   std::string primary_keys_;
   std::string unique_keys_;
   std::string foreign_keys_;

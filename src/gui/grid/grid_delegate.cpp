@@ -101,20 +101,29 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
   // The view counts a commit as running until this returns; an exception leaving here would make it
   // drop every later commit. A refusal is reported once the commit is over.
+  const QLineEdit* line = TextEditor(editor);
+  const QString typed = line != nullptr ? line->text() : QString();
   try {
     StoreEditorValue(editor, model, index);
+    refused_cell_ = QPersistentModelIndex();
   } catch (const data::ValueError& refused) {
+    // The cell was opened again with the refused text and left without mending it: the text is given
+    // up and the stored value stays, without the same message at every change of the focus.
+    if (refused_cell_ == QPersistentModelIndex(index) && refused_text_ == typed) {
+      refused_cell_ = QPersistentModelIndex();
+      return;
+    }
+    refused_cell_ = QPersistentModelIndex(index);
+    refused_text_ = typed;
     // Typed text the column's field cannot hold: said in the user's words, naming the column, and
     // the cell opens again with that text to be mended.
     const int column = index.column();
     const QString title = column < static_cast<int>(proxy_->columns().size())
                               ? proxy_->columns()[column].title
                               : QString::fromStdString(refused.field());
-    const QLineEdit* line = TextEditor(editor);
     QMetaObject::invokeMethod(
         const_cast<GridDelegate*>(this),
-        [self = const_cast<GridDelegate*>(this), cell = QPersistentModelIndex(index),
-         typed = line != nullptr ? line->text() : QString(),
+        [self = const_cast<GridDelegate*>(this), cell = QPersistentModelIndex(index), typed,
          message = RefusedValueText(refused, title)] { Q_EMIT self->ValueRefused(cell, typed, message); },
         Qt::QueuedConnection);
   } catch (...) {

@@ -40,6 +40,9 @@ class GridDelegate : public QStyledItemDelegate {
   void StoreEditorValue(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const;
 
   const GridProxyModel* proxy_;
+  // The text last refused and its cell: the same text left there again is given up, not refused again.
+  mutable QPersistentModelIndex refused_cell_;
+  mutable QString refused_text_;
 };
 
 }  // namespace gui

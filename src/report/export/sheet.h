@@ -11,7 +11,8 @@ namespace report {
 // A prepared report read as a sheet: the text lines of every page become rows (one per distinct top
 // position, pages one after another) and cells (one column per distinct left position of the whole
 // report), so that columns printed under each other land in one spreadsheet or CSV column. The page
-// header is read from the first page only and the page footer from the last: data, not paper.
+// header is read from the first page only and the page footer from the last: data, not paper. The
+// lines of a wrapped text are one cell, as the text was one value.
 struct SheetCell {
   std::size_t column = 0;
   std::string text;

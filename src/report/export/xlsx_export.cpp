@@ -1,8 +1,10 @@
 #include "report/export/xlsx_export.h"
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -76,6 +78,70 @@ lxw_error WriteCell(lxw_worksheet* worksheet, std::size_t row, const SheetCell& 
   return worksheet_write_string(worksheet, r, c, cell.text.c_str(), format);
 }
 
+// The sheet's XML with every number cell's value as the decimal it is (84.68): the library writes 16
+// digits of the binary value (84.68000000000001), where a spreadsheet keeps 15. Text and formula cells
+// (with a type) stay as they are.
+std::string WithDecimalValues(const std::string& xml) {
+  std::string out;
+  out.reserve(xml.size());
+  std::size_t at = 0;
+  for (std::size_t cell; (cell = xml.find("<c ", at)) != std::string::npos;) {
+    const std::size_t tag_end = xml.find('>', cell);
+    if (tag_end == std::string::npos) {
+      break;
+    }
+    const std::string_view tag(xml.data() + cell, tag_end - cell);
+    const std::size_t value = tag_end + 1;
+    if (tag.find(" t=\"") != std::string_view::npos || tag.back() == '/' ||
+        xml.compare(value, 3, "<v>") != 0) {
+      out.append(xml, at, value - at);
+      at = value;
+      continue;
+    }
+    const std::size_t end = xml.find("</v>", value);
+    if (end == std::string::npos) {
+      break;
+    }
+    out.append(xml, at, value + 3 - at);
+    out += NumberText(std::strtod(xml.substr(value + 3, end - value - 3).c_str(), nullptr));
+    at = end;
+  }
+  out.append(xml, at, std::string::npos);
+  return out;
+}
+
+void WriteDecimalValues(const std::filesystem::path& workbook, const std::filesystem::path& file) {
+  const auto fail = [&file] { throw ReportError("cannot write spreadsheet '" + file.string() + "'"); };
+  int error = 0;
+  zip_t* archive = zip_open(workbook.c_str(), 0, &error);
+  if (archive == nullptr) {
+    fail();
+  }
+  const char* const kSheet = "xl/worksheets/sheet1.xml";
+  zip_stat_t stat;
+  zip_file_t* entry = zip_stat(archive, kSheet, 0, &stat) == 0 ? zip_fopen(archive, kSheet, 0) : nullptr;
+  std::string xml(entry != nullptr ? stat.size : 0, '\0');
+  const bool read =
+      entry != nullptr && zip_fread(entry, xml.data(), xml.size()) == static_cast<zip_int64_t>(xml.size());
+  if (entry != nullptr) {
+    zip_fclose(entry);
+  }
+  // libzip reads the buffer when the archive closes
+  const std::string rewritten = read ? WithDecimalValues(xml) : std::string();
+  zip_source_t* source = read ? zip_source_buffer(archive, rewritten.data(), rewritten.size(), 0) : nullptr;
+  if (source == nullptr || zip_file_add(archive, kSheet, source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+    if (source != nullptr) {
+      zip_source_free(source);
+    }
+    zip_discard(archive);
+    fail();
+  }
+  if (zip_close(archive) != 0) {
+    zip_discard(archive);
+    fail();
+  }
+}
+
 void Check(lxw_error error, const std::filesystem::path& file) {
   if (error != LXW_NO_ERROR) {
     throw ReportError("cannot write spreadsheet '" + file.string() + "': " + lxw_strerror(error));
@@ -124,6 +190,7 @@ void WriteXlsx(const PreparedReport& report, const std::filesystem::path& file,
     }
   }
   Check(workbook_close(workbook.release()), file);
+  WriteDecimalValues(output.TemporaryPath(), file);
   output.Commit();
 }
 

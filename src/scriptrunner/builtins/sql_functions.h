@@ -11,11 +11,14 @@
 namespace qvs {
 
 // SQL functions of the server that the block computes itself, so that a loop calling them needs
-// no statement a pass: MOD, ABS, UPPER, LOWER, CHAR_LENGTH, CHARACTER_LENGTH, OCTET_LENGTH,
-// SUBSTRING, TRIM and POSITION. Each computes the values whose result it knows to be the server's,
-// as the server would type it, and hands every other call to the server: values of other kinds,
-// text beyond ASCII in a character set it does not follow, calls the server refuses (so that the
-// error is the server's own) and names the database has declared a function of its own for.
+// no statement a pass: MOD, ABS, SIGN, UPPER, LOWER, CHAR_LENGTH, CHARACTER_LENGTH, OCTET_LENGTH,
+// SUBSTRING, TRIM, POSITION, LPAD, RPAD, REPLACE, LEFT, RIGHT, REVERSE, ASCII_VAL, ASCII_CHAR, the
+// day parts of EXTRACT, NULLIF, COALESCE and IIF. Each computes the values whose result it knows to
+// be the server's, as the server would type it, and hands every other call to the server: values
+// of other kinds, text beyond ASCII in a character set it does not follow, calls the server refuses
+// (so that the error is the server's own) and names the database has declared a function of its
+// own for. When the block verifies its fast roads, the server computes each call the block did too
+// and the two values must be the same.
 struct TSqlFunction {
   std::string_view name;  // the server's, and the compiled call's
   int min_args;
@@ -35,7 +38,7 @@ struct TSqlFunction {
 };
 
 // The one of `name` (any case), or null. TRIM is three: "TRIM BOTH", "TRIM LEADING" and
-// "TRIM TRAILING", each with the trimmed text last.
+// "TRIM TRAILING", each with the trimmed text last; EXTRACT one a part: "EXTRACT YEAR" and so on.
 const TSqlFunction* FindSqlFunction(std::string_view name);
 
 // The table the compiler finds these in: each a built-in of the function's name whose count of

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "scriptrunner/datacompare/comparison_side.h"
@@ -29,6 +30,7 @@ struct ComparisonRun {
   bool error_stop = false;
   // Some error was reported: the script is not the whole synchronisation.
   bool failed = false;
+  std::string failure;  // the first reason the run failed
   // Positions of the pairs compared, in order.
   std::vector<std::size_t> compared;
 };

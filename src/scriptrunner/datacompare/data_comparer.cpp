@@ -95,10 +95,24 @@ void TxQVSDataComparer::DoProgress(TxQVSDataComparerEventType event) {
 void TxQVSDataComparer::DoError(const std::exception& error) {
   if (run_) {
     run_->failed = true;
+    if (run_->failure.empty()) {
+      run_->failure = error.what();
+    }
   }
   if (OnError) {
     OnError(*this, error);
   }
+}
+
+// The other pairs are still compared, but a script without this one would not make the target
+// equal: the run counts as failed, and its script is put aside.
+void TxQVSDataComparer::LeaveOut(TxQVSDataComparerJob& job, const std::string& message) {
+  job.Skipped = true;
+  run_->failed = true;
+  if (run_->failure.empty()) {
+    run_->failure = message;
+  }
+  DoWarning(message);
 }
 
 void TxQVSDataComparer::DoWarning(const std::string& message) {
@@ -178,9 +192,9 @@ bool TxQVSDataComparer::CheckTables() {
     job.MasterTable = *master;
     const std::optional<std::string> target = FindTable(run_->target->Transaction(), job.TargetTable);
     if (!target) {
-      job.Skipped = true;
-      DoWarning(
-          Replaced("Table %s does not exist in the target database. It will be skipped.", job.TargetTable));
+      LeaveOut(job,
+               Replaced("Table %s does not exist in the target database. It was left out of the comparison.",
+                        job.TargetTable));
       continue;
     }
     job.TargetTable = *target;
@@ -249,8 +263,8 @@ void TxQVSDataComparer::PrepareJob(TxQVSDataComparerJob& job) {
   fb::Transaction& target = run_->target->Transaction();
   const std::vector<std::string> master_keys = KeyFieldNames(master, job.MasterTable, Options.UniqueKeyMode);
   if (master_keys.empty()) {
-    job.Skipped = true;
-    DoWarning(Replaced("Table %s has no unique record key. It will be skipped.", job.MasterTable));
+    LeaveOut(job, Replaced("Table %s has no unique record key. It was left out of the comparison.",
+                           job.MasterTable));
     return;
   }
   const std::vector<std::string> target_keys = KeyFieldNames(target, job.TargetTable, Options.UniqueKeyMode);
@@ -361,7 +375,7 @@ void TxQVSDataComparer::Finish() {
     statistics_.ScriptFileSize = run.files->ScriptFileSize();
     statistics_.BlobFileSize = run.files->BlobFileSize();
     if (run.failed) {
-      run.files->SetAside();
+      run.files->SetAside(run.failure);
       DoWarning(Replaced("The comparison failed: its script is kept as %s, unfinished.",
                          run.files->IncompleteName()));
     }

@@ -94,6 +94,8 @@ class TxQVSDataComparer {
   void DoProgress(TxQVSDataComparerEventType event);
   void DoError(const std::exception& error);
   void DoWarning(const std::string& message);
+  // A pair that cannot be compared: left out, with the message.
+  void LeaveOut(TxQVSDataComparerJob& job, const std::string& message);
   bool CheckTables();
   void OrderJobs();
   void PrepareJobs();

@@ -151,6 +151,16 @@ void PairComparison::Advance(Side& side) {
   // A merge over rows out of order would turn rows present on both sides into inserts and deletes.
   if (order <= 0) {
     const std::string& table = &side == &master_ ? job_.MasterTable : job_.TargetTable;
+    // Keys the master keeps apart may be one under the target's collation: that is where they clash.
+    for (std::size_t i = 0; order == 0 && &side == &master_ && i < keys; ++i) {
+      if (CompareKeyValues(side.row[i], side.last_key[i]) != 0) {
+        throw std::runtime_error("Rows of table " + table +
+                                 " in the master database have keys that are one key "
+                                 "under the collation of the target's column " +
+                                 job_.TargetKeyFields.at(i).name + " ('" + side.last_key[i].AsString() +
+                                 "' and '" + side.row[i].AsString() + "'); the table cannot be compared");
+      }
+    }
     throw std::runtime_error("The rows of table " + table + " in the " + side.name +
                              " database do not come in the order of their key (" +
                              (order == 0 ? "the key is not unique" : "its values are ordered otherwise") +

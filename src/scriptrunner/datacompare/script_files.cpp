@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/text/ascii_case.h"
 #include "sql/format/sql_quoting.h"
 
 namespace qvs {
@@ -121,6 +123,7 @@ void SyncScriptFiles::Open() {
   run_start_ = script_->Size();
   if (continued) {
     script_->WriteText("\r\n\r\n");
+    continuation_ = 4;
   }
   // A folder of a unique name made for this run alone: the deletes files cannot be guessed or
   // planted by anyone else.
@@ -221,28 +224,59 @@ void SyncScriptFiles::Finish(const std::vector<std::size_t>& pairs_last_first) {
   script_.reset();
 }
 
-void SyncScriptFiles::SetAside() {
+namespace {
+
+// What an unfinished script begins with: run by mistake it stops there, saying so (isql-fb only
+// stops under BAIL), with the reason in the comment above. The server reads no longer text as a
+// number before it gives up on it.
+std::string UnfinishedGuard(const std::string& reason) {
+  std::string why;
+  for (const char c : base::Trim(reason)) {
+    why += c == '\r' || c == '\n' ? ' ' : c;
+  }
+  return "-- This script is unfinished: the comparison that wrote it failed" +
+         (why.empty() ? "" : ": " + why) +
+         "\r\n-- It is kept to be read, not run.\r\nSET BAIL ON;\r\n"
+         "SELECT CAST('This script is unfinished: do not run it' AS INTEGER) FROM RDB$DATABASE;\r\n\r\n";
+}
+
+}  // namespace
+
+void SyncScriptFiles::SetAside(const std::string& reason) {
   if (script_ || !std::filesystem::exists(script_name_)) {
     return;
   }
   const std::string incomplete = IncompleteName();
   std::filesystem::remove(incomplete);
-  if (run_start_ == 0) {
-    std::filesystem::rename(script_name_, incomplete);
-    return;
-  }
   {
     base::TFileStream64 source(script_name_, base::kFmOpenRead);
     base::TFileStream64 part(incomplete, base::kFmCreate);
     if (owner_only_ && ::fchmod(part.Handle(), S_IRUSR | S_IWUSR) != 0) {
       throw base::FileOpenError("Cannot restrict the access to " + incomplete, errno);
     }
-    source.Seek(run_start_, base::SeekOrigin::kBeginning);
-    if (const std::int64_t size = source.GetSize() - run_start_; size > 0) {
-      part.CopyFrom(source, size);
+    // The line ends that continued the script stay behind; the guard goes after the CONNECT of the
+    // header, so that its statement fails on the target.
+    const std::int64_t start = std::min(run_start_ + continuation_, source.GetSize());
+    source.Seek(start, base::SeekOrigin::kBeginning);
+    const std::int64_t size = source.GetSize() - start;
+    std::int64_t header = 0;
+    if (header_written_ && size >= static_cast<std::int64_t>(header_.size())) {
+      header = static_cast<std::int64_t>(header_.size());
+    }
+    if (header > 0) {
+      part.CopyFrom(source, header);
+    }
+    const std::string guard = UnfinishedGuard(reason);
+    part.WriteBuffer(guard.data(), static_cast<std::int64_t>(guard.size()));
+    if (size - header > 0) {
+      part.CopyFrom(source, size - header);
     }
   }
-  std::filesystem::resize_file(script_name_, static_cast<std::uintmax_t>(run_start_));
+  if (run_start_ == 0) {
+    std::filesystem::remove(script_name_);
+  } else {
+    std::filesystem::resize_file(script_name_, static_cast<std::uintmax_t>(run_start_));
+  }
 }
 
 std::int64_t SyncScriptFiles::ScriptFileSize() const {

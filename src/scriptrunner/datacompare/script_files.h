@@ -79,8 +79,9 @@ class SyncScriptFiles {
   // last_pair_first to the script and removes them.
   void Finish(const std::vector<std::size_t>& pairs_last_first);
   // After Finish, for a run that failed: what this run wrote moves to IncompleteName(), so that no
-  // unfinished script passes for a finished one. A continued script keeps what it held before.
-  void SetAside();
+  // unfinished script passes for a finished one, behind a first statement that fails with the
+  // reason. A continued script keeps what it held before.
+  void SetAside(const std::string& reason);
   std::string IncompleteName() const { return script_name_ + ".incomplete"; }
 
   std::int64_t ScriptFileSize() const;
@@ -104,8 +105,10 @@ class SyncScriptFiles {
   std::size_t pair_ = 0;
   bool header_written_ = false;
   std::int64_t final_script_size_ = -1;
-  // Where this run's part of the script begins.
+  // Where this run's part of the script begins, and the line ends that part begins with when it
+  // continues a script.
   std::int64_t run_start_ = 0;
+  std::int64_t continuation_ = 0;
   std::int64_t blob_size_ = 0;
   std::int64_t blob_start_ = 0;
 };

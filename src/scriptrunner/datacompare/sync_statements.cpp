@@ -1,5 +1,6 @@
 #include "scriptrunner/datacompare/sync_statements.h"
 
+#include "base/text/utf8.h"
 #include "fb/charsets.h"
 #include "scriptrunner/toolbox/sql_literals.h"
 #include "sql/format/sql_quoting.h"
@@ -22,9 +23,10 @@ std::string_view InMemory(const fb::Value& value) {
   return value.Get<fb::Bytes>().data;
 }
 
-// The value a parameter takes: text for text, bytes for everything else.
+// The value a parameter takes: text for text, bytes for everything else, and for text of no
+// character set that holds bytes a UTF-8 connection would refuse.
 fb::Value ParamValue(std::string content, const fb::ColumnInfo& column) {
-  if (IsTextBlob(column)) {
+  if (IsTextBlob(column) && base::IsValidUtf8(content)) {
     return fb::Value(std::move(content));
   }
   return fb::Value(fb::Bytes{std::move(content)});
@@ -80,8 +82,9 @@ std::string SyncStatementWriter::BlobValueToSQL(const fb::Value& value, const fb
   const bool octets_text = IsTextColumn(column);
   if (settings_.to_file && !octets_text && settings_.blobs_as_hex && settings_.blob_hex_limit > 0) {
     if (std::optional<std::string> content = ContentBelow(value, column, settings_.blob_hex_limit)) {
-      // Text comes as UTF-8; the introducer says so, whatever the connection's character set.
-      return (IsTextBlob(column) ? "_UTF8 " : "") + HexLiteral(*content);
+      // Text comes as UTF-8; the introducer says so, whatever the connection's character set. Text of
+      // no character set may hold any bytes, which go as bytes.
+      return (IsTextBlob(column) && base::IsValidUtf8(*content) ? "_UTF8 " : "") + HexLiteral(*content);
     }
   }
   std::optional<std::string> content;
@@ -115,7 +118,9 @@ std::string SyncStatementWriter::FieldValueToSQL(const fb::Value& value, const f
   switch (column.type) {
     case fb::SqlType::kText:
     case fb::SqlType::kVarying:
-      if (value.Is<fb::Bytes>() || other.charset == fb::kCharsetOctets) {
+      // Bytes, and text of no character set that is no UTF-8, which the UTF-8 script would refuse.
+      if (value.Is<fb::Bytes>() || other.charset == fb::kCharsetOctets ||
+          !base::IsValidUtf8(value.Get<std::string>())) {
         return settings_.hex_octets ? HexLiteral(InMemory(value)) : BlobValueToSQL(value, column, statement);
       }
       return QuoteSQLString(value.Get<std::string>());

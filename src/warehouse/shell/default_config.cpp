@@ -47,12 +47,12 @@ void AddPrinter(const TSettingsNode& behaviour) {
   }
 }
 
-// Where the online shop is and who logs in to it; the shop's owner fills them in.
+// Where the online shop is and who logs in to it; the shop's owner fills them in. Its key is a token
+// of the workers book, never a setting that every workstation reads.
 void AddOnlineShop(const TSettingsNode& behaviour) {
   const TSettingsNode shop = common::BehaviourSection(behaviour, "magento", "Настройки інтернет-магазину");
   shop.SetValue("url", "");
   shop.SetValue("user", "");
-  shop.SetValue("apikey", "");
   shop.SetValue("defaultimage", "");
 }
 

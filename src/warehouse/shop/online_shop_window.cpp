@@ -20,6 +20,7 @@
 #include "common/ui/goods/group_list_dialog.h"
 #include "common/ui/host/main_host.h"
 #include "common/ui/online/magento_options_dialog.h"
+#include "fb/statement.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
@@ -60,8 +61,37 @@ std::string TypeNameOf(const std::exception& error) {
 
 }  // namespace
 
+// An older configuration kept the shop's key in the settings, which every workstation reads: it goes
+// to the database's tokens, which only the back office gets, and out of the settings.
+std::string MoveShopKeyToTokens(common::TMainHost& main, const std::string& url) {
+  const common::TAppSettings* settings = main.CurrentSettings();
+  const std::string key =
+      settings != nullptr ? settings->BehaviourNode().Node("magento").GetStr("apikey") : "";
+  if (key.empty()) {
+    return key;
+  }
+  try {
+    common::InOwnTransaction(main.fdbMain(), [&](fb::Transaction& transaction) {
+      fb::Statement keep(transaction, "execute procedure shared_token_keep('magento', :URL, :TOKEN)");
+      keep.SetParam("URL", url);
+      keep.SetParam("TOKEN", key);
+      keep.Execute();
+    });
+  } catch (const std::exception& error) {
+    main.WriteToLog(std::string("The online shop's key stays in the settings: ") + error.what(),
+                    common::LogLevel::kNormal);
+    return key;
+  }
+  main.ForgetSetting("Behaviour.magento.apikey");
+  main.WriteToLog("The online shop's key is kept with the database's tokens now", common::LogLevel::kNormal);
+  return key;
+}
+
 common::TShopTokenLookup ShopToken(common::TMainHost& main) {
-  return [&main](const std::string& url) { return main.GetUserToken(-1, "magento", url); };
+  return [&main](const std::string& url) {
+    const std::string token = main.GetUserToken(-1, "magento", url);
+    return token.empty() ? MoveShopKeyToTokens(main, url) : token;
+  };
 }
 
 TfrmEcommMagento::TfrmEcommMagento(TOnlineShopDialogs dialogs, TModalRunner run_modal, QWidget* parent)

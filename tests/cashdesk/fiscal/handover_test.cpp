@@ -310,8 +310,10 @@ TEST_F(HandoverTest, TheHandOverMailsTheDaysCashReport) {
   Check("100", 1);
   common::TSettingsNode account = main_->HostSettings()->Root().AddOrSetMapping("mail");
   account.SetValue("sender", "Каса <kasa@zatyshok.example>");
-  account.SetValue("password", "секрет");
   account.SetValue("smtp", smtp.HostPort());
+  // Its password the database keeps with the secrets, for this workstation alone.
+  Exec("insert into s_tokens (user_id, service_name, service_url, token) values (-1, 'mail', '" +
+       main_->ClientIPAddress() + "', 'секрет')");
   common::TSettingsNode mail_info =
       main_->CurrentSettings()->Root().AddOrSetMapping("Behaviour").AddOrSetMapping("mailinfo");
   mail_info.SetValue("enabled", false);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/text/utf8.h"
+#include "base/time/date_serial.h"
 #include "fb/fb.h"
 #include "fb/statement_cache.h"
 #include "scriptrunner/block/run/server_sql.h"
@@ -59,7 +60,8 @@ class ServerOracle {
       Variant value = FromColumn(statement.Get(std::size_t{0}));
       statement.Close();
       return {std::move(value), {}};
-    } catch (const fb::Error& error) {
+    } catch (const std::runtime_error& error) {
+      // The server's refusal, or a value the road to it cannot carry.
       return {std::nullopt, error.what()};
     }
   }
@@ -100,9 +102,20 @@ bool IsInteger(const Variant& value) {
          value.Type() == VarType::kInt64;
 }
 
-// What the block must compute itself: integers, NULLs and ASCII text within a VARCHAR.
+// What the block must compute itself: integers, NULLs and ASCII text within a VARCHAR. The
+// functions that choose among their values or read days, ASCII_CHAR beyond ASCII and REPLACE of
+// integers leave some of those to the server.
 bool MustBeLocal(const TSqlFunction& function, const Args& args) {
-  const bool text_function = function.name != "MOD" && function.name != "ABS";
+  for (const std::string_view chooser : {"COALESCE", "IIF", "NULLIF", "ASCII_CHAR"}) {
+    if (function.name == chooser || function.name.starts_with("EXTRACT")) {
+      return false;
+    }
+  }
+  // REPLACE sizes its result by its texts' types, an integer's its own.
+  if (function.name == "REPLACE" && std::any_of(args.begin(), args.end(), IsInteger)) {
+    return false;
+  }
+  const bool text_function = function.name != "MOD" && function.name != "ABS" && function.name != "SIGN";
   return std::all_of(args.begin(), args.end(), [&](const Variant& arg) {
     return arg.IsNull() || IsInteger(arg) || (text_function && IsAsciiText(arg));
   });
@@ -267,6 +280,103 @@ TEST_F(SqlFunctionsAgainstServer, TextFunctionsFollowTheConnectionsCharacterSet)
   }
   for (const auto& [name, tally] : tallies_) {
     EXPECT_GT(tally.local, 0) << name;
+  }
+}
+
+TEST_F(SqlFunctionsAgainstServer, PaddingReplacingAndCuttingFollowTheCharacterSet) {
+  const Args texts = {Variant(std::string()),
+                      Variant("ab"),
+                      Variant("бґa"),
+                      Variant("  a "),
+                      Variant(std::int32_t{-42}),
+                      Variant(std::string(8000, 'x')),
+                      Variant("\xff\xfe")};
+  const Args fillers = {Variant(std::string()), Variant("0"), Variant("xyz"), Variant("ї"),
+                        Variant(std::int32_t{7})};
+  const Args lengths = {Variant(std::int32_t{-1}),
+                        Variant(std::int32_t{0}),
+                        Variant(std::int32_t{2}),
+                        Variant(std::int32_t{7}),
+                        Variant(std::int32_t{8191}),
+                        Variant::LargeInt(10000000000),
+                        Variant::Null()};
+  const Args haystacks = {Variant(std::string()), Variant("abcabc"), Variant("баба"), Variant("aaa"),
+                          Variant(std::int32_t{1212})};
+  const Args pieces = {Variant(std::string()),    Variant("b"),   Variant("aa"), Variant("ба"),
+                       Variant(std::int32_t{12}), Variant::Null()};
+  for (const char* charset : {"NONE", "UTF8", "WIN1251"}) {
+    ServerOracle oracle(db_, charset);
+    for (const char* name : {"LPAD", "RPAD"}) {
+      Check(oracle, Function(name), Pairs(texts, lengths));
+      Check(oracle, Function(name), Triples(texts, lengths, fillers));
+    }
+    Check(oracle, Function("REPLACE"), Triples(haystacks, pieces, pieces));
+    for (const char* name : {"LEFT", "RIGHT"}) {
+      Check(oracle, Function(name), Pairs(Join({haystacks, texts}), lengths));
+    }
+    const Args singles = Join({Texts(), Integers(), OtherKinds()});
+    for (const char* name : {"REVERSE", "ASCII_VAL", "ASCII_CHAR", "SIGN"}) {
+      Check(oracle, Function(name), Singles(singles));
+    }
+    Check(oracle, Function("ASCII_CHAR"),
+          Singles({Variant(std::int32_t{1}), Variant(std::int32_t{65}), Variant(std::int32_t{127}),
+                   Variant(std::int32_t{128}), Variant(std::int32_t{256})}));
+  }
+  for (const auto& [name, tally] : tallies_) {
+    EXPECT_GT(tally.local, 0) << name;
+  }
+}
+
+// COALESCE, IIF and NULLIF make one type of their values as the server does: a BIGINT among
+// integers, a NULL variable's text among others.
+TEST_F(SqlFunctionsAgainstServer, ChoosingFunctionsTypeTheirValueAsTheServerDoes) {
+  ServerOracle oracle(db_, "UTF8");
+  const Args values = {Variant(std::int32_t{0}),
+                       Variant(std::int32_t{5}),
+                       Variant(std::int16_t{-2}),
+                       Variant(std::int64_t{7}),
+                       Variant::LargeInt(-10000000000),
+                       Variant(std::string()),
+                       Variant("a"),
+                       Variant("a  "),
+                       Variant("bcd"),
+                       Variant("Ґ"),
+                       Variant("\xff"),
+                       Variant(true),
+                       Variant(false),
+                       Variant(2.5),
+                       Variant(base::Decimal(125, 2)),
+                       Variant::Null()};
+  Check(oracle, Function("COALESCE"), Pairs(values, values));
+  Check(oracle, Function("COALESCE"), Triples({Variant::Null()}, values, values));
+  Check(oracle, Function("NULLIF"), Pairs(values, values));
+  Check(oracle, Function("IIF"),
+        Triples({Variant(true), Variant(false), Variant::Null(), Variant(std::int32_t{1})}, values, values));
+  for (const char* name : {"COALESCE", "NULLIF", "IIF"}) {
+    EXPECT_GT(tallies_[name].local, 20) << name;
+  }
+}
+
+// The day parts of every day of a leap year and of the ends of the server's range, at times that
+// round into the next day on the server's clock and that do not.
+TEST_F(SqlFunctionsAgainstServer, DayPartsAreTheServers) {
+  ServerOracle oracle(db_, "UTF8");
+  std::vector<Args> days;
+  for (int day = 0; day < 366; ++day) {
+    const double serial = base::EncodeDate(2024, 1, 1) + day;
+    for (const double time : {0.0, 0.5, 1 - 0.4 / 864'000'000, 1 - 0.6 / 864'000'000}) {
+      days.push_back({Variant::Date(serial + time)});
+    }
+  }
+  for (const double serial : {0.25, 1.0, -700.0, base::EncodeDate(1, 1, 1), base::EncodeDate(9999, 12, 31),
+                              base::EncodeDate(9999, 12, 31) + 0.99999999999}) {
+    days.push_back({Variant::Date(serial)});
+  }
+  days.push_back({Variant::Null()});
+  days.push_back({Variant("2024-01-01")});
+  for (const char* part : {"YEAR", "MONTH", "DAY", "WEEKDAY", "YEARDAY"}) {
+    Check(oracle, Function(std::string("EXTRACT ") + part), days);
+    EXPECT_GT(tallies_[std::string("EXTRACT ") + part].local, 1000) << part;
   }
 }
 

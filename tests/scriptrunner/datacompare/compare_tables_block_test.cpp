@@ -99,8 +99,9 @@ TEST_F(CompareTablesBlock, ATableLeftOutFailsTheCall) {
       "NULL); "
       "EXCEPT R = 'failed: ' || qvsc_GetLastError(); END SUSPEND;");
   ASSERT_EQ(rows_.size(), 1u);
-  EXPECT_NE(rows_.front().find("failed: Table U has no unique record key. It will be skipped."),
-            std::string::npos)
+  EXPECT_NE(
+      rows_.front().find("failed: Table U has no unique record key. It was left out of the comparison."),
+      std::string::npos)
       << rows_.front();
   EXPECT_EQ(testsupport::QueryRows(target_.path(), "SELECT COUNT(*) FROM A"), Rows{"1201"})
       << "the other tables are compared";

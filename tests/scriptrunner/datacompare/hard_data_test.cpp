@@ -115,6 +115,21 @@ TEST_P(HardData, TextArrivesWhateverTheTargetConnectionsCharacterSet) {
   }
 }
 
+// Text of no character set may hold bytes that are no UTF-8: they arrive as bytes.
+TEST_P(HardData, BytesOfTextWithoutACharacterSetArriveAsTheyAre) {
+  Both(
+      {"CREATE TABLE RAW_TEXT (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(10) CHARACTER SET NONE, "
+       "B BLOB SUB_TYPE TEXT CHARACTER SET NONE)"});
+  master_.Execute({"INSERT INTO RAW_TEXT VALUES (1, x'CFF0E8E2B3F2', x'62616420FFFE')",
+                   "INSERT INTO RAW_TEXT VALUES (2, 'plain', x'FF')"});
+  target_.Execute({"INSERT INTO RAW_TEXT VALUES (2, x'FE', 'plain')"});
+  Sync({"RAW_TEXT"}, GetParam(), [](TxQVSDataComparer& c) { c.Options.BlobsAsHex = true; });
+  ExpectTargetHoldsTheMaster(
+      "SELECT ID, CAST(S AS VARCHAR(10) CHARACTER SET OCTETS), CAST(B AS VARCHAR(10) CHARACTER SET OCTETS) "
+      "FROM RAW_TEXT ORDER BY ID");
+  EXPECT_EQ(Compare({"RAW_TEXT"}).Differences(), 0);
+}
+
 std::string ApplierName(const ::testing::TestParamInfo<testing::Applier>& param) {
   switch (param.param) {
     case testing::Applier::kIsql:

@@ -66,16 +66,23 @@ TEST_F(KeysAndTables, TablesWithoutPrimaryKeyAreLeftOutOrComparedByTheirUniqueKe
                    "INSERT INTO CODES VALUES ('B', 'two')"});
   target_.Execute({"INSERT INTO CODES VALUES ('A', 'uno')", "INSERT INTO CODES VALUES (NULL, 'no code')"});
 
-  const Result primary_only = Compare({"LOG", "CODES"});
+  // A script that leaves tables out would not make the target equal: it is kept as unfinished.
+  const Result primary_only =
+      Compare({"LOG", "CODES"}, [this](TxQVSDataComparer& c) { c.SetFileName(ScriptPath()); });
   EXPECT_EQ(primary_only.Differences(), 0);
-  EXPECT_EQ(primary_only.warnings, (Rows{"Table LOG has no unique record key. It will be skipped.",
-                                         "Table CODES has no unique record key. It will be skipped."}));
+  EXPECT_EQ(
+      primary_only.warnings,
+      (Rows{"Table LOG has no unique record key. It was left out of the comparison.",
+            "Table CODES has no unique record key. It was left out of the comparison.",
+            "The comparison failed: its script is kept as " + ScriptPath() + ".incomplete, unfinished."}));
+  EXPECT_FALSE(std::filesystem::exists(ScriptPath()));
+  EXPECT_TRUE(std::filesystem::exists(ScriptPath() + ".incomplete"));
 
-  const Result by_unique = Compare({"LOG", "CODES"}, [this](TxQVSDataComparer& c) {
+  const Result by_unique = Compare({"CODES"}, [this](TxQVSDataComparer& c) {
     c.Options.UniqueKeyMode = 2;
     c.SetFileName(ScriptPath());
   });
-  EXPECT_EQ(by_unique.warnings, Rows{"Table LOG has no unique record key. It will be skipped."});
+  EXPECT_EQ(by_unique.warnings, Rows{});
   EXPECT_EQ(by_unique.inserts, 1);
   EXPECT_EQ(by_unique.updates, 1);
   EXPECT_EQ(by_unique.deletes, 1);
@@ -123,6 +130,10 @@ TEST_F(KeysAndTables, AFailedComparisonLeavesNoScriptThatLooksFinished) {
     std::ifstream file(incomplete, std::ios::binary);
     const std::string left((std::istreambuf_iterator<char>(file)), {});
     EXPECT_NE(left.find("INSERT INTO T"), std::string::npos) << left;
+    EXPECT_TRUE(
+        left.starts_with("-- This script is unfinished: the comparison that wrote it failed: The rows of "
+                         "table CODES in the target database"))
+        << left;
     if (!append) {
       EXPECT_FALSE(std::filesystem::exists(ScriptPath()));
       // An earlier finished script, continued by the next run.
@@ -132,6 +143,36 @@ TEST_F(KeysAndTables, AFailedComparisonLeavesNoScriptThatLooksFinished) {
       EXPECT_FALSE(left.starts_with("-- finished before")) << left;
     }
   }
+  // Run by mistake, the unfinished script stops at its first statement, saying why; its INSERT, and
+  // the UPDATE that would give both rows without a code the same name, never run.
+  std::filesystem::remove(ScriptPath());
+  Compare({"T", "CODES"}, [&](TxQVSDataComparer& c) {
+    c.Options.UniqueKeyMode = 2;
+    c.SetFileName(ScriptPath());
+  });
+  std::filesystem::rename(incomplete, ScriptPath());
+  const std::string output = ApplyWithIsql();
+  EXPECT_NE(output.find("conversion error from string \"This script is unfinished: do not run it\""),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(TargetRows("SELECT COUNT(*) FROM T"), Rows{"0"});
+}
+
+// Under the target's UNICODE_CI the master's 'abc' and 'ABC' are one key, which the master itself
+// keeps apart: the refusal names the collation that makes them one.
+TEST_F(KeysAndTables, KeysThatAreOneUnderTheTargetsCollationAreRefusedNamingIt) {
+  master_.Execute(
+      {"CREATE TABLE K (K VARCHAR(10) CHARACTER SET UTF8 NOT NULL COLLATE UNICODE, PRIMARY KEY (K))",
+       "INSERT INTO K VALUES ('ABC')", "INSERT INTO K VALUES ('abc')"});
+  target_.Execute(
+      {"CREATE TABLE K (K VARCHAR(10) CHARACTER SET UTF8 NOT NULL COLLATE UNICODE_CI, PRIMARY KEY (K))"});
+  const Result found = Compare({"K"});
+  ASSERT_EQ(found.errors.size(), 1u);
+  EXPECT_NE(
+      found.errors.front().find("Rows of table K in the master database have keys that are one key under "
+                                "the collation of the target's column K"),
+      std::string::npos)
+      << found.errors.front();
 }
 
 TEST_F(KeysAndTables, MissingTablesAreReported) {
@@ -141,8 +182,9 @@ TEST_F(KeysAndTables, MissingTablesAreReported) {
   // case is found under its stored name.
   const Result partly = Compare({"t", "ONLY_MASTER"});
   EXPECT_EQ(partly.tables, (Rows{"T", "ONLY_MASTER"}));
-  EXPECT_EQ(partly.warnings,
-            Rows{"Table ONLY_MASTER does not exist in the target database. It will be skipped."});
+  EXPECT_EQ(
+      partly.warnings,
+      Rows{"Table ONLY_MASTER does not exist in the target database. It was left out of the comparison."});
   EXPECT_EQ(partly.inserts, 1);
   // Without the master table there is nothing to compare against: the run ends with an error, and
   // no script is made.

@@ -35,12 +35,16 @@ class ScriptOutput : public testing::Test {
         files.BeginPair(pair);
         for (int i = 0; pair == 0 && i < inserts; ++i) {
           output.Pass({"INSERT INTO T (ID)\r\n  VALUES (" + std::to_string(i) + ");\r\n",
-                       SyncStatementKind::kInsert, {}, false});
+                       SyncStatementKind::kInsert,
+                       {},
+                       false});
         }
         for (int i = 0; i < deletes; ++i) {
           output.Pass(
               {"DELETE FROM P" + std::to_string(pair) + "\r\nWHERE (ID = " + std::to_string(i) + ");\r\n",
-               SyncStatementKind::kDelete, {}, false});
+               SyncStatementKind::kDelete,
+               {},
+               false});
         }
         output.FlushBlocks();
         files.EndPair(true);

@@ -185,6 +185,30 @@ TEST_F(DeliveryPrintTest, PostedDeliveryPreviewsPrintsAndExportsItsGoodsReceipt)
   }
 }
 
+// Three lines of 3 × 1,005 each print 3,02, which add up to 9,06; the total said 9,05 (the exact 9,045)
+// and so did its amount in words. What the window, the register and the paper show is the sum of the
+// printed lines.
+TEST_F(DeliveryPrintTest, TheTotalIsTheSumOfThePrintedLines) {
+  Execute("update inc_deliverybody set amount = 3, price = 1.005 where doc_id = 112");
+  Execute("delete from inc_deliverybody where doc_id = 112 and paper_pos > 3");
+  main_->ShowDocument(kOpenDelivery, TfrmDIDelivery::kDocumentType, 0, 0, 0);
+  ASSERT_NE(dynamic_cast<TfrmDIDelivery*>(main_->ActiveChild()), nullptr);
+  std::string text;
+  main_->ReportPrinting().SetPreviewShower(
+      [&](report::PreviewWindow& preview) { text = PreviewText(preview.Report()); });
+  Press("tbtPreviewReport");
+  std::size_t lines = 0;
+  for (std::size_t at = 0; (at = text.find("\n3,02\n", at)) != std::string::npos; ++at) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 3u) << text;
+  EXPECT_NE(text.find("\n9,06\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("на суму 9,06 грн."), std::string::npos) << text;
+  EXPECT_NE(text.find("Дев'ять гривень шість копійок"), std::string::npos) << text;
+  EXPECT_EQ(Value("select price from vw_inc_delivery where id = 112"), "9.0600");
+  EXPECT_EQ(Value("select sum(summ) from vw_inc_deliverybody where delivery_id = 112"), "9.0600");
+}
+
 // Where pdftotext finds a word of a PDF's first page, in millimetres: its top and bottom.
 std::optional<std::pair<double, double>> PdfWordSpan(const std::filesystem::path& pdf,
                                                      const std::string& word) {

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "report/ui/preview_window.h"
+
 #include "common/ui/reports/report_choice_dialog.h"
 #include "common/ui/reports/report_printing.h"
 #include "demo_tarvo.h"
 #include "pdf_text.h"
+#include "report/ui/preview_window.h"
 #include "warehouse/labels/labels_queue_window.h"
 
 namespace warehouse {
@@ -143,6 +146,24 @@ TEST_F(LabelsQueueWindowTest, PriceTagsOfAQueueOfBarcodeRowsSayWhyNothingIsPrint
   const QString said = prompter_->asked().back().question.text;
   EXPECT_TRUE(said.contains(QStringLiteral("«Цінники» не отримав жодного рядка"))) << said.toStdString();
   EXPECT_TRUE(said.contains(QStringLiteral("лише рядки типу «Штрих-код»"))) << said.toStdString();
+
+  // The preview's print and the export led to a blank page and an empty file as silently.
+  main_->ReportPrinting().SetPreviewShower([&](report::PreviewWindow& preview) {
+    prompter_->Queue(gui::Answer::kOk);
+    preview.findChild<QAction*>(QStringLiteral("actPrint"))->trigger();
+  });
+  for (const char* button : {"tbtPreviewReport", "tbtExportReport"}) {
+    SCOPED_TRACE(button);
+    const std::size_t asked = prompter_->asked().size();
+    if (std::string_view(button) == "tbtExportReport") {
+      prompter_->Queue(gui::Answer::kOk);
+    }
+    main_->ToolButton(QString::fromLatin1(button))->trigger();
+    ASSERT_EQ(prompter_->asked().size(), asked + 1);
+    EXPECT_TRUE(
+        prompter_->asked().back().question.text.contains(QStringLiteral("лише рядки типу «Штрих-код»")));
+  }
+  EXPECT_FALSE(printed);
 }
 
 }  // namespace

@@ -164,8 +164,9 @@ TEST_F(OnlineShopWindowTest, ARefusedLoginExportsNothing) {
   EXPECT_FALSE(window_->Exporting());
 }
 
-// A key an older configuration keeps in the settings still logs in while there is no token for it.
-TEST_F(OnlineShopWindowTest, AKeyLeftInTheSettingsServesWithoutAToken) {
+// A key an older configuration keeps in the settings, which every workstation reads, moves to the
+// database's tokens, which the back office alone gets, and logs in from there.
+TEST_F(OnlineShopWindowTest, AKeyLeftInTheSettingsMovesToTheTokens) {
   Execute("delete from s_tokens where service_name = 'magento'");
   main_->CurrentSettings()->BehaviourNode().Node("magento").SetValue("apikey", "api-key-7");
   window_->AddTovar(2, QString::fromLatin1(kBread));
@@ -173,6 +174,9 @@ TEST_F(OnlineShopWindowTest, AKeyLeftInTheSettingsServesWithoutAToken) {
   ASSERT_FALSE(shop_.Calls().empty());
   EXPECT_EQ(shop_.Calls().front(), "login");
   EXPECT_EQ(Products().size(), 1u) << Log().toStdString();
+  EXPECT_EQ(Rows("select token from s_tokens where user_id = -1 and service_name = 'magento'"),
+            std::vector<std::string>{"api-key-7"});
+  EXPECT_FALSE(main_->CurrentSettings()->BehaviourNode().Node("magento").Contains("apikey"));
 }
 
 // The goods card's tree parameter takes the shop's categories below its top level, chosen through

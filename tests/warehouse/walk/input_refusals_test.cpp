@@ -68,7 +68,18 @@ TEST_F(InputRefusalsTest, ABadDateIsRefusedAloudAndTheCellStaysInEdit) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->text(), QStringLiteral("32.13.2026"));
   EXPECT_EQ(Value("select doc_date from inc_delivery where id = " + id), date_before);
-  QTest::keyClick(again, Qt::Key_Escape);
+
+  // Left unmended, the refusal was shown again at every change of the focus: once is enough, and the
+  // cell gives up what was typed.
+  const std::size_t said = prompter_->asked().size();
+  for (int move = 0; move < 3; ++move) {
+    view->setCurrentIndex(grid->proxy()->index(cell.row(), grid->ColumnIndex(QStringLiteral("DOC_NUMBER"))));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(prompter_->asked().size(), said) << LastMessage().toStdString();
+  EXPECT_EQ(view->indexWidget(cell), nullptr) << "no editor left open";
+  EXPECT_EQ(Value("select doc_date from inc_delivery where id = " + id), date_before);
   deliveries.fdsHeaders().Cancel();
 }
 

@@ -1,8 +1,12 @@
+#include <QAbstractSpinBox>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 
 #include <gtest/gtest.h>
 
+#include "common/ui/documents/closed_doc_correction_dialog.h"
 #include "common/ui/goods/goods_picker.h"
 #include "demo_tarvo.h"
 #include "gui/app/mdi_area.h"
@@ -11,6 +15,7 @@
 #include "gui/grid/grid_view.h"
 #include "warehouse/clients/discount_system_window.h"
 #include "warehouse/documents/incoming_delivery.h"
+#include "warehouse/documents/price_list_window.h"
 
 namespace warehouse {
 namespace {
@@ -50,6 +55,40 @@ TEST_F(SmallThingsTest, AGoodsItemCreatedMeanwhileTakesItsAlphabeticalPlaceInThe
   ASSERT_NE(found, names.end());
   EXPECT_NE(found, names.end() - 1) << "not at the end";
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << "in the list's order";
+}
+
+// The correction of a posted line (Ctrl+M) opened 331×100 with its fields 3 px high: the login's own
+// height was given to a dialog of six fields.
+TEST_F(SmallThingsTest, TheCorrectionDialogShowsItsFieldsWhole) {
+  common::TdlgCorrectClosedDoc& correction = *dialogs_->dlgCorrectClosedDoc;
+  for (const QString& info : {QString(), QStringLiteral("Підтвердіть зміну проведеного документа")}) {
+    correction.SetMessageInfo(info);
+    correction.show();
+    QCoreApplication::processEvents();
+    for (QWidget* field : correction.findChildren<QAbstractSpinBox*>()) {
+      EXPECT_GE(field->height(), field->minimumSizeHint().height()) << field->objectName().toStdString();
+    }
+    for (QLineEdit* field : correction.findChildren<QLineEdit*>()) {
+      if (field->isVisible() && qobject_cast<QAbstractSpinBox*>(field->parentWidget()) == nullptr) {
+        EXPECT_GE(field->height(), field->minimumSizeHint().height()) << field->objectName().toStdString();
+      }
+    }
+    correction.hide();
+  }
+}
+
+// "Група Усі товари. 1 позицій." stood after the last button of the price lists' bar and was cut at the
+// window's edge; the official and real sums of a delivery the same. A bar's label has a row of its own.
+TEST_F(SmallThingsTest, ABarsLabelIsShownWhole) {
+  auto& prices = OpenFromMenu<TfrmDIPrices>("mniDocIncPrice");
+  prices.window()->show();
+  QCoreApplication::processEvents();
+  const QLabel* label = prices.findChild<QLabel*>(QStringLiteral("lblPosCount"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->text().startsWith(QStringLiteral("Група "))) << label->text().toStdString();
+  const QRect shown = QRect(label->mapTo(&prices, QPoint(0, 0)), label->size());
+  EXPECT_TRUE(prices.rect().contains(shown)) << "inside the window";
+  EXPECT_GE(label->width(), label->sizeHint().width()) << "and wide enough for its text";
 }
 
 // A refused 150 % stayed in the grid until the window closed.

@@ -175,6 +175,12 @@ void TSettingsNode::Clear() const {
   node_->pairs.clear();
 }
 
+void TSettingsNode::Remove(std::string_view key) const {
+  std::erase_if(RequireMapping("Remove").pairs, [key](const YamlPair& pair) {
+    return pair.key->kind == YamlKind::kScalar && pair.key->text == key;
+  });
+}
+
 int TSettingsNode::Count() const {
   if (IsSequence())
     return static_cast<int>(node_->items.size());

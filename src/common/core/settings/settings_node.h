@@ -44,6 +44,8 @@ class TSettingsNode {
   TSettingsNode AddSequence() const;
   void AddToSequence(std::string_view value) const;
   void Clear() const;
+  // Takes the key and its value out of a mapping; nothing happens when it has no such key.
+  void Remove(std::string_view key) const;
 
   int Count() const;
   std::string KeyAt(int index) const;

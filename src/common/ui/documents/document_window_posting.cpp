@@ -143,8 +143,10 @@ bool TfrmParentDoc::PostAsShown(const TPostingView& view) {
   try {
     write.EnsureStarted();
     StateWhatWasShown(write, DocumentType, DocumentID(), view);
-    // The header's post commits the write transaction, with what was stated in it.
+    // The header's post commits the write transaction, with what was stated in it; a header that was
+    // not posted after all leaves nothing stated behind.
     SetPosted(true);
+    undo();
     return true;
   } catch (const fb::Error& error) {
     undo();

@@ -208,9 +208,11 @@ QPushButton* TfrmStockDoc::AddBarButton(const char* beside, const char* name, co
 
 QLabel* TfrmStockDoc::AddBarLabel(const char* beside, const char* name) {
   QWidget* bar = Button(beside)->parentWidget();
-  auto* label = new QLabel(bar);
+  auto* label = new QLabel(bar->parentWidget());
   label->setObjectName(QString::fromLatin1(name));
-  static_cast<QHBoxLayout*>(bar->layout())->addWidget(label);
+  // On a row of its own under the bar: after the bar's last button it was cut at the window's edge.
+  auto* rows = static_cast<QBoxLayout*>(bar->parentWidget()->layout());
+  rows->insertWidget(rows->indexOf(bar) + 1, label);
   return label;
 }
 

@@ -72,8 +72,8 @@ class TfrmStockDoc : public TfrmParentDoc {
   QString LineText(const char* name) const;
   // Fills a column's pick list with the ids and names a statement selects.
   void FillPickList(gui::DataGrid* grid, const char* field, const std::string& sql);
-  // A button, or a label, at the end of the bar of the named button (btnSelectTovar: the lines bar,
-  // btnCommitDoc: the headers bar).
+  // A button at the end of the bar of the named button (btnSelectTovar: the lines bar, btnCommitDoc: the
+  // headers bar), or a label on a row of its own under that bar.
   QPushButton* AddBarButton(const char* beside, const char* name, const char* hint, const char* text,
                             const char* icon, std::function<void()> action);
   QLabel* AddBarLabel(const char* beside, const char* name);

@@ -52,6 +52,9 @@ class TMainHost : public TProgramIdentity,
   virtual void MakeDefaultConfig() = 0;
   // Saves the user layer of the settings.
   virtual void SaveUserSettings() = 0;
+  // Takes a setting ("Behaviour.magento.apikey") out of every layer, and out of this program's stored
+  // blocks that held it, where the login may write them.
+  virtual void ForgetSetting(const std::string& path) = 0;
   // Windows and dialogs register themselves when they are created; the live ones in that order.
   virtual void RegisterForm(QWidget* form) = 0;
   virtual std::vector<QWidget*> RegisteredForms() const = 0;

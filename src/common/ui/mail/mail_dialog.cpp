@@ -72,6 +72,10 @@ std::string DecodeMailPassword(std::string_view stored) {
   return DecodeStoredCredential(stored.substr(kStoredPasswordPrefix.size()));
 }
 
+std::string HostMailPassword(TMainHost& main) {
+  return main.GetUserToken(-1, "mail", main.ClientIPAddress());
+}
+
 TdlgSendMail::TdlgSendMail(QWidget* parent)
     : TfrmParentDlg(QLatin1String(window_class::kTdlgSendMail), QStringLiteral("dlgSendMail"), parent),
       edt_receiver_(new QLineEdit(this)),
@@ -233,7 +237,7 @@ void TdlgSendMail::LoadSenderSettings() {
       main.HostSettings() ? main.HostSettings()->Root().Node("mail") : TSettingsNode();
   const std::string address = fallback.IsNil() ? "" : fallback.GetStr("sender");
   edt_sender_->setText(Q(address));
-  edt_sender_pass_->setText(Q(fallback.IsNil() ? "" : fallback.GetStr("password")));
+  edt_sender_pass_->setText(Q(address.empty() ? "" : HostMailPassword(main)));
   edt_server_->setText(address.empty() ? QString() : Q(SmtpServerForSender(address)));
 }
 

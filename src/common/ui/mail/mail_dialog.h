@@ -15,6 +15,8 @@ class QPlainTextEdit;
 
 namespace common {
 
+class TMainHost;
+
 // The sender address of a sender text: between "<" and ">" when it has a "<", else what follows the
 // first blank when it has one, else the whole text.
 std::string MailSenderLoginOf(std::string_view sender);
@@ -27,6 +29,10 @@ std::string SmtpServerForSender(std::string_view sender);
 // programs must be able to log in with it. A value stored plain before is read as it is.
 std::string EncodeMailPassword(std::string_view password);
 std::string DecodeMailPassword(std::string_view stored);
+
+// The password of this workstation's own mail account (node "mail" of the host settings), which the
+// database keeps among its secrets and gives to this workstation alone.
+std::string HostMailPassword(TMainHost& main);
 
 // A worker's mail account as r_workers keeps it (the password decoded).
 struct TMailAccount {

@@ -279,7 +279,7 @@ void TdlgPassCash::MailCashReport() {
   args.pTo = mail_info.GetStr("receiver");
   args.From = sender;
   args.login = common::MailSenderLoginOf(sender);
-  args.password = common::DecodeMailPassword(account.IsNil() ? std::string() : account.GetStr("password"));
+  args.password = sender.empty() ? std::string() : common::HostMailPassword(*main);
   args.HTMLBody = *body;
   main->SendMail(args);
 }

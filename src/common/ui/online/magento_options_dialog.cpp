@@ -34,9 +34,6 @@ TShopConnection ShopConnectionOf(const TAppSettings* settings, const TShopTokenL
   connection.url = shop.GetStr("url");
   connection.user = shop.GetStr("user");
   connection.api_key = token ? token(connection.url) : std::string();
-  if (connection.api_key.empty()) {
-    connection.api_key = shop.GetStr("apikey");
-  }
   connection.default_image = shop.GetStr("defaultimage");
   return connection;
 }

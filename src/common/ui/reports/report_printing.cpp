@@ -415,8 +415,16 @@ void TReportPrinting::PreviewDocument(int /*doc_type*/, int report_id) {
   }
   job->RefreshHeader();
   report::PreviewWindow preview(job->Prepare(), Q(job->Row().name), main_.Widget());
-  preview.SetPrintHandler([this](const report::PreparedReport& prepared) { PrintOnPrinter(prepared, {}); });
+  // An empty preview shows itself as empty; its blank sheets and files would not.
+  preview.SetPrintHandler([this, &job](const report::PreparedReport& prepared) {
+    if (WarnIfNoRows(prepared, job->Row().name)) {
+      PrintOnPrinter(prepared, {});
+    }
+  });
   preview.SetExportHandler([this, &job](const report::PreparedReport& prepared) {
+    if (!WarnIfNoRows(prepared, job->Row().name)) {
+      return;
+    }
     if (const auto file = AskExportFile(job->Row().name)) {
       WriteExport(prepared, *file, job->Row().name);
     }
@@ -582,6 +590,10 @@ void TReportPrinting::ExportDocument(int /*doc_type*/, int report_id, int /*expo
   if (!job) {
     return;
   }
+  const report::PreparedReport prepared = job->Prepare();
+  if (!WarnIfNoRows(prepared, job->Row().name)) {
+    return;
+  }
   std::filesystem::path file;
   if (show_options) {
     // No save dialog: the template's name as the file, in the selected (spreadsheet) format.
@@ -595,7 +607,7 @@ void TReportPrinting::ExportDocument(int /*doc_type*/, int report_id, int /*expo
     }
     file = *chosen;
   }
-  WriteExport(job->Prepare(), file, job->Row().name);
+  WriteExport(prepared, file, job->Row().name);
 }
 
 void TReportPrinting::ExportDocument(int doc_type, int export_type, bool show_options) {

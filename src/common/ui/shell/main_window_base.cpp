@@ -25,13 +25,16 @@
 #include "common/core/program/start_failure.h"
 #include "common/core/program/workstation_login.h"
 #include "common/core/shop/first_administrator.h"
+#include "common/core/sql/own_transaction.h"
 #include "common/core/text/string_utils.h"
 #include "common/ui/hardware/kelvarn_event_sockets.h"
+#include "common/ui/mail/mail_dialog.h"
 #include "common/ui/windows/first_start_dialog.h"
 #include "common/ui/windows/window_base.h"
 #include "common/ui/windows/window_defaults.h"
 #include "fb/connection_params.h"
 #include "fb/error.h"
+#include "fb/statement.h"
 #include "gui/app/application.h"
 #include "gui/app/busy_sign.h"
 #include "gui/app/mdi_area.h"
@@ -368,12 +371,61 @@ void TfrmParentMain::LoadHostSettings() {
   if (HostLocation().syslog_enabled) {
     TakeHostSyslog(HostLocation().syslog_host, HostLocation().syslog_port);
   }
+  MoveHostMailPassword();
   WriteToLog("Settings for host '" + ClientIPAddress() + "' loaded successfully.", LogLevel::kNormal);
+}
+
+void TfrmParentMain::MoveHostMailPassword() {
+  // Every login reads the host blocks: the password of an older block goes to the database's secrets.
+  const TSettingsNode mail = HostSettings()->Root().Node("mail");
+  if (!mail.IsMapping() || !mail.Contains("password")) {
+    return;
+  }
+  try {
+    InOwnTransaction(fdbMain(), [&](fb::Transaction& transaction) {
+      fb::Statement save(transaction, "execute procedure host_mail_save(:HOST, :PASSWORD)");
+      save.SetParam("HOST", ClientIPAddress());
+      save.SetParam("PASSWORD", DecodeMailPassword(mail.GetStr("password")));
+      save.Execute();
+    });
+  } catch (const std::exception& error) {
+    WriteToLog(std::string("The mail password of the host settings stays there: ") + error.what(),
+               LogLevel::kNormal);
+    return;
+  }
+  mail.Remove("password");
+  SaveHostSettings();
+  WriteToLog("The mail password of the host settings is kept with the database's secrets now",
+             LogLevel::kNormal);
 }
 
 void TfrmParentMain::SaveHostSettings() {
   // The row normally exists; one deleted meanwhile is written again rather than lost.
   blocks_->Save("host", ClientIPAddress(), "", HostSettings()->ToSerializedString());
+}
+
+void TfrmParentMain::ForgetSetting(const std::string& path) {
+  if (!settings_manager_) {
+    return;
+  }
+  const std::string::size_type dot = path.rfind('.');
+  const std::string parent = dot == std::string::npos ? std::string() : path.substr(0, dot);
+  const std::string key = dot == std::string::npos ? path : path.substr(dot + 1);
+  const std::pair<TAppSettings*, const char*> layers[] = {{settings_manager_->DefaultSettings(), "default"},
+                                                          {settings_manager_->CompanySettings(), "company"},
+                                                          {settings_manager_->UserSettings(), nullptr},
+                                                          {settings_manager_->CurrentSettings(), nullptr}};
+  for (const auto& [layer, block] : layers) {
+    const TSettingsNode node = layer != nullptr ? layer->Root().NodeByPath(parent) : TSettingsNode();
+    if (!node.IsMapping() || !node.Contains(key)) {
+      continue;
+    }
+    node.Remove(key);
+    // The user layer is stored as its difference when the program ends.
+    if (block != nullptr) {
+      SaveSettingsBlock(block, "", layer->ToSerializedString());
+    }
+  }
 }
 
 void TfrmParentMain::LoadSettingsLayers(const std::string& user_block) {

@@ -107,6 +107,8 @@ class TfrmParentMain : public QMainWindow, public TMainHost {
                          const std::string& content);
   void LoadHostSettings();
   void SaveHostSettings();
+  void MoveHostMailPassword();
+  void ForgetSetting(const std::string& path) override;
   void LoadSettingsManager();
   void SaveUserSettings() override;
   void ReloadSettings();

@@ -36,7 +36,8 @@ TdlgLogin::TdlgLogin(QString class_name, const QString& form_name, QWidget* pare
       edt_username_(new QLineEdit(this)),
       edt_password_(new QLineEdit(this)) {
   setWindowTitle(QStringLiteral("Авторизація"));
-  layout()->setSizeConstraint(QLayout::SetNoConstraint);
+  // Never smaller than its fields: a login with more of its own (the correction of a posted line) too.
+  layout()->setSizeConstraint(QLayout::SetMinimumSize);
   lbl_info_->setObjectName(QStringLiteral("lblInfo"));
   lbl_info_->setWordWrap(true);
   lbl_info_->hide();

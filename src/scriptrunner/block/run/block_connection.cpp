@@ -224,16 +224,17 @@ std::optional<Variant> TQVSBlockConnection::QueryExpression(const std::string& s
 }
 
 bool TQVSBlockConnection::DeclaresFunction(std::string_view name) {
-  for (const auto& [known, declared] : declared_functions_) {
-    if (base::AsciiSameText(known, name)) {
-      return declared;
+  // The names asked are the function table's own, asked again on every call: their place first.
+  for (const DeclaredName& known : declared_functions_) {
+    if (known.asked == name.data() || base::AsciiSameText(known.upper, name)) {
+      return known.declared;
     }
   }
   const std::string upper = base::AsciiUpper(name);
   // In the connection's transaction: the server looks the name up in it too.
   const bool declared =
       QueryValue("SELECT 1 FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = ?", {Variant(upper)}).has_value();
-  declared_functions_.emplace_back(upper, declared);
+  declared_functions_.push_back({upper, name.data(), declared});
   return declared;
 }
 

@@ -117,7 +117,8 @@ class TQVSBlockConnection {
   // once while the connection stays on its database and run again with each pass's `params`.
   std::optional<Variant> QueryExpression(const std::string& sql, const std::vector<Variant>& params);
   // Whether the database declares a function of `name` (a UDF or a stored function), asked once
-  // while the connection stays on its database.
+  // while the connection stays on its database. `name` must stay where it is for the program's
+  // life (the SQL function table's names do): the answer is found again by its place first.
   bool DeclaresFunction(std::string_view name);
   // Runs a statement that returns no rows; returns the rows it affected.
   int ExecuteStatement(const std::string& sql, const std::vector<Variant>& params) const;
@@ -138,8 +139,13 @@ class TQVSBlockConnection {
   fb::Transaction* transaction_ = nullptr;
   fb::StatementCache expressions_;  // of database_
   int charset_id_ = -1;             // of database_
-  // Of database_: the names asked about (upper case) and the answers.
-  std::vector<std::pair<std::string, bool>> declared_functions_;
+  // Of database_: the names asked about (upper case), where the text asked lay, and the answers.
+  struct DeclaredName {
+    std::string upper;
+    const char* asked;
+    bool declared;
+  };
+  std::vector<DeclaredName> declared_functions_;
   std::function<void()> lender_commit_;
   int rows_affected_ = 0;
   bool get_row_count_ = true;

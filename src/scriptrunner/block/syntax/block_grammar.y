@@ -1587,11 +1587,12 @@ sql_function
   | K_CAST '(' expression K_AS { st.expr.BeginCastType(); } data_type ')' { $$ = $1; st.expr.EndCastType(); }
   | K_UPPER '(' expression ')' { $$ = $1; st.expr.SqlFunction($1, "UPPER", 1); }
   | K_LOWER '(' expression ')' { $$ = $1; st.expr.SqlFunction($1, "LOWER", 1); }
-  | K_EXTRACT '(' T_IDENT K_FROM expression ')' { $$ = $1; st.expr.DatePart($3); }
-  | K_EXTRACT '(' date_part_word K_FROM expression ')' { $$ = $1; }
-  | K_NULLIF '(' expression ',' expression ')' { $$ = $1; }
-  | K_COALESCE '(' expression_list ')' { $$ = $1; }
-  | K_IIF '(' expression ',' expression ',' expression ')' { $$ = $1; }
+  | K_EXTRACT '(' T_IDENT K_FROM expression ')' { $$ = $1; st.expr.DatePart($3); st.expr.Extract($1, $3); }
+  | K_EXTRACT '(' date_part_word K_FROM expression ')' { $$ = $1; st.expr.Extract($1, $3); }
+  | K_NULLIF '(' expression ',' expression ')' { $$ = $1; st.expr.SqlFunction($1, "NULLIF", 2); }
+  | K_COALESCE '(' { st.expr.MarkSkippableArguments(); } expression_list ')' { $$ = $1; st.expr.Coalesce($1); }
+  | K_IIF '(' expression ',' { st.expr.MarkSkippableArguments(); } expression ',' expression ')'
+    { $$ = $1; st.expr.Iif($1); }
   | K_SUBSTRING '(' expression K_FROM expression opt_substring_for ')'
     { $$ = $1; st.expr.SqlFunction($1, "SUBSTRING", $6.number != 0 ? 3 : 2); }
   | K_TRIM '(' trim_side opt_trim_what K_FROM expression ')'
@@ -1611,8 +1612,10 @@ sql_function
   | K_DATEDIFF '(' date_part_word K_FROM expression K_TO expression ')' { $$ = $1; st.Gate($1, kNoServer | kFirebird21Up); }
   | K_DATEDIFF '(' date_part_word K_FROM expression K_FOR expression ')' { $$ = $1; st.Gate($1, kNoServer | kYaffil); }
   | K_DATEDIFF '(' date_part_word ',' expression ',' expression ')' { $$ = $1; st.Gate($1, kNoServer | kFirebird21Up | kYaffil); }
-  | K_LEFT '(' expression ',' expression ')' { $$ = $1; st.Gate($1, kNoServer | kFirebird21Up); }
-  | K_RIGHT '(' expression ',' expression ')' { $$ = $1; st.Gate($1, kNoServer | kFirebird21Up); }
+  | K_LEFT '(' expression ',' expression ')'
+    { $$ = $1; st.Gate($1, kNoServer | kFirebird21Up); st.expr.SqlFunction($1, "LEFT", 2); }
+  | K_RIGHT '(' expression ',' expression ')'
+    { $$ = $1; st.Gate($1, kNoServer | kFirebird21Up); st.expr.SqlFunction($1, "RIGHT", 2); }
   | K_GEN_ID '(' T_IDENT ',' expression ')' { $$ = $1; st.expr.Generator($3); }
   | K_GEN_ID '(' T_IDENT ')' { $$ = $1; st.expr.Generator($3); st.Gate($1, kNoServer | kYaffil); }
   | T_IDENT K_VALUE K_FOR T_IDENT { $$ = $1; st.expr.NextValueFor($1, $4); }

@@ -1,16 +1,80 @@
 #include "scriptrunner/block/syntax/expression_actions.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "base/text/ascii_case.h"
+#include "base/text/utf8.h"
 #include "scriptrunner/block/syntax/literals.h"
 #include "scriptrunner/block/syntax/parser_state.h"
 #include "scriptrunner/block/vm/byte_code.h"
 
 namespace qvs {
 namespace {
+
+// The count of values of byte code from `from` to its end, when it is a run of pushes of variables
+// and literals whose texts the server takes as they are; none otherwise. A text literal is a CHAR
+// to the server, which pads the shorter of two to the longer unless a variable's VARCHAR is among
+// them.
+std::optional<std::int32_t> PlainOperandCount(const std::vector<std::uint8_t>& code, std::size_t from) {
+  std::int32_t count = 0;
+  bool variable = false;
+  std::optional<std::size_t> text_chars;
+  bool lengths_differ = false;
+  std::size_t at = from;
+  while (at < code.size()) {
+    std::size_t operand = 0;
+    switch (static_cast<Opcode>(code[at++])) {
+      case Opcode::kVar:
+      case Opcode::kQualifiedVar:
+        variable = true;
+        operand = sizeof(std::int32_t);
+        break;
+      case Opcode::kInteger:
+        operand = sizeof(std::int32_t);
+        break;
+      case Opcode::kLargeInt:
+      case Opcode::kFloat:
+        operand = sizeof(std::int64_t);
+        break;
+      case Opcode::kDecimal:
+        operand = sizeof(std::int64_t) + 1;
+        break;
+      case Opcode::kNull:
+      case Opcode::kTrue:
+      case Opcode::kFalse:
+        break;
+      case Opcode::kString: {
+        std::int32_t length = 0;
+        if (at + sizeof length > code.size()) {
+          return std::nullopt;
+        }
+        std::memcpy(&length, &code[at], sizeof length);
+        if (length < 0 || at + sizeof length + static_cast<std::size_t>(length) > code.size()) {
+          return std::nullopt;
+        }
+        const std::string_view text(reinterpret_cast<const char*>(&code[at + sizeof length]),
+                                    static_cast<std::size_t>(length));
+        const std::size_t chars = base::Utf8CharCount(text);
+        lengths_differ = lengths_differ || (text_chars && *text_chars != chars);
+        text_chars = chars;
+        operand = sizeof length + static_cast<std::size_t>(length);
+        break;
+      }
+      default:
+        return std::nullopt;
+    }
+    at += operand;
+    ++count;
+  }
+  if (at != code.size() || (lengths_differ && !variable)) {
+    return std::nullopt;
+  }
+  return count;
+}
 
 constexpr std::size_t kNoPlaceholder = std::numeric_limits<std::size_t>::max();
 
@@ -637,7 +701,8 @@ bool ExpressionActions::SqlFunction(const BlockSemantic& at, std::string_view na
   const TQVSBlockFunctions* functions = st_.Builtins().sql_functions;
   const TBlockFunc* func =
       functions != nullptr && !st_.sql_mode && st_.Current().block_mode ? functions->Find(name) : nullptr;
-  if (func == nullptr || !CheckCallArguments(func->Name, func->ParamCount, count).errors.empty()) {
+  if (func == nullptr || !CheckCallArguments(func->Name, func->ParamCount, count).errors.empty() ||
+      (func->MostParams > 0 && count > func->MostParams)) {
     return false;
   }
   EmitCall(st_.Out(), *func, count, nullptr);
@@ -646,6 +711,35 @@ bool ExpressionActions::SqlFunction(const BlockSemantic& at, std::string_view na
     statement->flags |= kStmtSqlFunction;
   }
   return true;
+}
+
+void ExpressionActions::MarkSkippableArguments() {
+  skippable_marks_.push_back(st_.Out().Size());
+}
+
+std::optional<std::int32_t> ExpressionActions::TakeSkippableOperands() {
+  if (skippable_marks_.empty()) {
+    return std::nullopt;
+  }
+  const std::size_t mark = skippable_marks_.back();
+  skippable_marks_.pop_back();
+  return PlainOperandCount(st_.Out().Bytes(), mark);
+}
+
+void ExpressionActions::Coalesce(const BlockSemantic& at) {
+  if (const std::optional<std::int32_t> count = TakeSkippableOperands()) {
+    SqlFunction(at, "COALESCE", *count);
+  }
+}
+
+void ExpressionActions::Iif(const BlockSemantic& at) {
+  if (TakeSkippableOperands() == 2) {
+    SqlFunction(at, "IIF", 3);
+  }
+}
+
+void ExpressionActions::Extract(const BlockSemantic& at, const BlockSemantic& part) {
+  SqlFunction(at, "EXTRACT " + st_.Upper(part), 1);
 }
 
 void ExpressionActions::Trim(const BlockSemantic& at, const BlockSemantic* side, std::int32_t count) {

@@ -93,6 +93,14 @@ class ExpressionActions {
   // registry keys it) with `count` arguments, compiled as a call of it; false where there is none
   // of that name and count, and the server computes the statement. `at`: the call's first token.
   bool SqlFunction(const BlockSemantic& at, std::string_view name, std::int32_t count);
+  // COALESCE and IIF skip the values they do not take, which the block computes first where it
+  // computes the call: only values that cannot fail to compute (variables and literals) may stand
+  // there. The mark is where they begin (COALESCE's first argument, IIF's second).
+  void MarkSkippableArguments();
+  void Coalesce(const BlockSemantic& at);
+  void Iif(const BlockSemantic& at);
+  // EXTRACT(part FROM value), `part` the part's word.
+  void Extract(const BlockSemantic& at, const BlockSemantic& part);
   // TRIM with `side` (none for BOTH) and `count` arguments, trimmed text last.
   void Trim(const BlockSemantic& at, const BlockSemantic* side, std::int32_t count);
   // After an SQL function of the grammar's own forms: the statement is the server's unless
@@ -121,6 +129,9 @@ class ExpressionActions {
   TVar* DeclareImplicit(const BlockSemantic& name);
   TVar* ReferenceRecordColumn(std::string_view record, std::string_view column, bool normalise);
   bool InCall() const;
+  // The number of values from the mark on, when each is a variable or a literal and the texts
+  // among them come out as they are (see PlainOperandCount); none otherwise.
+  std::optional<std::int32_t> TakeSkippableOperands();
   // Emits the push of `var` (none: NULL), noting a declared integer for the integer operators.
   void EmitVariable(TVar* var);
 
@@ -131,8 +142,9 @@ class ExpressionActions {
   // list turns out to be a subquery (the user's SQL).
   std::vector<std::size_t> in_list_forms_;
   std::vector<TVar*> saved_variables_;
-  std::vector<bool> exists_;  // per open subquery: whether it is one of EXISTS or SINGULAR
-  int sql_function_at_ = -1;  // where the SQL function SqlFunction compiled last starts
+  std::vector<bool> exists_;                  // per open subquery: whether it is one of EXISTS or SINGULAR
+  int sql_function_at_ = -1;                  // where the SQL function SqlFunction compiled last starts
+  std::vector<std::size_t> skippable_marks_;  // per open COALESCE or IIF: see MarkSkippableArguments
   // Where the stream ended after the literal 9223372036854775808 and its negation.
   const TByteCodeStream* negated_min_stream_ = nullptr;
   std::size_t negated_min_end_ = 0;

@@ -17,9 +17,10 @@ Variant BlockHost::ServerFunctionValue(const std::string&, const std::vector<Var
 
 bool TQVSBlockFunctions::AddFunction(std::string_view name, std::int32_t param_count, std::uint8_t flag_y,
                                      std::uint8_t flag_x, std::string_view description,
-                                     TBlockFuncCallback callback) {
-  TBlockFunc func{std::string(name),        param_count, std::move(callback),
-                  std::string(description), flag_x,      flag_y};
+                                     TBlockFuncCallback callback, std::int32_t most_params) {
+  TBlockFunc func{
+      std::string(name), param_count, std::move(callback), std::string(description), flag_x, flag_y,
+      most_params};
   return functions_.emplace(base::AsciiUpper(name), std::move(func)).second;
 }
 

@@ -80,6 +80,7 @@ struct TBlockFunc {
   std::string Description;
   std::uint8_t FlagX = 0;
   std::uint8_t FlagY = 0;
+  std::int32_t MostParams = 0;  // with a variable count: the most it takes; 0 for no limit
 };
 
 // The registry of built-in functions, looked up without regard to case. Entries keep their
@@ -88,7 +89,7 @@ class TQVSBlockFunctions {
  public:
   // False when the name is taken (the first entry stays).
   bool AddFunction(std::string_view name, std::int32_t param_count, std::uint8_t flag_y, std::uint8_t flag_x,
-                   std::string_view description, TBlockFuncCallback callback);
+                   std::string_view description, TBlockFuncCallback callback, std::int32_t most_params = 0);
   // Registered under "@" namespace "." name.
   bool AddNamespaceFunction(std::string_view name_space, std::string_view name, std::uint8_t flag_y,
                             std::uint8_t flag_x, std::string_view description, TBlockFuncCallback callback,

@@ -11,6 +11,7 @@
 #include "base/numbers/format_settings.h"
 #include "base/text/ascii_case.h"
 #include "base/text/string_list.h"
+#include "base/text/utf8.h"
 #include "base/time/date_serial.h"
 #include "base/time/format_datetime.h"
 #include "dbcomparer/engine/connection.h"
@@ -214,9 +215,10 @@ std::string DataExtraction::MatchingClause(const std::string& table, const std::
 std::string DataExtraction::BlobValueText(const DataField& field, const fb::Value& value) {
   const std::string bytes = value.Is<fb::Bytes>() ? value.Get<fb::Bytes>().data : value.AsString();
   if (BlobAsLiteral(bytes.size())) {
-    // Text comes as UTF-8; the introducer says so, whatever the connection's character set.
+    // Text comes as UTF-8; the introducer says so, whatever the connection's character set. Text of
+    // no character set may hold any bytes: those go as bytes, which the server would refuse as UTF-8.
     const bool text = field.field_type == fb::FieldTypeCode::kBlob && !field.charset.empty() &&
-                      field.charset != "OCTETS" && !value.Is<fb::Bytes>();
+                      field.charset != "OCTETS" && !value.Is<fb::Bytes>() && base::IsValidUtf8(bytes);
     return (text ? "_UTF8 " : "") + HexLiteral(bytes);
   }
   if (!blob_file_) {
@@ -299,8 +301,14 @@ std::string DataExtraction::DataValueText(const DataField& field, const fb::Valu
         }
         return QuoteSQLString(bytes);
       }
-      return MakeStringLiteral(value.AsString(), false,
-                               extractor_.Options.Has(TExtractOption::eopTrimTrailings));
+      const std::string text = value.AsString();
+      // Text of no character set may hold bytes that are no UTF-8: a script in UTF-8 takes them as
+      // bytes, one run under SET NAMES NONE as they stand.
+      if (!base::IsValidUtf8(text) && !extractor_.WritesRawText() &&
+          BlobLiteralLimit(extractor_.ServerVersion()) > 0) {
+        return HexLiteral(text);
+      }
+      return MakeStringLiteral(text, false, extractor_.Options.Has(TExtractOption::eopTrimTrailings));
     }
     case ValueKind::kDate: {
       const fb::Date& date = value.Get<fb::Date>();

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/text/ascii_case.h"
+#include "base/text/sql_scan.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/package.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"
@@ -15,8 +16,25 @@
 namespace qvs {
 namespace {
 
-std::string CleanSource(std::string text, bool replace_tabs, int tab_width) {
-  RemoveLeadingEmptyLines(text);
+// The body of a package written before its header changed, as comment lines.
+std::string InvalidBodyComment(const std::string& name, const std::string& statement) {
+  std::string text = "-- The body of package " + name +
+                     " is older than its header: the server holds it invalid and would refuse it.\r\n"
+                     "-- It is not created; here it is as it was stored.\r\n";
+  std::size_t start = 0;
+  while (start <= statement.size()) {
+    std::size_t end = statement.find('\n', start);
+    if (end == std::string::npos) {
+      end = statement.size();
+    }
+    text += "-- " + base::TrimRight(statement.substr(start, end - start)) + "\r\n";
+    start = end + 1;
+  }
+  return text + "\r\n\r\n";
+}
+
+std::string CleanSource(const std::string& source, bool replace_tabs, int tab_width) {
+  const std::string text = WithoutLeadingBlankLines(source);
   return replace_tabs ? ExpandTabs(text, tab_width) : text;
 }
 
@@ -39,7 +57,8 @@ void RoutineExtraction::ExtractPackageHeaders() {
   const std::vector<std::string>& list = *extractor_.NameList(eoPackage);
   const bool security = (extractor_.ServerFeatures() & kFeatureSqlSecurity) != 0;
   std::string sql =
-      "select pkg.rdb$package_name,\r\npkg.rdb$package_header_source,\r\npkg.rdb$package_body_source" +
+      "select pkg.rdb$package_name,\r\npkg.rdb$package_header_source,\r\npkg.rdb$package_body_source,\r\n"
+      "pkg.rdb$valid_body_flag" +
       std::string(security ? ", pkg.rdb$sql_security as SQL_SECURITY" : "") + "\r\nfrom rdb$packages pkg\r\n";
   if (list.size() < 30) {
     sql += "where " + BuildInList(list, "pkg.rdb$package_name") + "\r\n";
@@ -60,6 +79,7 @@ void RoutineExtraction::ExtractPackageHeaders() {
     package.header_source =
         CleanSource(row.Raw("RDB$PACKAGE_HEADER_SOURCE"), extractor_.ReplaceTabs, extractor_.TabWidth);
     package.body_source = row.Raw("RDB$PACKAGE_BODY_SOURCE");
+    package.body_valid = row.IsNull("RDB$VALID_BODY_FLAG") || row.Int("RDB$VALID_BODY_FLAG") != 0;
     package.sql_security =
         security && !row.IsNull("SQL_SECURITY") ? static_cast<int>(row.Int("SQL_SECURITY")) + 1 : 0;
   });
@@ -84,16 +104,19 @@ void RoutineExtraction::ExtractPackageHeaders() {
     const std::string head = model->Ddl().ExtractedHeadSQL(style, true);
     if (extractor_.VCSFiles) {
       style.verb = dbc::DdlVerb::kCreate;
+      const std::string body = model->Ddl().ExtractedBodyHeadSQL(style) +
+                               base::CloseLineComment(base::Trim(CleanSource(
+                                   package.body_source, extractor_.ReplaceTabs, extractor_.TabWidth)));
       extractor_.output_.AppendToObjectFile(
-          head + base::Trim(package.header_source) + ";\r\n\r\n" + model->Ddl().ExtractedBodyHeadSQL(style) +
-              base::Trim(CleanSource(package.body_source, extractor_.ReplaceTabs, extractor_.TabWidth)) + ";",
+          head + base::CloseLineComment(base::Trim(package.header_source)) + ";\r\n\r\n" +
+              (package.body_valid ? body + ";" : InvalidBodyComment(name, body)),
           name, false, "pkg");
     } else {
       const std::string text =
           head + (package.rebuilt ? "BEGIN\r\n" + base::Trim(package.declarations) + "\r\nEND"
                                   : base::Trim(package.header_source));
       extractor_.NotifySource(eoPackageHeader, name, text);
-      extractor_.output_.Write(text + end_text);
+      extractor_.output_.Write(base::CloseLineComment(text) + end_text);
       extractor_.output_.CommitAfterDDL();
     }
     extractor_.Notify(extractor_.OnAfterExtractMetaObject, eoPackageHeader, name);
@@ -135,27 +158,41 @@ void RoutineExtraction::ExtractPackageBodies() {
     return;
   }
   std::string sql =
-      "select pkg.rdb$package_name,\r\npkg.rdb$package_body_source\r\nfrom rdb$packages pkg\r\n";
+      "select pkg.rdb$package_name,\r\npkg.rdb$package_body_source,\r\npkg.rdb$valid_body_flag\r\n"
+      "from rdb$packages pkg\r\n";
   if (list.size() < 30) {
     sql += "where " + BuildInList(list, "pkg.rdb$package_name") + "\r\n";
   }
   sql += "order by pkg.rdb$package_name";
-  std::vector<std::pair<std::string, std::string>> bodies;
+  struct Body {
+    std::string name;
+    std::string source;
+    bool valid = true;
+  };
+  std::vector<Body> bodies;
   ForEachCatalogRow(*extractor_.connection_, sql, [&](const dbc::Row& row) {
     const std::string name = row.Text("RDB$PACKAGE_NAME");
     if (extractor_.Selected(eoPackage, name) && !row.IsNull("RDB$PACKAGE_BODY_SOURCE")) {
-      bodies.emplace_back(name, row.Raw("RDB$PACKAGE_BODY_SOURCE"));
+      // The server keeps the old body of a package whose header changed, marked as not valid.
+      bodies.push_back({name, row.Raw("RDB$PACKAGE_BODY_SOURCE"),
+                        row.IsNull("RDB$VALID_BODY_FLAG") || row.Int("RDB$VALID_BODY_FLAG") != 0});
     }
   });
   extractor_.output_.SectionBanner("Package bodies", !extractor_.Options.Has(TExtractOption::eopBodyOnly));
   const bool set_term = RoutineSetTerm(eoPackage);
   extractor_.output_.SetTermCaret(set_term);
-  for (const auto& [name, body] : bodies) {
+  for (const auto& [name, body, valid] : bodies) {
     extractor_.Notify(extractor_.OnBeforeExtractMetaObject, eoPackageBody, name);
     dbc::DdlStyle style = extractor_.Style();
     style.verb = extractor_.UseCreateOrAlter ? dbc::DdlVerb::kRecreate : dbc::DdlVerb::kCreate;
     const std::string text = PackageModel(name, 0)->Ddl().ExtractedBodyHeadSQL(style) +
                              base::Trim(CleanSource(body, extractor_.ReplaceTabs, extractor_.TabWidth));
+    if (!valid) {
+      // The server would refuse it: it stays in the script, out of the way.
+      extractor_.output_.Write(InvalidBodyComment(name, text));
+      extractor_.Notify(extractor_.OnAfterExtractMetaObject, eoPackageBody, name);
+      continue;
+    }
     extractor_.NotifySource(eoPackageBody, name, text);
     extractor_.output_.Write(text + "\r\n" + extractor_.output_.Terminator() + "\r\n\r\n\r\n");
     extractor_.output_.CommitAfterDDL();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/text/ascii_case.h"
+#include "base/text/sql_scan.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/ddl_style.h"
 #include "dbcomparer/model/routine.h"
@@ -43,6 +44,7 @@ std::string RoutineExtraction::RoutineQuery(TExtractObject kind, const std::stri
         "fa.rdb$argument_name as PARAM_NAME, fnc.rdb$return_argument as RETURN_ARG, "
         "fa.rdb$argument_position as PARAM_NUMBER, cast(0 as integer) as PARAM_TYPE, "
         "fnc.rdb$deterministic_flag as DETERMINISTIC_FLAG, fa.rdb$default_source as PARAM_DEFAULT, "
+        "fa.rdb$default_value as PARAM_DEFAULT_VALUE, "
         "fa.rdb$argument_mechanism as MECHANISM, fa.rdb$null_flag as NULL_FLAG, "
         "fa.rdb$relation_name as REL_NAME, fa.rdb$field_name as REL_FIELD, ";
   } else {
@@ -52,6 +54,7 @@ std::string RoutineExtraction::RoutineQuery(TExtractObject kind, const std::stri
         "pp.rdb$parameter_number as PARAM_NUMBER, pp.rdb$parameter_type as PARAM_TYPE, "
         "cast(0 as integer) as DETERMINISTIC_FLAG, " +
         pick(mechanism, "pp.rdb$default_source", "fs.rdb$default_source") + " as PARAM_DEFAULT, " +
+        pick(mechanism, "pp.rdb$default_value", "fs.rdb$default_value") + " as PARAM_DEFAULT_VALUE, " +
         pick(mechanism, "pp.rdb$parameter_mechanism", "cast(0 as integer)") + " as MECHANISM, " +
         pick(mechanism, "pp.rdb$null_flag", "cast(0 as integer)") + " as NULL_FLAG, " +
         pick(field_names, "pp.rdb$relation_name", "cast(null as varchar(64))") + " as REL_NAME, " +
@@ -172,7 +175,7 @@ std::unique_ptr<dbc::TPrcData> RoutineExtraction::NewRoutine(const dbc::Row& row
   routine->SqlSecurity = row.IsNull("SQL_SECURITY") ? 0 : static_cast<int>(row.Int("SQL_SECURITY")) + 1;
   std::string source = row.Raw("ROUTINE_SOURCE");
   if (routine->EngineName.empty() || routine->EntryPoint.empty()) {
-    RemoveLeadingEmptyLines(source);
+    source = WithoutLeadingBlankLines(source);
     source = extractor_.ReplaceTabs ? ExpandTabs(source, extractor_.TabWidth) : source;
   }
   routine->Source = source;
@@ -213,6 +216,8 @@ void RoutineExtraction::AddParameter(const dbc::Row& row, dbc::TPrcData& routine
     param->DefaultSource = row.Text("PARAM_DEFAULT");
     if (param->DefaultSource.empty() && !by_type) {
       param->DefaultSource = row.Text("FIELD_DEFAULT");
+    } else if (const auto literal = extractor_.StoredTextLiteral(row.Raw("PARAM_DEFAULT_VALUE"))) {
+      param->DefaultSource = "= " + *literal;
     }
   }
   param->CollationName = row.Text("PARAM_COLLATION");
@@ -296,7 +301,7 @@ void RoutineExtraction::ExtractRoutineHeaders(TExtractObject kind) {
       continue;
     }
     extractor_.NotifySource(kind, name, base::Trim(text));
-    extractor_.output_.Write(base::TrimRight(text) + end_text);
+    extractor_.output_.Write(base::CloseLineComment(base::TrimRight(text)) + end_text);
     extractor_.output_.CommitAfterDDL();
   }
   extractor_.output_.SetTermSemicolon(set_term);
@@ -337,7 +342,7 @@ void RoutineExtraction::ExtractRoutineBodies(TExtractObject kind) {
         " ";
     const std::string text = base::Trim(prefix + routine.header + routine.body);
     extractor_.NotifySource(kind, name, text);
-    extractor_.output_.Write(text + end_text);
+    extractor_.output_.Write(base::CloseLineComment(text) + end_text);
     extractor_.output_.CommitAfterDDL();
   }
   sources.clear();

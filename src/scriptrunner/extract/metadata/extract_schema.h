@@ -38,6 +38,8 @@ class SchemaExtraction {
   void WriteComputedFields(const std::string& before_view);
   // The statements that set each identity column's generator to where the table's rows left it.
   void WriteIdentityRestarts();
+  // The CHECKs of domains that read other objects, added after the rows.
+  void WriteDeferredDomainChecks();
 
   // The indices written, for their descriptions.
   std::vector<std::string>& IndexNames() { return index_names_; }
@@ -60,6 +62,7 @@ class SchemaExtraction {
   };
   std::vector<ComputedField> computed_fields_;
   std::vector<std::string> autoincrement_statements_;
+  std::vector<std::string> deferred_domain_checks_;
   std::vector<std::string> index_names_;
   std::map<std::string, std::string> view_texts_;
 };

@@ -1,5 +1,8 @@
 // Domains, generators, exceptions, UDFs, roles and collations.
+#include <set>
+
 #include "base/text/ascii_case.h"
+#include "base/text/sql_scan.h"
 #include "base/text/utf8.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/domain.h"
@@ -20,6 +23,11 @@ namespace qvs {
 void SchemaExtraction::ExtractDomains() {
   bool banner = false;
   const dbc::DdlStyle style = extractor_.Style();
+  // Domains whose CHECK reads tables, views, routines or generators.
+  std::set<std::string> reading_checks;
+  ForEachCatalogRow(*extractor_.connection_,
+                    "select distinct RDB$DEPENDENT_NAME from RDB$DEPENDENCIES where RDB$DEPENDENT_TYPE = 4",
+                    [&](const dbc::Row& row) { reading_checks.insert(row.Text("RDB$DEPENDENT_NAME")); });
   for (dbc::TDmnData* domain :
        ObjectsOf<dbc::TDmnData>(extractor_.structure_->Container(), dbc::ObjKind::Domain)) {
     if (!extractor_.Selected(TExtractObject::eoDomain, domain->Name)) {
@@ -29,9 +37,33 @@ void SchemaExtraction::ExtractDomains() {
       extractor_.output_.SectionBanner("Domains");
       banner = true;
     }
+    // A CHECK that reads tables, views, routines or generators can only be added once they and
+    // the rows it reads are there.
+    const bool check_later =
+        !extractor_.VCSFiles && !domain->Body->CheckSource.empty() && reading_checks.contains(domain->Name);
+    if (check_later) {
+      deferred_domain_checks_.push_back(base::CloseLineComment(domain->Ddl().AddCheckSQL(style)) + ";");
+    }
+    const std::string statement =
+        check_later ? domain->Ddl().CreateWithoutCheckSQL(style) : domain->Ddl().CreateSQL(style);
     extractor_.output_.EmitObject(TExtractObject::eoDomain, domain->Name,
-                                  domain->Ddl().CreateSQL(style) + ";\r\n\r\n", "dom");
+                                  base::CloseLineComment(statement) + ";\r\n\r\n", "dom");
   }
+}
+
+void SchemaExtraction::WriteDeferredDomainChecks() {
+  if (deferred_domain_checks_.empty()) {
+    return;
+  }
+  extractor_.output_.SectionBanner("Checks of domains");
+  std::string text;
+  for (const std::string& statement : deferred_domain_checks_) {
+    text += "\r\n" + statement + "\r\n";
+    if (extractor_.OptionsEx.Has(TExtractOptionEx::eoxExplicitDDLCommit)) {
+      text += extractor_.output_.CommitWorkText() + "\r\n";
+    }
+  }
+  extractor_.output_.Write(text + "\r\n");
 }
 
 void SchemaExtraction::ExtractGenerators() {

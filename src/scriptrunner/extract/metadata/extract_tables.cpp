@@ -163,6 +163,7 @@ void SchemaExtraction::Reset() {
   index_names_.clear();
   computed_fields_.clear();
   autoincrement_statements_.clear();
+  deferred_domain_checks_.clear();
 }
 
 }  // namespace qvs

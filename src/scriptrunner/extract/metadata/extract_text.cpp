@@ -1,6 +1,7 @@
 #include <cctype>
 #include <regex>
 
+#include "base/text/ascii_case.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
 #include "sql/format/sql_quoting.h"
 
@@ -59,6 +60,20 @@ std::size_t QuotedEnd(std::string_view text, std::size_t i) {
 }
 
 }  // namespace
+
+std::string WithoutLeadingBlankLines(std::string_view text) {
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n', start)) {
+    if (!base::Trim(text.substr(start, end - start)).empty()) {
+      break;
+    }
+    start = end + 1;
+  }
+  if (base::Trim(text.substr(start)).empty()) {
+    return {};
+  }
+  return std::string(text.substr(start));
+}
 
 std::string ExpandTabs(std::string_view text, int tab_width) {
   // A tab inside a literal or a quoted name is data: expanding it would change what the routine

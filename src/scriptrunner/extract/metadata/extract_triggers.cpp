@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/text/ascii_case.h"
+#include "base/text/sql_scan.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/trigger.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"
@@ -111,8 +112,8 @@ std::string TriggerExtraction::TriggerStatement(const TriggerRow& trigger, dbc::
                                                   ? ExpandTabs(body, extractor_.TabWidth)
                                                   : body);
   if (terminate && ((!single && !body_only) || extractor_.Options.Has(TExtractOption::eopRecreateScript))) {
-    text =
-        base::TrimRight(text) + (extractor_.Options.Has(TExtractOption::eopDontUseSetTerm) ? ";" : "\r\n^");
+    text = base::CloseLineComment(base::TrimRight(text)) +
+           (extractor_.Options.Has(TExtractOption::eopDontUseSetTerm) ? ";" : "\r\n^");
   }
   return text;
 }

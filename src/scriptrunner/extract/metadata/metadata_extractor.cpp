@@ -218,6 +218,7 @@ void TpFIBExtract::ExtractAll() {
   if (Options.Has(TExtractOption::eopSetGenerators)) {
     schema_.WriteIdentityRestarts();
   }
+  schema_.WriteDeferredDomainChecks();
   for (const TExtractObject kind : {eoCheck, eoUnique, eoPrimaryKey, eoForeignKey, eoIndex, eoTrigger}) {
     ExtractObjects(kind);
   }
@@ -321,13 +322,19 @@ void TpFIBExtract::LoadModel() {
     throw std::runtime_error("Reading the metadata failed: " + errors);
   }
   default_collations_.clear();
+  charset_names_.clear();
   ForEachCatalogRow(*connection_,
-                    "select RDB$CHARACTER_SET_NAME, RDB$DEFAULT_COLLATE_NAME from RDB$CHARACTER_SETS",
+                    "select RDB$CHARACTER_SET_ID, RDB$CHARACTER_SET_NAME, RDB$DEFAULT_COLLATE_NAME from "
+                    "RDB$CHARACTER_SETS",
                     [&](const dbc::Row& row) {
                       default_collations_.emplace_back(row.Text("RDB$CHARACTER_SET_NAME"),
                                                        row.Text("RDB$DEFAULT_COLLATE_NAME"));
+                      charset_names_[static_cast<int>(row.Int("RDB$CHARACTER_SET_ID"))] =
+                          row.Text("RDB$CHARACTER_SET_NAME");
                     });
   CompleteModel();
+  KeepStoredDefaultBytes();
+  objects.PutCollationBasesFirst();
 }
 
 void TpFIBExtract::CompleteModel() {
@@ -384,6 +391,99 @@ void TpFIBExtract::CompleteModel() {
       }
       if (const auto found = identities.find({table->Name, column->Name}); found != identities.end()) {
         std::tie(column->IdentityStart, column->IdentityStep) = found->second;
+      }
+    }
+  }
+}
+
+namespace {
+
+// The string literal of a default's BLR (blr_version5, blr_literal, blr_text or blr_text2): its
+// character set id and bytes; nullopt for any other default.
+std::optional<std::pair<int, std::string>> DefaultLiteral(std::string_view blr) {
+  constexpr unsigned char kVersion5 = 5, kLiteral = 21, kText = 14, kText2 = 15;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(blr[i]); };
+  if (blr.size() < 5 || byte(0) != kVersion5 || byte(1) != kLiteral) {
+    return std::nullopt;
+  }
+  std::size_t at = 3;
+  int charset = 0;
+  if (byte(2) == kText2) {
+    charset = byte(3);  // the low byte of the text type
+    at = 5;
+  } else if (byte(2) != kText) {
+    return std::nullopt;
+  }
+  if (blr.size() < at + 2) {
+    return std::nullopt;
+  }
+  const std::size_t length = byte(at) | (byte(at + 1) << 8);
+  if (blr.size() < at + 2 + length) {
+    return std::nullopt;
+  }
+  return std::pair{charset, std::string(blr.substr(at + 2, length))};
+}
+
+}  // namespace
+
+// A script run under SET NAMES NONE hands its bytes over as they are: a text default read over
+// UTF-8 would come back in UTF-8, not in the bytes the database stores. Its literal is written with
+// those bytes, and with the character set it was given in.
+bool TpFIBExtract::WritesRawText() const {
+  return DefaultCharset() == "NONE" &&
+         (Options.Has(TExtractOption::eopCreateDatabase) || Options.Has(TExtractOption::eopConnectDatabase));
+}
+
+std::optional<std::string> TpFIBExtract::StoredTextLiteral(const std::string& blr) const {
+  if (!WritesRawText()) {
+    return std::nullopt;
+  }
+  const auto literal = DefaultLiteral(blr);
+  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  if (!literal || std::all_of(literal->second.begin(), literal->second.end(), ascii)) {
+    return std::nullopt;
+  }
+  const auto charset = charset_names_.find(literal->first);
+  const bool named = charset != charset_names_.end() && charset->second != "NONE";
+  return (named ? "_" + charset->second + " " : std::string()) + QuoteSQLString(literal->second);
+}
+
+void TpFIBExtract::KeepStoredDefaultBytes() {
+  if (!WritesRawText()) {
+    return;
+  }
+  const auto clause = [&](const std::string& blr) -> std::optional<std::string> {
+    const auto literal = StoredTextLiteral(blr);
+    return literal ? std::optional<std::string>("DEFAULT " + *literal) : std::nullopt;
+  };
+  dbc::TObjs& objects = structure_->Container();
+  std::map<std::string, std::string> by_field;
+  ForEachCatalogRow(
+      *connection_,
+      "select RDB$FIELD_NAME, RDB$DEFAULT_VALUE from RDB$FIELDS where RDB$DEFAULT_VALUE is not null "
+      "and coalesce(RDB$SYSTEM_FLAG, 0) = 0",
+      [&](const dbc::Row& row) { by_field[row.Text("RDB$FIELD_NAME")] = row.Raw("RDB$DEFAULT_VALUE"); });
+  for (dbc::TDmnData* domain : ObjectsOf<dbc::TDmnData>(objects, dbc::ObjKind::Domain)) {
+    if (const auto found = by_field.find(domain->Name); found != by_field.end()) {
+      if (const auto written = clause(found->second)) {
+        domain->Body->StoredDefaultClause = *written;
+      }
+    }
+  }
+  std::map<std::pair<std::string, std::string>, std::string> by_column;
+  ForEachCatalogRow(
+      *connection_,
+      "select RDB$RELATION_NAME, RDB$FIELD_NAME, RDB$DEFAULT_VALUE from RDB$RELATION_FIELDS where "
+      "RDB$DEFAULT_VALUE is not null and coalesce(RDB$SYSTEM_FLAG, 0) = 0",
+      [&](const dbc::Row& row) {
+        by_column[{row.Text("RDB$RELATION_NAME"), row.Text("RDB$FIELD_NAME")}] = row.Raw("RDB$DEFAULT_VALUE");
+      });
+  for (dbc::TTblData* table : ObjectsOf<dbc::TTblData>(objects, dbc::ObjKind::Table)) {
+    for (const auto& column : table->Fields) {
+      if (const auto found = by_column.find({table->Name, column->Name}); found != by_column.end()) {
+        if (const auto written = clause(found->second)) {
+          column->StoredDefaultClause = *written;
+        }
       }
     }
   }

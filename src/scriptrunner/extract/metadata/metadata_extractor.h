@@ -81,6 +81,11 @@ class TpFIBExtract : public TExtractSettings, public TExtractEvents, public TExt
   int SQLDialect() const { return sql_dialect_; }
   const std::string& DefaultCharset() const;
   const std::string& DefaultCollation() const;
+  // The script's header says SET NAMES NONE: it hands the server its text as bytes.
+  bool WritesRawText() const;
+  // For such a script, the text literal of a default's BLR in the bytes the database stores, with
+  // the character set it was given in; nothing for another default or an ASCII text.
+  std::optional<std::string> StoredTextLiteral(const std::string& blr) const;
   // The current value of a generator, 64-bit on a dialect 3 database.
   std::int64_t GetGeneratorValue(const std::string& name);
 
@@ -104,6 +109,8 @@ class TpFIBExtract : public TExtractSettings, public TExtractEvents, public TExt
   // What the model leaves to the catalog: external base collations, old servers' defaults on system
   // domains, identity generators and the character sets of computed texts.
   void CompleteModel();
+  // Text defaults in the bytes the database stores, for a script run under SET NAMES NONE.
+  void KeepStoredDefaultBytes();
   // How the model classes write the statements of this script.
   dbc::DdlStyle Style() const;
   void ExtractObjects(TExtractObject kind);
@@ -121,6 +128,7 @@ class TpFIBExtract : public TExtractSettings, public TExtractEvents, public TExt
   std::string date_format_;
   std::string date_time_format_;
   std::vector<std::pair<std::string, std::string>> default_collations_;
+  std::map<int, std::string> charset_names_;
 
   ExtractOutput output_{*this};
   ScriptFrame frame_{*this};
@@ -136,6 +144,9 @@ class TpFIBExtract : public TExtractSettings, public TExtractEvents, public TExt
 // The text as a string literal: zero bytes (and with controls_to_spaces every byte below 32) become
 // blanks, trailing blanks go when trim_trailing.
 std::string MakeStringLiteral(std::string_view text, bool controls_to_spaces, bool trim_trailing);
+// The text without its blank lines at the top; the rest keeps its own line ends, so that a source
+// written back is stored as it was.
+std::string WithoutLeadingBlankLines(std::string_view text);
 // Every tab outside literals and quoted names (comments included) replaced by tab_width blanks; 0
 // deletes them.
 std::string ExpandTabs(std::string_view text, int tab_width);

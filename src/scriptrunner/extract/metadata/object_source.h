@@ -13,6 +13,7 @@ struct TObjectSource {
   std::string declarations;  // a package's routines, rebuilt from the catalog
   std::string header_source;
   std::string body_source;
+  bool body_valid = true;  // false: written before the header changed; the server would refuse it
   bool external = false;
   bool returns_values = false;
   bool has_data = false;

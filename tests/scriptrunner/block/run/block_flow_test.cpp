@@ -99,7 +99,7 @@ const FlowCase kFlowCases[] = {
      {"body", "outer"},
      {}},
     {"ServerExpressionWithoutConnection",
-     "R = 'a'; SUSPEND; R = LPAD(R, 2); SUSPEND;",
+     "R = 'a'; SUSPEND; R = SQRT(4); SUSPEND;",
      {"a"},
      {"There is no active connection."}},
     // The SQL functions the block computes itself need no connection for ASCII text; other text

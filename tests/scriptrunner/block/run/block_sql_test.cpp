@@ -432,6 +432,30 @@ TEST_F(BlockSql, SqlFunctionsTheBlockComputesAreTheServersOnTheConnection) {
   EXPECT_EQ(rows_, Rows{"422"});
 }
 
+// COALESCE and IIF compute only the value they take: where one they pass over could fail, or
+// where the server pads literal texts to one length, the server computes the statement. What the
+// block computes, verified, is what the server gives; a call the server refuses stays its error.
+TEST_F(BlockSql, ChoosingFunctionsKeepTheServersLazinessAndTypes) {
+  block_.SetVerifyFastRoads(true);
+  RunOnDb(Block(
+      "DECLARE VARIABLE I INTEGER = 0; DECLARE VARIABLE N INTEGER; DECLARE VARIABLE S VARCHAR(10) = "
+      "'ab'; DECLARE VARIABLE D TIMESTAMP = '2026-12-27 10:00';",
+      "R = IIF(I = 0, 0, 10 / I) || '/' || COALESCE(N, I, 1 / I) || '|' || IIF(I = 0, 'a', 'bcd') || '|' ||\n"
+      "  IIF(I = 0, S, 'bcd') || COALESCE(N, 5) || COALESCE(NULLIF(I, 0), 9) || COALESCE(NULLIF(S, ''), "
+      "'-');\n"
+      "R = R || '|' || LPAD(S, 5, '.') || RPAD(I, 3, 'ї') || REPLACE(S, 'b', 'ґ') || LEFT(S, 1) ||\n"
+      "  RIGHT(S, 1) || REVERSE(S) || '|' || EXTRACT(WEEKDAY FROM D) || EXTRACT(YEARDAY FROM D); SUSPEND;"));
+  EXPECT_EQ(ErrorTexts(), Rows{});
+  // The exact division makes the server's IIF a NUMERIC; an integer padded with a letter beyond
+  // ASCII is the server's too (RPAD(0, 3, 'ї') is '0ї' there).
+  EXPECT_EQ(rows_, Rows{"0.000000000000000/0|a  |ab59ab|...ab0їaґabba|0360"});
+
+  rows_.clear();
+  RunOnDb(Block("DECLARE VARIABLE S VARCHAR(10) = 'ab';", "R = LPAD(S, 1, 2, 3); SUSPEND;"));
+  EXPECT_EQ(ErrorTexts().size(), 1u);
+  EXPECT_EQ(rows_, Rows{});
+}
+
 TEST_F(BlockSql, NamedDatasetsAndSelectResultsExportAsSeparatedValues) {
   testsupport::TempDir dir;
   const std::string kept = (dir.path() / "kept.csv").string();

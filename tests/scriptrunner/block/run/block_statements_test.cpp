@@ -43,7 +43,7 @@ TEST_F(BlockStatements, RunAsTheirPsqlCounterpartsDo) {
        {"error: An argument of the list matches no parameter of the statement"}},
       // What only the server computes cannot be handed to a built-in there.
       {"DECLARE VARIABLE V VARCHAR(20) = 'abc';",
-       "qvsc_Progress('u=' || LPAD(V, 4));",
+       "qvsc_Progress('u=' || SQRT(V));",
        {"error: qvsc_Progress: an argument holds what only the server computes (an SQL function or a "
         "subquery), and the server cannot call a built-in function; assign the value to a variable first"}},
       {"DECLARE VARIABLE V VARCHAR(20) = 'abc';", "R = 'u=' || UPPER(V); qvsc_Progress(R);", {"u=ABC"}},

@@ -129,7 +129,7 @@ TEST_F(ExtractOptions, EveryObjectFollowsWhatItUses) {
   // A computed column that reads a view is added once the view is there.
   EXPECT_FALSE(Has(script.substr(at("CREATE TABLE B_STATS"), 60), "COMPUTED BY"));
   EXPECT_LT(at("CREATE VIEW A_TOP"),
-            at("ALTER TABLE B_STATS ADD N COMPUTED BY ((SELECT COUNT(*) FROM A_TOP));"));
+            at("ALTER TABLE B_STATS ADD N BIGINT COMPUTED BY ((SELECT COUNT(*) FROM A_TOP));"));
   EXPECT_LT(at("CREATE DOMAIN"), at("CREATE TABLE"));
   EXPECT_LT(at("CREATE VIEW"), at("ALTER TABLE GOODS ADD CONSTRAINT CHK_QTY"));
 }
@@ -176,7 +176,7 @@ TEST_F(ExtractOptions, OptionEffects) {
       {"computed columns separately",
        [](TpFIBExtract& e) { e.Options.Set(eopCreateComputedFieldsSeparately); },
        {"ALTER TABLE GOODS ADD TOTAL COMPUTED BY (PRICE * QTY);",
-        "ALTER TABLE A_USES_Z ADD Z_COUNT COMPUTED BY ((SELECT COUNT(*) FROM Z_BASE));"},
+        "ALTER TABLE A_USES_Z ADD Z_COUNT BIGINT COMPUTED BY ((SELECT COUNT(*) FROM Z_BASE));"},
        {"    TOTAL      COMPUTED BY"}},
       {"commit after each object",
        [](TpFIBExtract& e) { e.OptionsEx.Set(eoxExplicitDDLCommit); },

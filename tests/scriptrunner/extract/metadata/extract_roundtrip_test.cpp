@@ -12,6 +12,8 @@
 #include <regex>
 #include <sstream>
 
+#include "database_helpers.h"
+#include "dbcomparer/compare/comparer.h"
 #include "extract_fixture.h"
 #include "fb/attachment.h"
 #include "fb/statement.h"
@@ -175,8 +177,10 @@ std::string IsqlMetadata(const std::string& path) {
       in_view = !line.ends_with(";");
       continue;
     }
-    // Comments whose place depends on the order of creation or on whether grants exist.
-    if (line.starts_with("/* View: ") || line.starts_with("/* Grant permissions")) {
+    // Comments whose place depends on the order of creation or on whether grants exist, and the
+    // one isql-fb writes in place of a package body the server holds invalid, which no copy has.
+    if (line.starts_with("/* View: ") || line.starts_with("/* Grant permissions") ||
+        (line.starts_with("/* Package body: ") && line.ends_with(", Invalid */"))) {
       continue;
     }
     if (!line.empty() && line.find("CREATE DATABASE") == std::string::npos) {
@@ -608,8 +612,40 @@ class ExtractRebuild : public ::testing::Test {
     return std::regex_replace(IsqlMetadata(path), std::regex("\t"), "  ");
   }
 
-  // Rebuilds with both tools; each copy has the source's metadata and rows.
-  void ExpectRebuilds(const std::string& options, const std::string& probe = {}) {
+  // What the metadata comparer would change to make the copy like the source: nothing.
+  static std::vector<std::string> UpdateStatements(const std::string& source, const std::string& copy) {
+    constexpr dbc::TCmpObjSetType kObjects = dbc::kDefaultObjectSet |
+                                             dbc::CmpObjBit(dbc::TCmpObjType::coStoredFunction) |
+                                             dbc::CmpObjBit(dbc::TCmpObjType::coCollation);
+    const fb::ConnectionParams params = testsupport::TempDatabase::Params("UTF8");
+    fb::Attachment master_db = fb::Attachment::Attach(source, params);
+    fb::Attachment target_db = fb::Attachment::Attach(copy, params);
+    std::vector<std::string> errors;
+    dbc::TDBStructure target;
+    dbc::TDBStructure master;
+    dbc::testing::ExtractInto(target_db, target, nullptr, kObjects, errors);
+    dbc::testing::ExtractInto(master_db, master, &target, kObjects, errors);
+    dbc::TIBSQLExec exec;
+    dbc::TDBComparer comparer;
+    comparer.IBServerOptions.SQLServerVersion = dbc::TIBSQLServerVersionType::st_Firebird_30;
+    comparer.IBServerOptions.IBCompareOptions.FldCharsetCompare = true;
+    comparer.CompareObjects = kObjects;
+    comparer.SetDBStructureMaster(&master);
+    comparer.SetDBStructureTarget(&target);
+    comparer.SetSQLExec(&exec);
+    comparer.OnErrorMessage = [&](const std::string& text) { errors.push_back(text); };
+    comparer.Compare();
+    std::vector<std::string> statements = dbc::testing::StatementsToRun(exec);
+    statements.insert(statements.end(), errors.begin(), errors.end());
+    master_db.Detach();
+    target_db.Detach();
+    return statements;
+  }
+
+  // Rebuilds with both tools; each copy has the source's metadata and rows, and the metadata
+  // comparer finds nothing to change but the routines named, whose layout the extract changes.
+  void ExpectRebuilds(const std::string& options, const std::string& probe = {},
+                      const std::vector<std::string>& relaid = {}) {
     const auto source_rows = Rows(Source(), probe);
     const std::string source_metadata = IsqlMetadataTabsExpanded(Source());
     for (const bool with_isql : {false, true}) {
@@ -624,6 +660,13 @@ class ExtractRebuild : public ::testing::Test {
       }
       EXPECT_EQ(Rows(target, probe), source_rows) << options;
       EXPECT_EQ(IsqlMetadataTabsExpanded(target), source_metadata) << options;
+      std::vector<std::string> changes = UpdateStatements(Source(), target);
+      std::erase_if(changes, [&](const std::string& sql) {
+        return std::any_of(relaid.begin(), relaid.end(), [&](const std::string& name) {
+          return sql.find(" " + name + "\r\n") != std::string::npos;
+        });
+      });
+      EXPECT_EQ(changes, std::vector<std::string>{}) << options;
     }
   }
 
@@ -661,8 +704,8 @@ TEST_F(ExtractRebuild, EveryOptionFormRebuildsTheRowsAndTheSchema) {
 // A script with three terminators, formatted, builds the same schema in both tools as it did; the
 // routines' stored sources differ in layout only.
 TEST_F(ExtractRebuild, AFormattedScriptBuildsTheSameSchema) {
-  const std::string script = ReadText(std::string(std::getenv("TORNEL_SOURCE_DIR")) +
-                                      "/tests/sql/fixtures/terminators.sql");
+  const std::string script =
+      ReadText(std::string(std::getenv("TORNEL_SOURCE_DIR")) + "/tests/sql/fixtures/terminators.sql");
   BuildSource(3, script);
   const auto original = testing::Meaning(IsqlMetadata(Source()));
   const std::string formatted = testing::Format(script);
@@ -696,6 +739,43 @@ TEST_F(ExtractRebuild, ViewsUnderTypesAndComputedColumnsAndCyrillicDescriptionsR
               "NONE");
   for (const char* options : {"ExtractDescriptions; UseComment", "ExtractDescriptions; UseComment; UseBlocks",
                               "ExtractDescriptions; UseComment; UseUpdateOrInsert; SuppressComments"}) {
+    ExpectRebuilds(options);
+  }
+}
+
+// A database without a character set, made over a connection without one: its text defaults hold
+// the bytes of the script that made them, which the copies keep.
+TEST_F(ExtractRebuild, TextDefaultsOfADatabaseWithoutACharacterSetKeepTheirBytes) {
+  BuildSource(
+      3,
+      "CREATE DOMAIN D_CP1251 AS VARCHAR(10) DEFAULT '\xCF\xF0\xE8';\n"
+      "CREATE TABLE T (ID INTEGER, NAME VARCHAR(20) DEFAULT '\xCF\xF0\xE8\xE2\xB3\xF2 ''x''', "
+      "CODE D_CP1251, PLAIN VARCHAR(5) DEFAULT 'abc');\n"
+      "SET TERM ^ ;\n"
+      "CREATE PROCEDURE P (A VARCHAR(10) = '\xCF\xF0') RETURNS (R VARCHAR(10)) AS BEGIN R = A; SUSPEND; "
+      "END^\n"
+      "SET TERM ; ^\n"
+      "INSERT INTO T (ID) VALUES (1);\n",
+      "NONE");
+  ExpectRebuilds("SuppressComments",
+                 "SELECT CAST(RDB$DEFAULT_VALUE AS VARCHAR(100) CHARACTER SET OCTETS) FROM RDB$FIELDS "
+                 "WHERE RDB$FIELD_NAME = 'D_CP1251' UNION ALL SELECT CAST(RDB$DEFAULT_VALUE AS VARCHAR(100) "
+                 "CHARACTER SET OCTETS) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'T' UNION ALL "
+                 "SELECT CAST(RDB$DEFAULT_VALUE AS VARCHAR(100) CHARACTER SET OCTETS) FROM "
+                 "RDB$PROCEDURE_PARAMETERS WHERE RDB$PROCEDURE_NAME = 'P'");
+}
+
+// Bytes that are no UTF-8 in text of no character set, a BLOB and a VARCHAR, in a database whose
+// scripts speak UTF-8: written as bytes, they come back, rows and all.
+TEST_F(ExtractRebuild, TextThatIsNoUtf8ComesBackAsBytes) {
+  BuildSource(3,
+              "CREATE TABLE RAW_TEXT (ID INTEGER NOT NULL PRIMARY KEY, "
+              "MEMO BLOB SUB_TYPE TEXT CHARACTER SET NONE, NAME VARCHAR(10) CHARACTER SET NONE, "
+              "NOTE BLOB SUB_TYPE TEXT);\n"
+              "INSERT INTO RAW_TEXT VALUES (1, x'62616420FFFE20656E64', x'CFF0E8E2B3F2', 'ok');\n"
+              "INSERT INTO RAW_TEXT VALUES (2, 'plain', 'plain', 'Привіт');\n",
+              "UTF8");
+  for (const char* options : {"BlobsAsHex; ExtractBLOBs", "UseBlocks; BlobsAsHex; ExtractBLOBs"}) {
     ExpectRebuilds(options);
   }
 }
@@ -749,6 +829,56 @@ const CorpusSchema kCorpusSchemas[] = {
      "CREATE TABLE A_TOP (ID INTEGER, CX COMPUTED BY ((SELECT SUM(CX) FROM B_MID)));\n"
      "INSERT INTO B_SRC VALUES (1, 5);\nINSERT INTO A_TOP (ID) VALUES (1);\n"},
     {"a computed column over several lines", "CREATE TABLE ML (A INTEGER, C COMPUTED BY (A\n  + 1));\n"},
+    // The server keeps the body of a package whose header changed, and holds it invalid.
+    {"a package body older than its header",
+     "SET TERM ^ ;\n"
+     "CREATE PACKAGE OB_PK AS BEGIN FUNCTION F(A INTEGER) RETURNS INTEGER; PROCEDURE Q; END^\n"
+     "CREATE PACKAGE BODY OB_PK AS BEGIN FUNCTION F(A INTEGER) RETURNS INTEGER AS BEGIN RETURN A; END\n"
+     "  PROCEDURE Q AS BEGIN END END^\n"
+     "ALTER PACKAGE OB_PK AS BEGIN FUNCTION F(A INTEGER, B INTEGER) RETURNS INTEGER; END^\n"
+     "SET TERM ; ^\n"},
+    // Without its type a computed column takes its expression's: a date text would stay a text, and
+    // the view that adds a day to it would fail.
+    {"computed columns with their declared types",
+     "CREATE TABLE CT_T (A INTEGER, N NUMERIC(15,2), STAMP TIMESTAMP COMPUTED BY ('2024-02-29 10:00:00'), "
+     "HALF INTEGER COMPUTED BY (A / 2), WIDE BIGINT COMPUTED BY (A), PRICE NUMERIC(15,2) COMPUTED BY (N), "
+     "A_DAY DATE COMPUTED BY ('2024-02-29'), LABEL VARCHAR(20) COMPUTED BY ('x'), TOTAL COMPUTED BY (N * "
+     "A));\n"
+     "CREATE VIEW CT_V AS SELECT A_DAY + 1 AS NEXT_DAY, STAMP FROM CT_T;\n"
+     "INSERT INTO CT_T (A, N) VALUES (3, 1.5);\n"},
+    // Each CHECK is added once what it reads exists, and after the rows, which it would refuse
+    // before the rows of the table it reads.
+    {"domains whose checks read a table, a view, a sequence and a function",
+     "CREATE SEQUENCE DC_SEQ;\n"
+     "CREATE TABLE DC_Z_CODES (ID INTEGER);\n"
+     "CREATE VIEW DC_V_CODES AS SELECT ID FROM DC_Z_CODES;\n"
+     "CREATE DOMAIN DC_IN_TABLE AS INTEGER CHECK (VALUE IN (SELECT ID FROM DC_Z_CODES));\n"
+     "CREATE DOMAIN DC_IN_VIEW AS INTEGER CHECK (VALUE IN (SELECT ID FROM DC_V_CODES));\n"
+     "CREATE DOMAIN DC_BY_SEQ AS INTEGER DEFAULT 0 CHECK (VALUE <= GEN_ID(DC_SEQ, 0) + 100);\n"
+     "SET TERM ^ ;\n"
+     "CREATE FUNCTION DC_LIMIT RETURNS INTEGER AS BEGIN RETURN 10; END^\n"
+     "SET TERM ; ^\n"
+     "CREATE DOMAIN DC_BY_FUNCTION AS INTEGER CHECK (VALUE < DC_LIMIT());\n"
+     "CREATE TABLE DC_A_USES (A DC_IN_TABLE, B DC_IN_VIEW, C DC_BY_SEQ, D DC_BY_FUNCTION);\n"
+     "INSERT INTO DC_Z_CODES VALUES (7);\n"
+     "INSERT INTO DC_A_USES VALUES (7, 7, 1, 1);\n"},
+    // What follows a stored source (a comma, a clause, the terminator) must stay out of its comment.
+    {"sources that end in a line comment",
+     "CREATE DOMAIN LC_D AS INT DEFAULT 1 -- dd\n CHECK (VALUE > 0) -- ch\n;\n"
+     "CREATE TABLE LC_T (A INTEGER DEFAULT 0 -- d1\n, B COMPUTED BY (A + 1) -- c1\n, "
+     "C INTEGER CHECK (C > 0) -- k1\n, D LC_D, E VARCHAR(5) CHARACTER SET UTF8 DEFAULT 'x' -- e\n "
+     "COLLATE UNICODE_CI);\n"
+     "CREATE INDEX LC_IX ON LC_T COMPUTED BY (A + B) -- ix\n;\n"
+     "ALTER TABLE LC_T ADD CONSTRAINT LC_CK CHECK (A > 0) -- ck\n;\n"
+     "CREATE VIEW LC_V AS SELECT A FROM LC_T -- v\n;\n"
+     "SET TERM ^ ;\n"
+     "CREATE PROCEDURE LC_P (X INTEGER = 1 -- px\n, Y INTEGER DEFAULT 2 -- py\n) AS BEGIN END -- pend\n^\n"
+     "CREATE TRIGGER LC_TR FOR LC_T BEFORE INSERT AS BEGIN END -- tend\n^\n"
+     "CREATE FUNCTION LC_F (X INTEGER = 3 -- fx\n) RETURNS INTEGER AS BEGIN RETURN X; END -- fend\n^\n"
+     "CREATE PACKAGE LC_PK AS BEGIN PROCEDURE Q (Z INTEGER = 4 -- kz\n); END -- khead\n^\n"
+     "CREATE PACKAGE BODY LC_PK AS BEGIN PROCEDURE Q (Z INTEGER) AS BEGIN END END -- kbody\n^\n"
+     "SET TERM ; ^\n"
+     "INSERT INTO LC_T (A, C, D) VALUES (1, 1, 1);\n"},
     // A quote in a comment and a q-string must not make the scanner lose track of the literals.
     {"tabs inside the literals of routines and triggers",
      "CREATE TABLE TB (ID INT, S VARCHAR(20));\n"
@@ -769,7 +899,13 @@ TEST_F(ExtractRebuild, SchemasOfTheServersOwnTestsRebuild) {
     probe = *schema.probe != '\0' ? schema.probe : probe;
   }
   BuildSource(3, schemas, "NONE", "UTF8");
-  ExpectRebuilds("SuppressComments", probe);
+  // Tabs outside the literals of these two become blanks, as the extract is asked by default.
+  ExpectRebuilds("SuppressComments", probe, {"PR_TAB", "TB_BI"});
+  // The invalid package body was not written as a statement, but kept.
+  const std::string script = Extract("SuppressComments", (folder_.path() / "again.fdb").string());
+  EXPECT_NE(script.find("-- The body of package OB_PK is older than its header"), std::string::npos)
+      << script;
+  EXPECT_NE(script.find("-- CREATE PACKAGE BODY OB_PK\r\n-- AS\r\n"), std::string::npos) << script;
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ class BlockLanguageRun : public dbm::BlockLanguage {
 };
 
 // Options bit 1: names upper-cased; bit 2: the object descriptions. No other bit is passed on.
-void CreateModelScript(EvalStack& stack, BlockHost*, Variant& result) {
+void CreateModelScript(EvalStack& stack, BlockHost* host, Variant& result) {
   const std::uint32_t options = static_cast<std::uint32_t>(PopArg(stack).ToInt64());
   const std::string script_file = PopArg(stack).ToString();
   const std::string model_file = PopArg(stack).ToString();
@@ -131,6 +131,12 @@ void CreateModelScript(EvalStack& stack, BlockHost*, Variant& result) {
   output.close();
   if (!output) {
     throw std::runtime_error("Cannot write the script file " + script_file + ".");
+  }
+  // What the server will refuse is the model's to mend; the script is written as the model has it.
+  if (auto* block = dynamic_cast<TQVSBlock*>(host)) {
+    for (const std::string& warning : producer.Warnings()) {
+      block->DoProgress("Warning: " + warning);
+    }
   }
   if (!producer.Errors().empty()) {
     std::string text = "The script " + script_file + " of " + model_file + " is written, but not all of it:";
