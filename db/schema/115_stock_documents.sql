@@ -989,12 +989,17 @@ BEGIN
   SUSPEND;
 END^
 
+SET TERM ; ^
+
 /* The groups' names as the stock procedure reads them, one for every goods code: R_GROUPS' rows are
    wide (the path and the note), and reading one costs more than all the other lookups of a code. */
 CREATE GLOBAL TEMPORARY TABLE S_GROUP_NAMES (
   ID   INTEGER NOT NULL PRIMARY KEY,
   NAME VARCHAR(128) NOT NULL
-) ON COMMIT DELETE ROWS^
+) ON COMMIT DELETE ROWS;
+COMMIT;
+
+SET TERM ^ ;
 
 /* The stock of every goods code of a group (its subgroups too; 0 or null: all) on a moment, with its
    goods, current prices, the dates of its last delivery and sale and its shelf-life dates. STORAGE_ID
