@@ -123,14 +123,16 @@ void BusySign::DropPostedInput() const {
   }
 }
 
+bool BusySign::DropsInput() const {
+  const Clock::time_point now = Clock::now();
+  return shown_ || Overdue(now) || now < drop_until_;
+}
+
 bool BusySign::eventFilter(QObject* watched, QEvent* event) {
-  // Only the window system's input can have waited out the work; what the program sends itself (a
-  // scanner's replay, a remapped key) is made now, even late in a long turn of the event loop.
-  if (event->spontaneous() && IsInput(event->type())) {
-    const Clock::time_point now = Clock::now();
-    if (shown_ || Overdue(now) || now < drop_until_) {
-      return true;
-    }
+  // Every kind of input, not only the window system's: a remapped keypad key or a menu shortcut is
+  // sent on by the program for a key that may be stale.
+  if (IsInput(event->type()) && DropsInput()) {
+    return true;
   }
   return QObject::eventFilter(watched, event);
 }

@@ -61,11 +61,10 @@ void ExpectOptionChoice(TStep& step, int index);
 // A detail's rows follow their master once its cursor rests, as they do before the worker's eyes.
 void Follow(QWidget& window, data::SqlDataSet& detail);
 
-// Types the text into the widget key by key, as the keyboard does (any language). The keys and clicks
-// are handed to the widget by the step itself, as a scanner's replay is: however long the program's
-// turn before them, its busy sign never takes them for input that waited out the work.
+// Types the text into the widget key by key, as the keyboard does (any language): each key in a turn
+// of the event loop of its own, once the program takes input again after a wait for its database.
 void TypeText(QWidget* widget, const QString& text);
-// A double click with the left button in the middle of the widget.
+// A double click with the left button in the middle of the widget, as the mouse makes it.
 void DoubleClick(QWidget* widget);
 
 // The program's start as its own main runs it, for a step; raises when the program ended there.
