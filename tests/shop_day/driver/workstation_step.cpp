@@ -73,12 +73,7 @@ void Follow(QWidget& window, data::SqlDataSet& detail) {
   }
 }
 
-namespace {
-
-// A key or a click of the worker comes in a turn of the event loop of its own, and only once the
-// program takes input again: what is typed while its busy sign shows, or just after a long wait, the
-// program drops, so the worker waits for it.
-void SendWhenTaken(QWidget* widget, QEvent& input) {
+void SendInput(QWidget* widget, QEvent& input) {
   const QPointer<QObject> guard(widget);
   const common::TMainHost* host = common::CurrentMainHost();
   const gui::BusySign* sign = host != nullptr ? host->BusySign() : nullptr;
@@ -92,13 +87,11 @@ void SendWhenTaken(QWidget* widget, QEvent& input) {
   QCoreApplication::sendEvent(widget, &input);
 }
 
-}  // namespace
-
 void TypeText(QWidget* widget, const QString& text) {
   for (const QChar c : text) {
     for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
       QKeyEvent key(type, Qt::Key_unknown, Qt::NoModifier, QString(c));
-      SendWhenTaken(widget, key);
+      SendInput(widget, key);
     }
   }
 }
@@ -109,7 +102,7 @@ void DoubleClick(QWidget* widget) {
                                   QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent click(type, inside, widget->mapToGlobal(inside), Qt::LeftButton, held, Qt::NoModifier);
-    SendWhenTaken(widget, click);
+    SendInput(widget, click);
   }
 }
 
