@@ -1,6 +1,5 @@
 #include "cashdesk/sale/sale_state.h"
 
-#include "cashdesk/sale/check_refresh.h"
 #include "data/sql_dataset.h"
 
 namespace cashdesk {
@@ -24,10 +23,6 @@ fb::Value TSaleState::Value(const char* field) const {
 int TSaleState::IntValue(const char* field, int fallback) const {
   const data::Field* found = heads_.Active() && !heads_.IsEmpty() ? heads_.FindField(field) : nullptr;
   return found == nullptr || found->Value().IsNull() ? fallback : static_cast<int>(found->Value().AsInt64());
-}
-
-bool TSaleState::PostMayChangeOtherLines(int accounting_method) const {
-  return cashdesk::PostMayChangeOtherLines(heads_, accounting_method);
 }
 
 bool TSaleState::Editing() const {
@@ -54,10 +49,13 @@ void TSaleState::PostEdited() {
   }
 }
 
-void TSaleState::Refresh() {
-  if (heads_.Active() && !heads_.IsEmpty() && !heads_.IsEditing()) {
-    heads_.Refresh();
+bool TSaleState::Refresh() {
+  if (!heads_.Active() || heads_.IsEmpty() || heads_.IsEditing()) {
+    return false;
   }
+  const fb::Value stamp = heads_.FieldByName("LINES_STAMP").Value();
+  heads_.Refresh();
+  return heads_.FieldByName("LINES_STAMP").Value() != stamp;
 }
 
 void TSaleState::Delete() {
