@@ -35,12 +35,14 @@ void TSaleState::Edit() {
   }
 }
 
-void TSaleState::Write(const THeadValues& values) {
+bool TSaleState::Write(const THeadValues& values) {
   Edit();
+  const fb::Value stamp = LinesStamp();
   for (const auto& [field, value] : values) {
     heads_.FieldByName(field).SetValue(value);
   }
   heads_.Post();
+  return LinesStamp() != stamp;
 }
 
 void TSaleState::PostEdited() {
@@ -53,9 +55,13 @@ bool TSaleState::Refresh() {
   if (!heads_.Active() || heads_.IsEmpty() || heads_.IsEditing()) {
     return false;
   }
-  const fb::Value stamp = heads_.FieldByName("LINES_STAMP").Value();
+  const fb::Value stamp = LinesStamp();
   heads_.Refresh();
-  return heads_.FieldByName("LINES_STAMP").Value() != stamp;
+  return LinesStamp() != stamp;
+}
+
+fb::Value TSaleState::LinesStamp() const {
+  return heads_.FieldByName("LINES_STAMP").Value();
 }
 
 void TSaleState::Delete() {

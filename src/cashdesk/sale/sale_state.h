@@ -32,8 +32,9 @@ class TSaleState {
 
   bool Editing() const;
   void Edit();
-  // Writes the values into the head and posts it.
-  void Write(const THeadValues& values);
+  // Writes the values into the head and posts it. True when the database changed the check's lines with
+  // it (see Refresh).
+  bool Write(const THeadValues& values);
   // Posts the head when it is being edited.
   void PostEdited();
   // Reads the head again unless it is being edited. True when the database changed lines of the check
@@ -43,6 +44,8 @@ class TSaleState {
   void Delete();
 
  private:
+  fb::Value LinesStamp() const;
+
   data::SqlDataSet& heads_;
 };
 
