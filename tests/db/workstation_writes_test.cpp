@@ -173,6 +173,10 @@ std::vector<TWrite> Writes() {
        "delete from m_tovar where doc_type = 3 and doc_id = " + fiscal, 0, 0, ""},
       {"a check's totals summed again by hand", "execute procedure check_totals " + fiscal, 0, 0, ""},
       // What the cash desk does with them.
+      {"a closed check registered for fiscalisation (its waiting document kept)",
+       "execute procedure rro_register_check(" + std::to_string(kClosedCheck) + ", 10, " +
+           std::to_string(kOpenShift) + ")",
+       kCashDesk, kCashDesk, ""},
       {"a waiting document's answer stored",
        "update rro_docs set doc_receipt_blob = 'ok', ordertaxnum = 'TAX-9101', doc_status = 1 where id = " +
            std::to_string(kWaitingDoc),
