@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "fb/value.h"
@@ -21,14 +22,10 @@ inline std::optional<TCheckFiscalKind> CheckFiscalKindOf(const fb::Value& value)
   if (value.IsNull()) {
     return std::nullopt;
   }
-  switch (value.AsInt64()) {
-    case 0:
-      return TCheckFiscalKind::kSale;
-    case 1:
-      return TCheckFiscalKind::kReturn;
-    default:
-      return TCheckFiscalKind::kMixed;
-  }
+  const std::int64_t code = value.AsInt64();
+  return code == 0   ? TCheckFiscalKind::kSale
+         : code == 1 ? TCheckFiscalKind::kReturn
+                     : TCheckFiscalKind::kMixed;
 }
 
 }  // namespace cashdesk

@@ -129,15 +129,13 @@ std::string TRROFiscal::FiscaliseCheck(int check_id) {
   if (!kind) {
     throw EFiscalRefusal(kNothingToRegister);
   }
-  switch (*kind) {
-    case TCheckFiscalKind::kSale:
-      PrintRROCheck(check_id);
-      break;
-    case TCheckFiscalKind::kReturn:
-      PrintRROReturnCheck(check_id);
-      break;
-    case TCheckFiscalKind::kMixed:
-      throw EFiscalRefusal(kMixedCheckRefusal);
+  if (*kind == TCheckFiscalKind::kMixed) {
+    throw EFiscalRefusal(kMixedCheckRefusal);
+  }
+  if (*kind == TCheckFiscalKind::kSale) {
+    PrintRROCheck(check_id);
+  } else {
+    PrintRROReturnCheck(check_id);
   }
   const std::string number =
       db_.Value("select ordertaxnum from vw_out_check where id = :P1", {{"P1", check_id}}).AsString();
