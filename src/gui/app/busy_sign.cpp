@@ -123,12 +123,13 @@ void BusySign::DropPostedInput() const {
   }
 }
 
+bool BusySign::DropsInput(Clock::time_point now) const {
+  return shown_ || Overdue(now) || now < drop_until_;
+}
+
 bool BusySign::eventFilter(QObject* watched, QEvent* event) {
-  if (IsInput(event->type())) {
-    const Clock::time_point now = Clock::now();
-    if (shown_ || Overdue(now) || now < drop_until_) {
-      return true;
-    }
+  if (IsInput(event->type()) && DropsInput(Clock::now())) {
+    return true;
   }
   return QObject::eventFilter(watched, event);
 }
