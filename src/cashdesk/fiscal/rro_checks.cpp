@@ -86,6 +86,7 @@ void TRROFiscal::CheckFiscalisable(int check_id) {
 }
 
 std::string TRROFiscal::FiscaliseCheck(int check_id) {
+  number_recovered_ = false;
   CheckFiscalisable(check_id);
   const kelvarn::TKelvarnSettings& settings = client_.Settings();
   const fb::Value excise = db_.Value(
@@ -169,6 +170,7 @@ void TRROFiscal::RegisterCheckDocument(int check_id, int subtype, bool may_reope
   EnsureShift();
   const int shift_id = status_.ActiveShiftID;
   if (ResolveEarlierAttempts(check_id, subtype)) {
+    number_recovered_ = true;
     return;
   }
   CheckUnfinishedRRODoc(shift_id);
@@ -189,11 +191,11 @@ void TRROFiscal::RegisterCheckDocument(int check_id, int subtype, bool may_reope
     const kelvarn::TRROTransactionResult result = ExecuteFiscalization(row_id, xml);
     if (!result.Success) {
       Log(base::Format(texts.api_failed, check_id, result.Message), common::LogLevel::kNormal);
-      RecoverRROCheck(row_id, check_id, shift_id);
+      number_recovered_ = RecoverRROCheck(row_id, check_id, shift_id) == TRecovery::kRecovered;
     }
   } catch (const kelvarn::EKelvarnTimeoutError& error) {
     Log(base::Format(texts.timeout, check_id, error.what()), common::LogLevel::kNormal);
-    RecoverRROCheck(row_id, check_id, shift_id);
+    number_recovered_ = RecoverRROCheck(row_id, check_id, shift_id) == TRecovery::kRecovered;
   } catch (const kelvarn::EKelvarnApiError& error) {
     Log(base::Format(texts.refused, check_id, error.what()), common::LogLevel::kNormal);
     // A service that lost or closed the shift refuses every document of it: the check goes into a

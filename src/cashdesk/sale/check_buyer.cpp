@@ -35,7 +35,7 @@ void TCheckBuyer::Attach(int id) {
   if (card->ctype == common::CodeOf(CounterpartyType::kSupplier)) {
     return;
   }
-  window_.BottomPanel().ShowRestMessage(QStringLiteral("Клієнт ") + name, Qt::black);
+  ShowMessage(QStringLiteral("Клієнт ") + name, Qt::black);
   if (card->memorable_day) {
     ShowMemorableDate(name, *card->memorable_day);
   }
@@ -49,6 +49,7 @@ void TCheckBuyer::Attach(int id) {
     check_.Write({{"EXT_CONTRAGENT", check_.IntValue("INT_CONTRAGENT")}});
   }
   check_.Write({{"EXT_CONTRAGENT", id}});
+  id_ = id;
   name_ = name;
   window_.ShowSummary();
   lines_.ReadAll();
@@ -58,13 +59,31 @@ void TCheckBuyer::ShowMemorableDate(const QString& name, int year_day) {
   TCheckBottomPanel& panel = window_.BottomPanel();
   const int today = QDate::currentDate().dayOfYear();
   if (today < year_day) {
-    panel.ShowRestMessage(panel.lblRestNow()->text() + QStringLiteral(". До пам'ятної дати залишилось ") +
-                              QString::number(year_day - today) + QStringLiteral(" днів."),
-                          Qt::black);
+    ShowMessage(panel.lblRestNow()->text() + QStringLiteral(". До пам'ятної дати залишилось ") +
+                    QString::number(year_day - today) + QStringLiteral(" днів."),
+                Qt::black);
   } else if (today == year_day) {
-    panel.ShowRestMessage(QStringLiteral("У клієнта ") + name + QStringLiteral(" сьогодні пам'ятна дата."),
-                          Qt::red);
+    ShowMessage(QStringLiteral("У клієнта ") + name + QStringLiteral(" сьогодні пам'ятна дата."), Qt::red);
   }
+}
+
+void TCheckBuyer::ShowMessage(const QString& text, const QColor& colour) {
+  message_ = text;
+  window_.BottomPanel().ShowRestMessage(text, colour);
+}
+
+void TCheckBuyer::CheckShown() {
+  if (id_ == 0 || check_.IntValue("EXT_CONTRAGENT") == id_) {
+    return;
+  }
+  id_ = 0;
+  name_.clear();
+  TCheckBottomPanel& panel = window_.BottomPanel();
+  // A message written since (the stock of goods scanned) stays.
+  if (!message_.isEmpty() && panel.lblRestNow()->text() == message_) {
+    panel.ShowRestMessage(QString(), Qt::black);
+  }
+  message_.clear();
 }
 
 void TCheckBuyer::LinkMarketAgent(int cid) {

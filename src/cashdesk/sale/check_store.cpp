@@ -23,7 +23,7 @@ constexpr const char* kHeadColumns =
     "C.ID, C.INT_CONTRAGENT, C.EXT_CONTRAGENT, C.EXT_CALIAS, C.NUMBER, C.DOC_DATE, C.DOC_TIME, C.AMOUNT, "
     "C.INC_SUMM, C.OUT_SUMM, C.SLL_SUMM, C.RDC_SUMM, C.AVGREDUCE, C.PDV, C.CURRENCY, C.COURSE, C.OPERATOR, "
     "C.OPERATOR_NAME, C.COMMITED, C.DELETED, C.STORAGE, C.CACHEDESK, C.NOTE, C.PAY_SUMM, C.PAY_FORM, "
-    "C.ORDERTAXNUM from VW_OUT_CHECK C";
+    "C.ORDERTAXNUM, C.RRO_STATUS from VW_OUT_CHECK C";
 
 constexpr common::TFieldLabel kHeadLabels[] = {
     {"ID", "ІД", false},
@@ -32,7 +32,7 @@ constexpr common::TFieldLabel kHeadLabels[] = {
     {"EXT_CALIAS", "Покупець", true, 100},
     {"NUMBER", "Номер", true, 70},
     {"DOC_DATE", "Дата", false},
-    {"DOC_TIME", "Час", true, 75},
+    {"DOC_TIME", "Час", true, 60},
     {"AMOUNT", "Кількість", false},
     {"INC_SUMM", "Прихідна сума", false},
     {"OUT_SUMM", "Відпускна сума", false},
@@ -52,6 +52,7 @@ constexpr common::TFieldLabel kHeadLabels[] = {
     {"PAY_SUMM", "Оплачено", false},
     {"PAY_FORM", "Форма оплати", true, 115},
     {"ORDERTAXNUM", "Фіскальний номер", false},
+    {"RRO_STATUS", "Фіскалізація", false},
 };
 
 int IntOf(const fb::Value& value) {

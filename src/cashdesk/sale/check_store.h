@@ -25,6 +25,8 @@ void ConfigureCheckHeads(data::SqlDataSet& heads);
 std::string_view CheckListCondition();
 // Their captions and default columns.
 std::span<const common::TFieldLabel> CheckHeadLabels();
+// A check's time as the lists show it.
+inline constexpr const char* kCheckTimeFormat = "hh:nn";
 
 // What a return of a sale may still take back: each live sale line with what the sale's earlier
 // returns left of it, in paper order.

@@ -48,12 +48,15 @@ class BusySign final : public QObject, public fb::CallWatch {
   QString Message() const;
   // From any thread: a call is under way.
   bool InCall() const { return in_call_.load(std::memory_order_acquire); }
+  // The window system's input made now reaches the windows: no long work is under way nor just ended.
+  bool TakesInput() const { return !DropsInput(Clock::now()); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool Overdue(Clock::time_point now) const;
+  bool DropsInput(Clock::time_point now) const;
   void ShowWhenDue();
   void Show();
   void EndWork();
