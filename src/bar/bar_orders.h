@@ -30,6 +30,9 @@ std::string OrderLinesSelect(const std::string& filter);
 // Their captions and default columns.
 std::span<const common::TFieldLabel> OrderHeadLabels();
 std::span<const common::TFieldLabel> OrderLineLabels();
+// The times of an order (taken, served, paid) as the lists show them: hours and minutes of the shift.
+inline constexpr const char* kOrderTimeFields[] = {"ORDER_TIME", "ORDER_DONE", "ORDER_PAYED"};
+inline constexpr const char* kOrderTimeFormat = "hh:nn";
 
 // A table of the desk: its hall and its state (the lowest of its orders', none when it has none).
 struct TTableState {

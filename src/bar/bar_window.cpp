@@ -166,6 +166,11 @@ void TfrmBar::InitChild() {
   fdsHeaders().SetParam("SHOWCLOSED", 0);
   fdsHeaders().Open();
   ApplyFieldLabels();
+  for (const char* time : kOrderTimeFields) {
+    if (data::Field* field = fdsHeaders().FindField(time)) {
+      field->set_display_format(kOrderTimeFormat);
+    }
+  }
   AttachModels();
   LoadSettings();
   FillTablePickList();

@@ -32,6 +32,8 @@ std::unique_ptr<TDravikDialogs> CreateDravikDialogs(TfrmDravikMain& main) {
     return TBarDay(main.fdbMain(), {main.CachedeskID(), main.StorageID(), main.ContractorID()})
         .PaidOrdersToClose();
   });
+  // The drawer holds what the hand-over would propose: no cash-out takes more.
+  dialogs->dlgTakeMoney->SetDrawer([pass = dialogs->dlgPassCash.get()] { return pass->Proposal().total; });
   dialogs->dlgDocHistory = std::make_unique<common::TdlgDocHistory>(&main);
   dialogs->dlgValuesList = std::make_unique<common::TdlgValuesList>(&main);
   dialogs->dlgContainers = std::make_unique<TdlgContainers>(&main);

@@ -150,8 +150,15 @@ TfrmBar* TfrmDravikMain::Bar() const {
 // --- login -----------------------------------------------------------------------------------
 
 void TfrmDravikMain::Login() {
-  const std::optional<TBarLogin> login = AskLogin();
-  if (!login || login->rights <= 0) {
+  std::optional<TBarLogin> login = AskLogin();
+  // A refused login is said and asked again: at the start nothing else would show that it failed.
+  while (login && login->rights <= 0) {
+    gui::CurrentPrompter().ShowError(
+        login->user_id > 0 ? QStringLiteral("Недостатньо прав доступу.")
+                           : QStringLiteral("Неправильно введені ім'я користувача або пароль доступу."));
+    login = AskLogin();
+  }
+  if (!login) {
     return;
   }
   SetUser(login->user_id, login->rights);

@@ -121,7 +121,9 @@ TfrmTouchBar::TfrmTouchBar(TTouchServices services, QWidget* parent)
     print_client_ = TdtmPrintClient(main->DataDir());
   }
   SetDefaultTitle(QStringLiteral("Замовлення"));
-  SetFieldLabels(kCheckLabels, kDishLabels);
+  // The grids start at the labels' widths, which keep the checks' and the dishes' columns within the
+  // panel; the generated configuration keeps them so.
+  SetFieldLabels(kCheckLabels, kDishLabels, TLabelDefaults::kFromTheGrids);
   fdsHeaders().SetSelectSql(kChecksSelect);
   fdsHeaders().SetRefreshSql(
       "select o.ID, o.CAGENT_ID, o.CLIENT_ID, o.WAITER_ID, o.WAITER_NAME, o.TABLE_ID, o.HALL_ID, "
@@ -175,12 +177,14 @@ QWidget* TfrmTouchBar::BuildInfoPanel() {
     return style;
   });
   rows->addWidget(edbHeaders(), 1);
-  // Ticked dishes stand out: they are the ones "Перенести в інший чек" moves.
+  // Ticked dishes stand out, with their box ticked: they are the ones "Перенести в інший чек" moves.
   edbContents()->SetCellStyler([this](int row, int) {
     gui::CellStyle style;
     if (row >= 0 && row < fdsContents().RecordCount()) {
       const fb::Value id = fdsContents().ValueAt(row, fdsContents().FieldByName("ID").index());
-      if (!id.IsNull() && ticked_.count(static_cast<int>(id.AsInt64())) > 0) {
+      const bool ticked = !id.IsNull() && ticked_.count(static_cast<int>(id.AsInt64())) > 0;
+      style.checked = ticked;
+      if (ticked) {
         style.bold = true;
         style.background = QColor(255, 236, 150);
       }
@@ -261,6 +265,11 @@ void TfrmTouchBar::InitChild() {
   fdsHeaders().SetParam("SHOWCLOSED", 0);
   fdsHeaders().Open();
   ApplyFieldLabels();
+  for (const char* time : kOrderTimeFields) {
+    if (data::Field* field = fdsHeaders().FindField(time)) {
+      field->set_display_format(kOrderTimeFormat);
+    }
+  }
   AttachModels();
   EditableLineFields({"MULTICHECK"});
   fdsContents().FieldByName("MULTICHECK").on_set_text = [this](data::Field&, const std::string& text) {
@@ -269,6 +278,13 @@ void TfrmTouchBar::InitChild() {
     TickDish(line, text == "1" || text == "true" || ticked_.count(line) == 0);
     edbContents()->view()->viewport()->update();
   };
+  // The tick is a box; a tap on the cell ticks it (the window keeps the ticks, not the value).
+  if (const int tick = edbContents()->ColumnIndex(QStringLiteral("MULTICHECK")); tick >= 0) {
+    edbContents()->UpdateColumn(tick, [](gui::GridColumn& c) {
+      c.check_box = true;
+      c.read_only = true;
+    });
+  }
   ListenToHeads();
   LoadSettings();
   RefreshTableCaptions();

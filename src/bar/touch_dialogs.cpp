@@ -151,10 +151,21 @@ bool TdlgCalc::PopupUnder(QWidget& field) {
   return Popup(below.x(), below.y());
 }
 
+void TdlgCalc::done(int result) {
+  closing_ = true;
+  TfrmParentDlg::done(result);
+  closing_ = false;
+}
+
+void TdlgCalc::PlaceOnShow() {
+  // Popup placed it under the tapped field.
+}
+
 void TdlgCalc::changeEvent(QEvent* event) {
   TfrmParentDlg::changeEvent(event);
-  // A tap elsewhere puts it away.
-  if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow()) {
+  // A tap elsewhere puts it away. Its own closing hands the activation back to the field's window
+  // while it is still visible: that is no tap elsewhere, and its answer stands.
+  if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() && !closing_) {
     reject();
   }
 }

@@ -35,12 +35,15 @@ class TdlgCalc : public common::TfrmParentDlg {
   QLineEdit* edtResult() const { return edt_result_; }
 
  protected:
+  void done(int result) override;
   void changeEvent(QEvent* event) override;
+  void PlaceOnShow() override;
 
  private:
   QLineEdit* edt_expression_;
   QLineEdit* edt_result_;
   std::optional<double> result_;
+  bool closing_ = false;
 };
 
 // "Закриваємо замовлення": the paid amount of a check and the change, confirmed by a login.

@@ -24,6 +24,9 @@ void ConfigureRepairLines(data::SqlDataSet& lines);
 // Their captions and default columns.
 std::span<const common::TFieldLabel> RepairHeadLabels();
 std::span<const common::TFieldLabel> RepairLineLabels();
+// The times of a repair (accepted, handed back, due) as the list shows them.
+inline constexpr const char* kRepairTimeFields[] = {"INC_REPAIR_TIME", "OUT_REPAIR_TIME", "REPAIR_BEFORE"};
+inline constexpr const char* kRepairTimeFormat = "dd.mm.yy hh:nn";
 
 // Where the repair desk works and who is logged in there.
 struct TRepairDesk {

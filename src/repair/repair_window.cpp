@@ -48,7 +48,9 @@ TfrmRepair::TfrmRepair(TRepairServices services, QWidget* parent)
     : common::TfrmHeadLines(QLatin1String(window_class::kTfrmRepair), QStringLiteral("frmRepair"), parent),
       services_(std::move(services)) {
   SetDefaultTitle(QStringLiteral("Ремонти"));
-  SetFieldLabels(RepairHeadLabels(), RepairLineLabels());
+  // The grids start at the labels' widths, which keep the list's first columns within it; the
+  // generated configuration keeps them so.
+  SetFieldLabels(RepairHeadLabels(), RepairLineLabels(), TLabelDefaults::kFromTheGrids);
   ConfigureRepairHeads(fdsHeaders());
   ConfigureRepairLines(fdsContents());
   SetHeadersModel(std::make_unique<TPhoneNamesModel>(fdsHeaders()));
@@ -153,6 +155,9 @@ void TfrmRepair::InitChild() {
   IntCAgentDS = &fdsIntCagent();
   fdsHeaders().Open();
   ApplyFieldLabels();
+  for (const char* time : kRepairTimeFields) {
+    fdsHeaders().FieldByName(time).set_display_format(kRepairTimeFormat);
+  }
   AttachModels();
   LoadSettings();
   fdsHeaders().Last();
@@ -170,6 +175,19 @@ void TfrmRepair::InitChild() {
   ListenToHeads();
   HeadsScrolled();
   tmr_clock_.start();
+}
+
+void TfrmRepair::LoadSettings() {
+  TfrmHeadLines::LoadSettings();
+  // A goods code or a time cut says nothing: their columns hold them whole at the grid's font.
+  if (const int code = edbContents()->ColumnIndex(QStringLiteral("TOVAR_CODE")); code >= 0) {
+    edbContents()->FitColumnTo(code, QStringLiteral("0000000000000"));
+  }
+  for (const char* time : kRepairTimeFields) {
+    if (const int column = edbHeaders()->ColumnIndex(QString::fromLatin1(time)); column >= 0) {
+      edbHeaders()->FitColumnTo(column, QStringLiteral("00.00.00 00:00"));
+    }
+  }
 }
 
 void TfrmRepair::AttachCellHandlers() {

@@ -53,6 +53,7 @@ class TfrmRepair : public common::TfrmHeadLines {
   ~TfrmRepair() override;
 
   void InitChild() override;
+  void LoadSettings() override;
   void OpenScannedDocument(int doc_type, int doc_id) override;
   void ScanBarcode(const QString& code) override;
   void ScanOtherCode(const QString& code) override;

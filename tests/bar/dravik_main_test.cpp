@@ -66,12 +66,30 @@ class DravikTest : public common::ProgramTest {
 TEST_F(DravikTest, LoginsOpenTheCashDayOnceAndAnOrderWindowEach) {
   Exec("delete from s_cash where cachedesk = 3");
   const std::string today = "select count(*) from s_cash where cachedesk = 3 and p_date = current_date";
-  login_ = TBarLogin{4, 0};
-  main_->Login();
-  EXPECT_EQ(main_->Bar(), nullptr) << "a refused login opens nothing";
-  EXPECT_EQ(main_->UserID(), -1);
-
-  login_ = TBarLogin{4, 1};
+  // A refused login is said and asked again: cancelled then, it opens nothing; right, the day.
+  for (const bool right_at_last : {false, true}) {
+    std::vector<std::optional<TBarLogin>> answers = {TBarLogin{4, 0}, TBarLogin{-1, 0}};
+    answers.push_back(right_at_last ? std::optional<TBarLogin>(TBarLogin{4, 1}) : std::nullopt);
+    main_->SetLoginDialog([&answers] {
+      const std::optional<TBarLogin> answer = answers.front();
+      answers.erase(answers.begin());
+      return answer;
+    });
+    const std::size_t asked = prompter_->asked().size();
+    prompter_->Queue(gui::Answer::kOk);
+    prompter_->Queue(gui::Answer::kOk);
+    main_->Login();
+    EXPECT_TRUE(answers.empty()) << right_at_last;
+    ASSERT_EQ(prompter_->asked().size(), asked + 2) << right_at_last;
+    EXPECT_EQ(prompter_->asked()[asked].question.text, QStringLiteral("Недостатньо прав доступу."));
+    EXPECT_EQ(prompter_->asked().back().question.text,
+              QStringLiteral("Неправильно введені ім'я користувача або пароль доступу."));
+    EXPECT_EQ(main_->Bar() != nullptr, right_at_last);
+    EXPECT_EQ(main_->UserID(), right_at_last ? 4 : -1);
+  }
+  main_->SetLoginDialog([this] { return login_; });
+  EXPECT_EQ(Int(today), 1);
+  Exec("delete from s_cash where cachedesk = 3");
   hour_ = 6;
   main_->Login();
   EXPECT_EQ(Int(today), 0) << "before seven the previous day stays current";
@@ -79,7 +97,7 @@ TEST_F(DravikTest, LoginsOpenTheCashDayOnceAndAnOrderWindowEach) {
   main_->Login();
   main_->Login();
   EXPECT_EQ(Int(today), 1);
-  EXPECT_EQ(main_->OrderWindows().size(), 3u);
+  EXPECT_EQ(main_->OrderWindows().size(), 4u);
   EXPECT_EQ(main_->Bar()->windowTitle(), QStringLiteral("Замовлення"));
   EXPECT_EQ(main_->Bar()->fdsHeaders().RecordCount(), 4) << "today's unpaid demo orders";
 }

@@ -2,6 +2,8 @@
 #include "lpd_fake.h"
 #include "scale_fake.h"
 
+#include <tuple>
+
 namespace bar {
 namespace {
 
@@ -183,19 +185,20 @@ TEST_F(DravikShiftTest, CashOutAContainerTheDayReportAndTheDayClose) {
   Configure([](const common::TSettingsNode&) {});
   main_->Login();
   // Cash out, confirmed by a login: a money row of the cash desk.
-  dialogs_->dlgTakeMoney->SetClock([] {
-    const QDate today = QDate::currentDate();
-    return base::EncodeDate(today.year(), today.month(), today.day()) + 0.5;
-  });
-  Answer<common::TdlgTakeMoney>([](common::TdlgTakeMoney& dialog) {
-    dialog.rbnCashOut()->setChecked(true);
-    dialog.edtSumm()->setText(QStringLiteral("150"));
-    dialog.edeReason()->setText(QStringLiteral("Інкасація"));
-    dialog.edtUser()->setText(QStringLiteral("oksana"));
-    dialog.edtPassword()->setText(QStringLiteral("kasa-2024"));
-    dialog.btnOK()->click();
-  });
-  main_->ToolButton(QStringLiteral("tbtCash"))->trigger();
+  MoveCashAtNoon();
+  // The change for the day first: the container's deposit below is more than the day's takings.
+  for (const auto& [out, sum, reason] :
+       {std::tuple{false, "1000", "Розмін"}, std::tuple{true, "150", "Інкасація"}}) {
+    Answer<common::TdlgTakeMoney>([out = out, sum = sum, reason = reason](common::TdlgTakeMoney& dialog) {
+      (out ? dialog.rbnCashOut() : dialog.rbnCashIn())->setChecked(true);
+      dialog.edtSumm()->setText(QString::fromUtf8(sum));
+      dialog.edeReason()->setText(QString::fromUtf8(reason));
+      dialog.edtUser()->setText(QStringLiteral("oksana"));
+      dialog.edtPassword()->setText(QStringLiteral("kasa-2024"));
+      dialog.btnOK()->click();
+    });
+    main_->ToolButton(QStringLiteral("tbtCash"))->trigger();
+  }
   EXPECT_EQ(
       Number(
           "select count(*) from m_money where destination = 'Інкасація' and incoming = 0 and pay_summ = 150 "
@@ -261,9 +264,9 @@ TEST_F(DravikShiftTest, CashOutAContainerTheDayReportAndTheDayClose) {
       "shift_date = (select max(p_date) from s_cash)";
   EXPECT_GT(Number(open_paid), 0);
   Answer<common::TdlgPassCash>([paid, deposit](common::TdlgPassCash& dialog) {
-    // The bar's takings are its paid orders, not cash checks: the hand-over proposes them, less the
-    // cash paid out (the default settings count the day's money documents).
-    EXPECT_DOUBLE_EQ(dialog.PassSumm().ToDouble(), paid - (150 + deposit));
+    // The bar's takings are its paid orders, not cash checks: the hand-over proposes them, with the
+    // cash put in, less the cash paid out (the default settings count the day's money documents).
+    EXPECT_DOUBLE_EQ(dialog.PassSumm().ToDouble(), paid + 1000 - (150 + deposit));
     dialog.edtLogin()->setText(QStringLiteral("oksana"));
     dialog.edtPassword()->setText(QStringLiteral("kasa-2024"));
     dialog.btnOK()->click();

@@ -1,19 +1,37 @@
 // A bartender's wrong input at the touch screen is said, never taken silently: a short paid amount,
-// a wrong login at the checkout, a negative cash-out and a move without a ticked dish. And the bar tells
-// no small untruths: the move offers another check than the dishes' own, and the day's figures are in
-// the desk's number format.
+// a wrong login at the checkout, a negative cash-out, one above the drawer, a negative hand-over and a
+// move without a ticked dish. The calculator serves a screen without a keyboard. And the bar tells no
+// small untruths: the move offers another check than the dishes' own, the day's figures are in the
+// desk's number format, and its lists are read whole.
 #include <QGroupBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 
 #include <gtest/gtest.h>
 
+#include "base/numbers/format.h"
+#include "base/numbers/format_float.h"
+#include "common/ui/host/main_host.h"
+#include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/option_choice_dialog.h"
+#include "gui/app/busy_sign.h"
 #include "touch_shift_fixture.h"
+#include "whole_texts.h"
 
 namespace bar {
 namespace {
+
+// A cash-out of that sum for the cash collection, confirmed by Oksana's login.
+void CashOut(common::TdlgTakeMoney& dialog, const QString& sum) {
+  dialog.rbnCashOut()->setChecked(true);
+  dialog.edtSumm()->setText(sum);
+  dialog.edeReason()->setText(QStringLiteral("Інкасація"));
+  dialog.edtUser()->setText(QStringLiteral("oksana"));
+  dialog.edtPassword()->setText(QStringLiteral("kasa-2024"));
+}
 
 TEST_F(TouchRulesTest, TheCheckoutSaysAWrongLoginAndWarnsOfAShortPaidAmount) {
   const int check = NewCheckWithBorscht(taras_);  // 120,00
@@ -135,11 +153,7 @@ TEST_F(DravikShiftTest, ACashMovementOfNoPositiveSumIsRefusedAndNothingWritten) 
   for (const char* sum : {"-50", "0", "abc"}) {
     bool stayed = false;
     Answer<common::TdlgTakeMoney>([&](common::TdlgTakeMoney& dialog) {
-      dialog.rbnCashOut()->setChecked(true);
-      dialog.edtSumm()->setText(QString::fromUtf8(sum));
-      dialog.edeReason()->setText(QStringLiteral("Інкасація"));
-      dialog.edtUser()->setText(QStringLiteral("oksana"));
-      dialog.edtPassword()->setText(QStringLiteral("kasa-2024"));
+      CashOut(dialog, QString::fromUtf8(sum));
       prompter_->Queue(gui::Answer::kOk);
       // Through the event loop, which ends a refused OK's abort.
       QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
@@ -151,6 +165,158 @@ TEST_F(DravikShiftTest, ACashMovementOfNoPositiveSumIsRefusedAndNothingWritten) 
     EXPECT_TRUE(stayed) << sum;
   }
   EXPECT_EQ(Number("select count(*) from m_money"), rows);
+}
+
+// A hand taps a window once it is up, has the screen and the program takes input again: a tap sent in
+// the turn of the event loop that showed the window races its activation, and one sent right after a
+// long database work (a loaded machine makes any work long) is dropped as stale. A window that never
+// gets there is put away.
+bool ReadyForATap(QDialog& dialog) {
+  const gui::BusySign* busy = common::MainHost().BusySign();
+  if (QTest::qWaitForWindowActive(&dialog) &&
+      QTest::qWaitFor([busy] { return busy == nullptr || busy->TakesInput(); })) {
+    return true;
+  }
+  ADD_FAILURE() << dialog.objectName().toStdString() << " never took a tap";
+  dialog.reject();
+  return false;
+}
+
+// Taps on the calculator's keys, then on "Застосувати", once it is up (it opens inside the tap that
+// brought it).
+void TapOnCalculator(TdlgCalc& calculator, const QString& keys) {
+  QTimer::singleShot(0, &calculator, [&calculator, keys] {
+    if (!ReadyForATap(calculator)) {
+      return;
+    }
+    for (const QChar key : keys) {
+      for (QPushButton* button : calculator.findChildren<QPushButton*>()) {
+        if (button->text() == QString(key)) {
+          QTest::mouseClick(button, Qt::LeftButton);
+        }
+      }
+    }
+    QTest::mouseClick(calculator.btnOK(), Qt::LeftButton);
+  });
+}
+
+TEST_F(TouchRulesTest, TheCheckoutIsPaidAndDiscountedByTapsOnTheCalculator) {
+  const int check = NewCheckWithBorscht(oksana_);  // 120,00
+  TdlgCalc& calculator = *dialogs_->dlgCalc;
+  Answer<TdlgMakeDiscount>([&](TdlgMakeDiscount& dialog) {
+    if (!ReadyForATap(dialog)) {
+      return;
+    }
+    TapOnCalculator(calculator, QStringLiteral("20"));
+    QTest::mouseClick(dialog.edtDiscountManual(), Qt::LeftButton);
+    EXPECT_EQ(dialog.edtDiscountManual()->text(), QStringLiteral("20"));
+    LogIn(dialog, "oksana", "kasa-2024");
+  });
+  touch_->MakeDiscount();
+  EXPECT_EQ(Number("select sll_summ from cbr_order_head where id = " + std::to_string(check)), 100);
+  Answer<TdlgCloseOrder>([&](TdlgCloseOrder& dialog) {
+    if (!ReadyForATap(dialog)) {
+      return;
+    }
+    TapOnCalculator(calculator, QStringLiteral("150"));
+    QTest::mouseClick(dialog.edtPayedSumm(), Qt::LeftButton);
+    EXPECT_EQ(dialog.PayedSumm(), base::Currency(150));
+    EXPECT_EQ(dialog.edtRestSumm()->text(), QStringLiteral("50"));
+    LogIn(dialog, "oksana", "kasa-2024");
+  });
+  touch_->CloseOrRollbackCheck();
+  EXPECT_EQ(State(check), 5);
+}
+
+// The drawer holds what the hand-over proposes: no cash-out takes more, so the hand-over never proposes
+// less than nothing; a negative amount typed into it is refused too.
+TEST_F(DravikShiftTest, NoCashOutTakesMoreThanTheDrawerAndNoHandOverIsNegative) {
+  Configure([](const common::TSettingsNode&) {});
+  main_->Login();
+  MoveCashAtNoon();
+  const auto proposed = [this] {
+    base::Currency drawer;
+    Answer<common::TdlgPassCash>([&drawer](common::TdlgPassCash& dialog) {
+      drawer = dialog.TodaySumm();
+      dialog.reject();
+    });
+    main_->PassCash();
+    return drawer;
+  };
+  const base::Currency drawer = proposed();
+  ASSERT_GT(drawer, base::Currency(100)) << base::CurrToStr(drawer);
+  const std::string rows = "select count(*) from m_money where cachedesk = 3";
+  const double before = Number(rows);
+  const auto cash_out = [this](base::Currency sum) {
+    bool stayed = false;
+    Answer<common::TdlgTakeMoney>([&](common::TdlgTakeMoney& dialog) {
+      CashOut(dialog, QString::fromStdString(base::FormatCurr("0.00", sum)));
+      prompter_->Queue(gui::Answer::kOk);
+      QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+      stayed = dialog.isVisible();
+      if (stayed) {
+        dialog.reject();
+      }
+    });
+    main_->TakeMoney();
+    return !stayed;
+  };
+  EXPECT_FALSE(cash_out(drawer + base::Currency::FromRaw(100)));
+  EXPECT_EQ(prompter_->asked().back().question.text.toStdString(),
+            base::Format("Ви намагаєтесь вилучити %m в той час як у касі є %m",
+                         drawer + base::Currency::FromRaw(100), drawer));
+  EXPECT_EQ(Number(rows), before) << "nothing written";
+  EXPECT_TRUE(cash_out(drawer));
+  EXPECT_EQ(proposed(), base::Currency());
+
+  const double handovers = Number("select count(*) from s_cash");
+  Answer<common::TdlgPassCash>([&](common::TdlgPassCash& dialog) {
+    dialog.edtCash()->setText(QStringLiteral("-3380,00"));
+    dialog.edtLogin()->setText(QStringLiteral("oksana"));
+    dialog.edtPassword()->setText(QStringLiteral("kasa-2024"));
+    prompter_->Queue(gui::Answer::kOk);
+    dialog.btnOK()->click();
+  });
+  main_->PassCash();
+  EXPECT_EQ(prompter_->asked().back().question.text.toStdString(),
+            "Здано за день не може бути менше нуля: -3380,00.");
+  EXPECT_EQ(Number("select count(*) from s_cash"), handovers);
+}
+
+// The touch screen as a café starts it, on the configuration its genconfig run stored: the checks'
+// and the dishes' columns are read whole and lie within the panel, the tick that moves a dish too.
+TEST_F(DravikShiftTest, TheTouchScreensListsAreReadWholeOnTheGeneratedConfiguration) {
+  dialogs_.reset();
+  main_.reset();
+  {
+    TfrmDravikMain generator(Place({"genconfig"}));
+    std::unique_ptr<TDravikDialogs> dialogs;
+    ASSERT_EQ(common::StartMainWindow(generator, [&] { dialogs = CreateDravikDialogs(generator); }), 0);
+  }
+  // The generating run ended the program, which leaves the thread's event loops quitting at once until
+  // an application loop has run again: the modal dialogs of the program that follows need them.
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+  StartProgram();
+  main_->CurrentSettings()->BehaviourNode().SetValue("using_touch_interface", true);
+  main_->resize(1440, 900);
+  main_->show();
+  main_->Login();
+  TfrmTouchBar* touch = main_->TouchBar();
+  ASSERT_NE(touch, nullptr);
+  touch->SelectTable(kFreeTable, QStringLiteral("4"));
+  Answer<TdlgSelTovarTouch>([](TdlgSelTovarTouch& picker) {
+    picker.TovarButtonClick(kBorscht);
+    picker.accept();
+  });
+  touch->NewCheck();
+  touch->AddDish();
+  QCoreApplication::processEvents();
+  testsupport::ExpectWholeCaptions(*touch->edbHeaders(), 3);
+  testsupport::ExpectWholeCells(*touch->edbHeaders(), {"WAITER_NAME", "ORDER_NUMBER", "ORDER_TIME"});
+  testsupport::ExpectWholeCaptions(*touch->edbContents(), 5);
+  testsupport::ExpectWholeCells(*touch->edbContents(),
+                                {"TOVAR_NAME", "TOVAR_AMOUNT", "SLL_PRICE", "SLL_SUMM", "MULTICHECK"});
 }
 
 }  // namespace

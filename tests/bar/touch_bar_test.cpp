@@ -177,9 +177,11 @@ TEST_F(TouchRulesTest, DishesMoveBetweenTheChecksOfOneTableAndChecksToAnotherTab
   }
   ASSERT_LT(tick_column, dishes.ColumnCount());
   const QModelIndex tick_cell = dishes.view()->model()->index(0, tick_column);
+  // The cell's box shows the tick.
   for (const bool ticked : {true, false, true}) {
     Q_EMIT dishes.view()->clicked(tick_cell);
     EXPECT_EQ(touch_->TickedDishes().count(dish), ticked ? 1u : 0u);
+    EXPECT_EQ(tick_cell.data(Qt::CheckStateRole).toInt(), ticked ? Qt::Checked : Qt::Unchecked) << ticked;
   }
   const std::string second_number =
       Query("select order_number from cbr_order_head where id = " + std::to_string(second)).AsString();

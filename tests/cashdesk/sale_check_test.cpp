@@ -146,6 +146,11 @@ TEST_F(SaleCheckTest, TypedAmountsAreExpressionsAndNonDivisibleGoodsStayWhole) {
     EXPECT_EQ(CheckLines(), c.amount) << c.typed;
     EXPECT_FALSE(window_->fdsContents().IsEditing()) << c.typed;
   }
+  // A quantity beyond what a line can sum is said in words, with the largest one allowed.
+  prompter_->Queue(gui::Answer::kOk);
+  Type("AMOUNT", "99999999999");
+  EXPECT_EQ(CheckLines(), "1x2.000");
+  EXPECT_EQ(Messages().back().toStdString(), "Кількість у рядку чека не може бути більшою за 1 000 000.");
 }
 
 // A malformed amount typed into a new line refuses the amount, not the line.

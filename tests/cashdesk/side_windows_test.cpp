@@ -108,6 +108,11 @@ TEST_F(SideWindowsTest, AVeterinaryVisitIsBilledIntoTheClientsCheck) {
   EXPECT_EQ(vet->ClientPanel()->edtClientName()->text(), QStringLiteral("Ковальчук Ігор Васильович"));
   EXPECT_FALSE(vet->egrHistory()->isHidden());
   EXPECT_TRUE(vet->fdsHistory().Locate("ID", 245)) << "Rex's vaccination";
+  // Its sum with its kopecks, as the day's checks show theirs.
+  const gui::DataGrid& history = *vet->egrHistory();
+  const QString summ =
+      history.CellText(history.CurrentShownRow(), history.ColumnIndex(QStringLiteral("SLL_SUMM")));
+  EXPECT_TRUE(summ.endsWith(QStringLiteral(",00"))) << summ.toStdString();
 
   Scan(*vet, QStringLiteral("2000000024516"));
   const int check = vet->CheckID();

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QTableWidget>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -16,17 +17,24 @@
 #include <QRadioButton>
 
 #include "cashdesk/clients/time_accounting_window.h"
+#include "cashdesk/reports/cash_report_dialog.h"
+#include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/shell/vesk_dialogs.h"
 #include "cashdesk/shell/vesk_main.h"
+#include "common/ui/goods/goods_picker.h"
 #include "common/ui/windows/option_choice_dialog.h"
 #include "control_walk.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/grid_view.h"
 #include "program_test.h"
 #include "temp_database.h"
+#include "whole_texts.h"
 
 namespace cashdesk {
 namespace {
+
+using testsupport::ExpectWholeCaptions;
+using testsupport::ExpectWholeCells;
 
 class VeskMainTest : public common::ProgramTest {
  protected:
@@ -115,31 +123,6 @@ TEST_F(VeskMainTest, GeneratedDefaultsHoldTheCashDeskBehaviour) {
   EXPECT_FALSE(defaults->PanelNode().Node("tbtNew").IsNil()) << "the tool bar's buttons are configurable";
 }
 
-// Captions of the shown columns whole at the desk's font; the first columns within the grid.
-void ExpectWholeCaptions(const gui::DataGrid& grid, int columns_in_view = 0) {
-  const QHeaderView* header = grid.view()->horizontalHeader();
-  int in_view = 0;
-  for (int position = 0; position < header->count(); ++position) {
-    const int column = header->logicalIndex(position);
-    if (header->isSectionHidden(column)) {
-      continue;
-    }
-    // What the header needs to draw the title uncut: its text at the header's font and margins.
-    QStyleOptionHeader option;
-    option.initFrom(header);
-    option.text = grid.ColumnTitle(column);
-    const int needed =
-        header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
-    const std::string title = option.text.toStdString();
-    EXPECT_GE(header->sectionSize(column), needed) << grid.objectName().toStdString() << ": " << title;
-    if (in_view++ < columns_in_view) {
-      EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column),
-                header->viewport()->width())
-          << grid.objectName().toStdString() << ": " << title << " out of view";
-    }
-  }
-}
-
 // The desk as a shop starts it: on the configuration its genconfig run stored, at its usual size.
 TEST_F(VeskMainTest, CaptionsAreWholeOnTheGeneratedConfiguration) {
   main_.reset();
@@ -163,6 +146,45 @@ TEST_F(VeskMainTest, CaptionsAreWholeOnTheGeneratedConfiguration) {
   ASSERT_NE(sale, nullptr);
   ExpectWholeCaptions(*sale->edbContents());
   ExpectWholeCaptions(*sale->edbHeaders(), 2);
+  // A check sold: its time (hours and minutes) and its goods code are read whole, in the list, the
+  // day's cash report and the goods picker; the picker's prices have their kopecks.
+  sale->CreateNewCheck();
+  sale->ScanInput(QStringLiteral("2000000000015"));
+  sale->BottomPanel().edtPayed()->setText(QStringLiteral("38,50"));
+  sale->CommitCheck();
+  QCoreApplication::processEvents();
+  ExpectWholeCaptions(*sale->edbHeaders(), 4);
+  ExpectWholeCells(*sale->edbHeaders(), {"NUMBER", "DOC_TIME", "SLL_SUMM"});
+  const int time_column = sale->edbHeaders()->ColumnIndex(QStringLiteral("DOC_TIME"));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d$"))
+                  .match(sale->edbHeaders()->CellText(sale->edbHeaders()->RowCount() - 1, time_column))
+                  .hasMatch())
+      << sale->edbHeaders()->CellText(sale->edbHeaders()->RowCount() - 1, time_column).toStdString();
+  ExpectWholeCells(*sale->edbContents(), {"TOVAR_CODE"});
+  TdlgCashReport& report = *dialogs_->dlgCashReport;
+  report.show();
+  QCoreApplication::processEvents();
+  ASSERT_GT(report.Goods()->rowCount(), 0);
+  EXPECT_GE(report.Goods()->columnWidth(0),
+            static_cast<const QAbstractItemView*>(report.Goods())->sizeHintForColumn(0))
+      << report.Goods()->item(0, 0)->text().toStdString();
+  report.hide();
+  common::TdlgSelTovar& picker = *dialogs_->dlgSelTovar;
+  picker.resize(1200, 700);
+  picker.show();
+  QCoreApplication::processEvents();
+  const auto* goods = picker.findChild<gui::DataGrid*>(QStringLiteral("edbSelectTovar"));
+  ASSERT_NE(goods, nullptr);
+  ASSERT_GT(goods->RowCount(), 10);
+  ExpectWholeCells(*goods, {"TOVAR_CODE"});
+  const int price = goods->ColumnIndex(QStringLiteral("OUT_PRICE"));
+  for (int row = 0; row < 10; ++row) {
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^-?[\\d\\s]+,\\d\\d$"))
+                    .match(goods->CellText(row, price))
+                    .hasMatch())
+        << goods->CellText(row, price).toStdString();
+  }
+  picker.hide();
 
   bool history_shown = false;
   main_->SetModalRunner([&](QDialog& dialog) {

@@ -1,6 +1,7 @@
 // A cashier's day at the sale window: what was typed or scanned is what the check keeps.
 #include <QLabel>
 #include <QLineEdit>
+#include <QSplitter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,71 @@ TEST_F(SaleCheckTest, ADemoCardScannedOnAnEmptyCheckAttachesItsBuyerAndTheNextSc
     EXPECT_EQ(Row("select sll_summ from out_check where id = " + std::to_string(check)), c.due) << c.card;
     EXPECT_EQ(window_->Lookups().BonusBalance(fb::Value(c.client)), c.bonus) << c.card;
   }
+}
+
+// A client's check voided, the next check is nobody's: neither the window's message line nor its buyer
+// name keeps the client.
+TEST_F(SaleCheckTest, TheNextCheckAfterAVoidedClientsCheckShowsNoClient) {
+  window_->CreateNewCheck();
+  Scan(Internal("07", 99000198));
+  const QString name = window_->ClientName();
+  ASSERT_FALSE(name.isEmpty());
+  ASSERT_TRUE(window_->BottomPanel().lblRestNow()->text().contains(name));
+  window_->DeleteCheck();
+  ASSERT_EQ(Row("select deleted from out_check where id = " + std::to_string(window_->CheckID())), "1");
+  window_->CreateNewCheck();
+  EXPECT_NE(window_->ClientID(), 19);
+  EXPECT_TRUE(window_->ClientName().isEmpty()) << window_->ClientName().toStdString();
+  EXPECT_FALSE(window_->BottomPanel().lblRestNow()->text().contains(name))
+      << window_->BottomPanel().lblRestNow()->text().toStdString();
+}
+
+// The payment and fiscal buttons stay where the cashier's hand expects them, in one row: the lines keep
+// the height the layout stores whatever the window's size, and the message line's text moves nothing.
+TEST_F(SaleCheckTest, ThePaymentButtonsKeepTheirPlace) {
+  main_->resize(1100, 700);
+  main_->show();
+  window_->showMaximized();
+  QCoreApplication::processEvents();
+  const auto place = [this](const char* button) {
+    QCoreApplication::processEvents();
+    const QWidget* widget = window_->findChild<QWidget*>(QString::fromLatin1(button));
+    return widget->mapTo(window_, QPoint(0, 0));
+  };
+  // The lines dragged to a height of their own.
+  QSplitterHandle* handle = window_->findChild<QSplitter*>(QStringLiteral("splHorisontal"))->handle(1);
+  QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(5, 1));
+  QTest::mouseMove(handle, QPoint(5, -40));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(5, -40));
+  const int lines = window_->edbContents()->height();
+  const QPoint pay = place("btnPayWithBonus");
+  const QPoint del = place("btnDelPos");
+  ASSERT_GT(pay.y(), 0);
+  const auto expect_kept = [&](const char* after, bool height_only = false) {
+    EXPECT_EQ(place("btnPayWithBonus").y(), pay.y()) << after;
+    if (window_->BottomPanel().findChild<QWidget*>(QStringLiteral("btnPrintFiscalCheck"))->isVisible()) {
+      EXPECT_EQ(place("btnPayWithBonus").y(), place("btnPrintFiscalCheck").y()) << after;
+    }
+    EXPECT_EQ(window_->edbContents()->height(), lines) << after;
+    if (!height_only) {
+      EXPECT_EQ(place("btnPayWithBonus"), pay) << after;
+      EXPECT_EQ(place("btnDelPos"), del) << after;
+    }
+  };
+  // The list of checks beside takes its share of a wider window.
+  main_->resize(1500, 1000);
+  expect_kept("a larger window", true);
+  main_->resize(1100, 700);
+  expect_kept("the first size again");
+  window_->BottomPanel().ShowRestMessage(
+      QStringLiteral("Чек чекає на фіскальний номер: відповіді фіскального сервісу на нього немає. Натисніть "
+                     "кнопку фіскального чека, щоб з'ясувати його стан. Довге повідомлення займає місце."),
+      Qt::black);
+  expect_kept("a long message");
+  window_->ReloadForm();
+  expect_kept("the window read again");
+  window_->FavRestore();
+  expect_kept("the favourites built again");
 }
 
 // A desk without a fiscal register takes goods back and sells others in one check (an exchange).

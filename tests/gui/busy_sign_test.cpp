@@ -162,14 +162,14 @@ TEST(BusySignRemappedInput, AKeypadKeyOfTheWaitIsDroppedThoughTheRemapSendsItOn)
   QTimer::singleShot(0, [&] {
     fb::Transaction read(database.attachment());
     fb::Statement(read, "select 1 from rdb$database").Execute();
-    EXPECT_TRUE(sign->DropsInput());
+    EXPECT_FALSE(sign->TakesInput());
     QTest::keyClick(edit, Qt::Key_End, Qt::KeypadModifier);
     loop.quit();
   });
   loop.exec();
   QCoreApplication::processEvents();
   EXPECT_EQ(edit->text(), QString());
-  EXPECT_FALSE(sign->DropsInput());
+  EXPECT_TRUE(sign->TakesInput());
   QTest::keyClick(edit, Qt::Key_Down, Qt::KeypadModifier);
   EXPECT_EQ(edit->text(), QStringLiteral("2"));
   qApp->removeEventFilter(&remap);

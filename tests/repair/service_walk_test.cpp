@@ -1,12 +1,17 @@
 // A repair clerk's day at the desk: what one client paid is never shown on the next client's repair,
-// the paid field takes amounts only, and a refused repair's footer says what its lines say.
+// the paid field takes amounts only, a refused repair's footer says what its lines say, and the repair
+// list is read whole.
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "common/ui/shell/main_window_base.h"
+#include "gui/grid/data_grid.h"
 #include "service_fixture.h"
+#include "whole_texts.h"
 
 namespace repair {
 namespace {
@@ -64,6 +69,46 @@ TEST_F(ServiceTest, ARefusedRepairsFooterAgreesWithItsLines) {
   // Where nothing was taken off, the cost is what the client pays.
   ASSERT_TRUE(repair->fdsHeaders().Locate("ID", 3));
   EXPECT_EQ(repair->lblCheckSumm()->text().toStdString(), "Вартість ремонту: 650,00");
+}
+
+}  // namespace
+}  // namespace repair
+
+namespace repair {
+namespace {
+
+// The desk as a shop starts it, on the configuration its genconfig run stored: the repairs' list shows
+// its times as "dd.mm.yy hh:nn", the titles of its first columns (the stated defect's among them)
+// whole within the list; the lines show their goods codes whole.
+TEST_F(ServiceTest, TheRepairListIsReadWholeOnTheGeneratedConfiguration) {
+  dialogs_.reset();
+  main_.reset();
+  {
+    TfrmServiceMain generator(Place({"genconfig"}));
+    std::unique_ptr<TServiceDialogs> dialogs;
+    ASSERT_EQ(common::StartMainWindow(generator, [&] { dialogs = CreateServiceDialogs(generator); }), 0);
+  }
+  main_ = std::make_unique<TfrmServiceMain>(Place());
+  main_->FormCreate();
+  dialogs_ = CreateServiceDialogs(*main_);
+  main_->SetLoginDialog([this] { return login_; });
+  main_->resize(1440, 900);
+  main_->show();
+  main_->Login();
+  TfrmRepair* repair = main_->Repair();
+  ASSERT_NE(repair, nullptr);
+  ASSERT_TRUE(repair->fdsHeaders().Locate("ID", 3));
+  QCoreApplication::processEvents();
+  const gui::DataGrid& list = *repair->edbHeaders();
+  testsupport::ExpectWholeCaptions(list, 3);
+  testsupport::ExpectWholeCells(list, {"INC_REPAIR_TIME", "REPAIR_NUMBER", "REPAIR_BEFORE"});
+  const QString accepted =
+      list.CellText(list.CurrentShownRow(), list.ColumnIndex(QStringLiteral("INC_REPAIR_TIME")));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d$"))
+                  .match(accepted)
+                  .hasMatch())
+      << accepted.toStdString();
+  testsupport::ExpectWholeCells(*repair->edbContents(), {"TOVAR_CODE"});
 }
 
 }  // namespace

@@ -82,6 +82,9 @@ class TRROFiscal {
   // btnPrintFiscalCheckClick without its question and its receipt: the refusals, then a sale or a
   // return by the sign of the lines. Gives the check's fiscal number; raises EFiscalRefusal.
   std::string FiscaliseCheck(int check_id);
+  // The check FiscaliseCheck ended with took its number from the service's own record: its answer
+  // had been lost.
+  bool NumberRecovered() const { return number_recovered_; }
   // The refusals that come before the cashier is asked: an open check, a workplace without a
   // register, an earlier shift left for manual analysis.
   void CheckFiscalisable(int check_id);
@@ -149,6 +152,7 @@ class TRROFiscal {
   int rro_id_;
   TFiscalServices services_;
   std::string register_number_;
+  bool number_recovered_ = false;
 };
 
 // "Зміну відкрито о hh:nn; касир ..." while a confirmed shift is active (its start is Kyiv time,
@@ -156,9 +160,9 @@ class TRROFiscal {
 std::string ShiftInfoText(const kelvarn::TPRROStatus& status,
                           std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
-// The cash a shift of the register holds by its confirmed documents: cash sales (the cash part of
-// mixed ones), less cash returns, plus service cash in, less service cash out, and, when asked, less
-// stornos.
+// The cash a shift of the register holds by its confirmed documents: cash sales, less cash returns
+// (the cash part of either when paid two ways), plus service cash in, less service cash out, and, when
+// asked, less stornos.
 base::Currency ShiftCashBalance(TFiscalDb& db, int shift_id, int rro_id, bool with_storno);
 // The register's shift before that one, 0 when there is none.
 int PreviousShiftID(TFiscalDb& db, int shift_id, int rro_id);

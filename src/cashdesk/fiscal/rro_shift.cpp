@@ -80,8 +80,10 @@ base::Currency ShiftCashBalance(TFiscalDb& db, int shift_id, int rro_id, bool wi
   const fb::Value value = db.Value(
       "select coalesce(sum(case "
       "  when d.doc_subtype = :sale and c.pay_form = 1 then d.doc_sum "
-      "  when d.doc_subtype = :sale and c.pay_form = 5 then coalesce(m.pay_summ, 0) "
+      "  when d.doc_subtype = :sale and c.pay_form = 5 then abs(coalesce(m.pay_summ, 0)) "
       "  when d.doc_subtype = :return and c.pay_form = 1 then -d.doc_sum "
+      // A return paid back two ways gives back its cash part (its money row holds it negative).
+      "  when d.doc_subtype = :return and c.pay_form = 5 then -abs(coalesce(m.pay_summ, 0)) "
       "  when d.doc_subtype = :cash_in then d.doc_sum "
       "  when d.doc_subtype = :cash_out then -d.doc_sum "
       "  when d.doc_subtype = :storno and :with_storno = 1 then -d.doc_sum "

@@ -105,6 +105,8 @@ void TdlgCashReport::ShowReport() {
     }
     total = total + line.summ;
   }
+  // A goods code cut is no code.
+  goods_->resizeColumnToContents(kCodeColumn);
   lbl_goods_total_->setText(QStringLiteral("Разом: ") + Money(total));
   QStringList texts;
   QStringList digits;

@@ -4,6 +4,7 @@
 
 #include "cashdesk/sale/cashdesk_window.h"
 #include "cashdesk/sale/check_bottom_panel.h"
+#include "cashdesk/sale/check_styles.h"
 #include "common/ui/host/main_host.h"
 #include "common/ui/reports/report_printing.h"
 #include "data/field.h"
@@ -39,12 +40,19 @@ void TfrmCashdesk::btnPrintFiscalCheckClick() {
   } catch (const std::exception& error) {
     RefreshHead();
     RefreshShiftInfo();
+    ShowFiscalWait();
     devices_.ShowError(error);
     return;
   }
   RefreshHead();
   RefreshShiftInfo();
   UpdateFiscalReceiptParams();
+  if (fiscal->NumberRecovered()) {
+    pnl_bottom_->ShowRestMessage(
+        QStringLiteral("Відповідь фіскального сервісу на чек не надійшла, тож його фіскальний номер ") +
+            Q(HeadValue("ORDERTAXNUM").AsString()) + QStringLiteral(" з'ясовано на сервері ПСУ."),
+        Qt::black);
+  }
   const kelvarn::TKelvarnSettings& service = services_.Hardware().Kelvarn();
   if (service.PrinterEnabled) {
     devices_.Print(devices_.PrintJobs().RROCheckDocument(check));
@@ -80,6 +88,15 @@ void TfrmCashdesk::CancelRROCheck(int check_id) {
     devices_.Print(devices_.PrintJobs().RROStCheckDocument(number));
   } else {
     Host()->ReportPrinting().PrintDocument(kDocumentType, service.RROStReceiptTemplate);
+  }
+}
+
+void TfrmCashdesk::ShowFiscalWait() {
+  if (WaitsForFiscalNumber([this](const char* field) { return HeadValue(field); })) {
+    pnl_bottom_->ShowRestMessage(
+        QStringLiteral("Чек чекає на фіскальний номер: відповіді фіскального сервісу на нього немає. "
+                       "Натисніть кнопку фіскального чека, щоб з'ясувати його стан."),
+        FiscalWaitColour());
   }
 }
 

@@ -16,11 +16,16 @@
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
+#include "gui/widgets/absorbing_splitter.h"
 #include "gui/widgets/align_container.h"
 #include "kelvarn/kelvarn_settings.h"
 
 namespace cashdesk {
 namespace {
+
+constexpr int kFavouritesPane = 2;
+// The lines' height until the layout stores one (the default configuration's).
+constexpr int kDefaultLinesHeight = 400;
 
 // Line kinds offered in the PTYPE column.
 const QStringList kLineKindKeys = {"1", "2", "3", "4", "5", "6"};
@@ -86,7 +91,9 @@ void TfrmCashdesk::BuildControls() {
   });
   spl_vertical_->addWidget(edbHeaders());
 
-  spl_horisontal_ = new QSplitter(Qt::Vertical);
+  // The lines and the panel below them keep their heights, the favourites take what a window's size
+  // adds or takes away: the panel's buttons stay where they were.
+  spl_horisontal_ = new gui::AbsorbingSplitter(Qt::Vertical, kFavouritesPane);
   spl_horisontal_->setObjectName(QStringLiteral("splHorisontal"));
   edbContents()->SetCellStyler([this](int, int) { return CheckLineStyle(fdsHeaders()); });
   connect(edbContents(), &gui::DataGrid::EllipsisClicked, this, [this](int, int) { lines_.ChooseCode(); });
@@ -108,8 +115,8 @@ void TfrmCashdesk::BuildControls() {
   spl_vertical_->addWidget(spl_horisontal_);
   spl_vertical_->setStretchFactor(0, 1);
   spl_vertical_->setStretchFactor(1, 3);
-  // Wide enough for the number, time, sum and payment form of each check.
-  spl_vertical_->setSizes({380, 1000});
+  // Wide enough for the buyer, number, time and sum of each check.
+  spl_vertical_->setSizes({430, 1000});
   MainPanel()->AddChild(spl_vertical_, gui::Align::kClient);
 }
 
@@ -151,6 +158,7 @@ void TfrmCashdesk::InitChild() {
   ApplyFieldLabels();
   // Amounts without trailing zeros; money takes its kopecks with the models.
   fdsContents().FieldByName("AMOUNT").set_display_format("0.###");
+  fdsHeaders().FieldByName("DOC_TIME").set_display_format(kCheckTimeFormat);
   AttachModels();
   LoadSettings();
   FillPickLists();
@@ -160,6 +168,7 @@ void TfrmCashdesk::InitChild() {
     pnl_bottom_->AddCloseCheckButton(behaviour_.close_button_user);
   }
   BuildFavourites();
+  KeepPaneHeights();
   buyer_.RemindBirthdays();
   devices_.Create();
   ListenToHeads();
@@ -200,10 +209,18 @@ void TfrmCashdesk::AttachCellHandlers() {
 
 void TfrmCashdesk::LoadSettings() {
   TfrmHeadLines::LoadSettings();
-  const int height = FormSettings().GetIntByPath("Aligns.Height", 0);
-  if (height > 0 && spl_horisontal_ != nullptr) {
-    spl_horisontal_->setSizes({height, std::max(spl_horisontal_->height() - height, 120)});
+  KeepPaneHeights();
+}
+
+void TfrmCashdesk::KeepPaneHeights() {
+  if (spl_horisontal_ == nullptr || pnl_favourites_ == nullptr) {
+    return;
   }
+  // Without a stored height the panes keep what they have, once they have any.
+  const QList<int> now = spl_horisontal_->sizes();
+  const int stored = FormSettings().GetIntByPath("Aligns.Height", 0);
+  const int lines = stored > 0 ? stored : (now[0] > 0 ? now[0] : kDefaultLinesHeight);
+  spl_horisontal_->SetPaneSizes({lines, now[1] > 0 ? now[1] : pnl_bottom_->sizeHint().height(), 0});
 }
 
 void TfrmCashdesk::SaveSettings() {
@@ -302,6 +319,14 @@ void TfrmCashdesk::keyReleaseEvent(QKeyEvent* event) {
 // --- the check list --------------------------------------------------------------------------
 
 void TfrmCashdesk::CreateNewCheck() {
+  // Refused before anything of the sale is booked: closed, its cash and stock would count for a check
+  // that no fiscal shift can take.
+  if (devices_.NoShiftAfterHandover()) {
+    Refuse(
+        QStringLiteral("Не можна відкривати фіскальну зміну після того як ви здали касу.\r\n"
+                       "Продавати на цій касі можна буде наступного дня, коли відкриється нова "
+                       "фіскальна зміна."));
+  }
   std::optional<TLogin> login;
   if (behaviour_.strict_new_check) {
     login = services_.Login();
@@ -329,6 +354,8 @@ void TfrmCashdesk::HeadsScrolled() {
     shown_check_ = CheckID();
     lines_.ForgetSerial();
     pnl_bottom_->ForgetTypedPayed();
+    buyer_.CheckShown();
+    ShowFiscalWait();
   }
   ShowSummary();
   UpdateFiscalReceiptParams();

@@ -20,6 +20,9 @@
 #include "common/ui/mdi/head_lines_window.h"
 
 class QSplitter;
+namespace gui {
+class AbsorbingSplitter;
+}
 
 namespace cashdesk {
 
@@ -124,6 +127,8 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   void CancelRROCheck(int check_id);
   void UpdateFiscalReceiptParams();
   void RefreshShiftInfo();
+  // A current check that waits for its fiscal number says so on the message line.
+  void ShowFiscalWait();
 
   // The parts, for the parts and the program.
   TCheckBottomPanel& BottomPanel() const { return *pnl_bottom_; }
@@ -136,6 +141,8 @@ class TfrmCashdesk : public common::TfrmHeadLines {
  private:
   void BuildControls();
   void BuildFavourites();
+  // The lines at the layout's height and the panel below at its own; the favourites take the rest.
+  void KeepPaneHeights();
   void FillPickLists();
   void AttachCellHandlers();
 
@@ -152,7 +159,7 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   // What the sale reads of the goods at every line, prepared once.
   mutable fb::KeptStatements lookup_statements_;
   QSplitter* spl_vertical_ = nullptr;
-  QSplitter* spl_horisontal_ = nullptr;
+  gui::AbsorbingSplitter* spl_horisontal_ = nullptr;
   TCheckBottomPanel* pnl_bottom_ = nullptr;
   TFavouritesPanel* pnl_favourites_ = nullptr;
   // The check the window last showed: a scroll that lands on it again is no move.

@@ -51,17 +51,22 @@ TCheckBottomPanel::TCheckBottomPanel(TActions actions, QWidget* parent)
       "btnPrintFiscalCheck", QStringLiteral("Роздрукувати чек на фіскальному реєстраторі"), QString());
   // The printer glyph is missing from the usual fonts; the theme's icon is always there.
   btn_print_fiscal_check_->setIcon(gui::ThemeIcon("document-print"));
+  // One size and one top for all, whatever their glyph: the cashier finds each where it always is.
   for (QPushButton* button :
        {btn_del_pos_, btn_refresh_weight_, btn_pay_with_bonus_, btn_print_fiscal_check_}) {
-    buttons->addWidget(button);
+    buttons->addWidget(button, 0, Qt::AlignTop);
   }
   connect(btn_del_pos_, &QPushButton::clicked, this, [this] { actions_.delete_line(); });
   connect(btn_refresh_weight_, &QPushButton::clicked, this, [this] { actions_.weigh(); });
   connect(btn_pay_with_bonus_, &QPushButton::clicked, this, [this] { actions_.choose_payment(); });
   connect(btn_print_fiscal_check_, &QPushButton::clicked, this, [this] { actions_.print_fiscal_check(); });
   lbl_rest_now_ = NamedLabel("lblRestNow", QStringLiteral("Залишок"), this);
+  // A long message wraps within two lines of its own: it widens and lowers nothing around it.
+  lbl_rest_now_->setWordWrap(true);
+  lbl_rest_now_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  lbl_rest_now_->setFixedHeight(2 * lbl_rest_now_->fontMetrics().lineSpacing());
   buttons->addSpacing(8);
-  buttons->addWidget(lbl_rest_now_, 1);
+  buttons->addWidget(lbl_rest_now_, 1, Qt::AlignTop);
   rows->addLayout(buttons);
   BuildReductions();
   BuildTotals();
@@ -74,7 +79,7 @@ QPushButton* TCheckBottomPanel::AddButton(const char* name, const QString& hint,
   auto* button = new QPushButton(text, this);
   button->setObjectName(QString::fromLatin1(name));
   button->setToolTip(hint);
-  button->setMinimumSize(32, 32);
+  button->setFixedSize(32, 32);
   return button;
 }
 

@@ -26,16 +26,18 @@ void TCheckBuyer::Attach(int id) {
     LinkMarketAgent(id);
     const std::optional<int> current_type = lookups.TypeOf(check_.IntValue("EXT_CONTRAGENT"));
     if (check_.IsOpen() && current_type.value_or(-1) == common::CodeOf(CounterpartyType::kSystem)) {
-      check_.Write({{"EXT_CONTRAGENT", id}});
+      const bool repriced = check_.Write({{"EXT_CONTRAGENT", id}});
       window_.ShowSummary();
-      lines_.ReadAll();
+      if (repriced) {
+        lines_.ReadAll();
+      }
     }
     return;
   }
   if (card->ctype == common::CodeOf(CounterpartyType::kSupplier)) {
     return;
   }
-  window_.BottomPanel().ShowRestMessage(QStringLiteral("Клієнт ") + name, Qt::black);
+  ShowMessage(QStringLiteral("Клієнт ") + name, Qt::black);
   if (card->memorable_day) {
     ShowMemorableDate(name, *card->memorable_day);
   }
@@ -44,27 +46,50 @@ void TCheckBuyer::Attach(int id) {
   }
   lines_.PostEdited();
   lines_.CancelEdit();
+  bool repriced = false;
   if (check_.IntValue("EXT_CONTRAGENT") == id) {
     // The same buyer again: the database prices the lines for him anew.
-    check_.Write({{"EXT_CONTRAGENT", check_.IntValue("INT_CONTRAGENT")}});
+    repriced = check_.Write({{"EXT_CONTRAGENT", check_.IntValue("INT_CONTRAGENT")}});
   }
-  check_.Write({{"EXT_CONTRAGENT", id}});
+  repriced = check_.Write({{"EXT_CONTRAGENT", id}}) || repriced;
+  id_ = id;
   name_ = name;
   window_.ShowSummary();
-  lines_.ReadAll();
+  // The lines are read again when the database priced them for the buyer.
+  if (repriced) {
+    lines_.ReadAll();
+  }
 }
 
 void TCheckBuyer::ShowMemorableDate(const QString& name, int year_day) {
   TCheckBottomPanel& panel = window_.BottomPanel();
   const int today = QDate::currentDate().dayOfYear();
   if (today < year_day) {
-    panel.ShowRestMessage(panel.lblRestNow()->text() + QStringLiteral(". До пам'ятної дати залишилось ") +
-                              QString::number(year_day - today) + QStringLiteral(" днів."),
-                          Qt::black);
+    ShowMessage(panel.lblRestNow()->text() + QStringLiteral(". До пам'ятної дати залишилось ") +
+                    QString::number(year_day - today) + QStringLiteral(" днів."),
+                Qt::black);
   } else if (today == year_day) {
-    panel.ShowRestMessage(QStringLiteral("У клієнта ") + name + QStringLiteral(" сьогодні пам'ятна дата."),
-                          Qt::red);
+    ShowMessage(QStringLiteral("У клієнта ") + name + QStringLiteral(" сьогодні пам'ятна дата."), Qt::red);
   }
+}
+
+void TCheckBuyer::ShowMessage(const QString& text, const QColor& colour) {
+  message_ = text;
+  window_.BottomPanel().ShowRestMessage(text, colour);
+}
+
+void TCheckBuyer::CheckShown() {
+  if (id_ == 0 || check_.IntValue("EXT_CONTRAGENT") == id_) {
+    return;
+  }
+  id_ = 0;
+  name_.clear();
+  TCheckBottomPanel& panel = window_.BottomPanel();
+  // A message written since (the stock of goods scanned) stays.
+  if (!message_.isEmpty() && panel.lblRestNow()->text() == message_) {
+    panel.ShowRestMessage(QString(), Qt::black);
+  }
+  message_.clear();
 }
 
 void TCheckBuyer::LinkMarketAgent(int cid) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 namespace cashdesk {
@@ -22,14 +23,21 @@ class TCheckBuyer {
   // The name of the buyer attached last.
   const QString& Name() const { return name_; }
   void RemindBirthdays();
+  // The window shows another check: a buyer who is not its buyer is forgotten, and so is the message
+  // that named him.
+  void CheckShown();
 
  private:
   void ShowMemorableDate(const QString& name, int year_day);
+  void ShowMessage(const QString& text, const QColor& colour);
 
   TfrmCashdesk& window_;
   TSaleState& check_;
   TSaleLines& lines_;
+  int id_ = 0;
   QString name_;
+  // What the message line was given of the buyer last.
+  QString message_;
 };
 
 }  // namespace cashdesk

@@ -25,6 +25,8 @@ void ConfigureCheckHeads(data::SqlDataSet& heads);
 std::string_view CheckListCondition();
 // Their captions and default columns.
 std::span<const common::TFieldLabel> CheckHeadLabels();
+// A check's time as the lists show it.
+inline constexpr const char* kCheckTimeFormat = "hh:nn";
 
 // What a return of a sale may still take back: each live sale line with what the sale's earlier
 // returns left of it, in paper order.
@@ -72,7 +74,7 @@ class TCheckStore {
   // When the tax service registered the check's fiscal document (Kyiv time, as the document says);
   // none for a check without one.
   std::optional<fb::Timestamp> FiscalTime(int check_id);
-  // The check's live lines both sell and take back.
+  // The check's live lines both sell and take back: no fiscal document can hold it.
   bool MixesSalesAndReturns(int check_id);
   // What the sale's earlier returns left to take back.
   TReturnable ReturnableOf(int sale_check);

@@ -20,11 +20,23 @@ int IntOf(const fb::Value& value, int fallback = 0) {
 
 }  // namespace
 
+QColor FiscalWaitColour() {
+  return QColor(0xC0, 0x60, 0x00);
+}
+
+bool WaitsForFiscalNumber(const std::function<fb::Value(const char* field)>& value) {
+  const fb::Value number = value("ORDERTAXNUM");
+  return IntOf(value("COMMITED")) != 0 && IntOf(value("RRO_STATUS")) == 1 &&
+         (number.IsNull() || number.AsString().empty());
+}
+
 gui::CellStyle CheckHeadStyle(const TCashdeskBehaviour& behaviour,
                               const std::function<fb::Value(const char* field)>& value) {
   gui::CellStyle style;
   if (IntOf(value("COMMITED")) == 0) {
     style.foreground = QColor(Qt::red);
+  } else if (WaitsForFiscalNumber(value)) {
+    style.foreground = FiscalWaitColour();
   }
   if (IntOf(value("DELETED")) != 0) {
     style.background = kDeletedBackground;

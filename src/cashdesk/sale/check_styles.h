@@ -9,8 +9,14 @@
 
 namespace cashdesk {
 
-// How the sale window draws a check of its list, from that check's values: open ones in red,
-// deleted ones on red, the cashiers' colours, fiscal or non-cash checks in bold.
+// A closed check sent to the fiscal register whose answer is not known yet: it waits for its number.
+bool WaitsForFiscalNumber(const std::function<fb::Value(const char* field)>& value);
+// The colour such a check is drawn in, and its message.
+QColor FiscalWaitColour();
+
+// How the sale window draws a check of its list, from that check's values: open ones in red, ones
+// waiting for their fiscal number in orange, deleted ones on red, the cashiers' colours, fiscal or
+// non-cash checks in bold.
 gui::CellStyle CheckHeadStyle(const TCashdeskBehaviour& behaviour,
                               const std::function<fb::Value(const char* field)>& value);
 // The lines follow their check: red while it is open, on red while it is deleted.

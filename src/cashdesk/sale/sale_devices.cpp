@@ -76,6 +76,12 @@ void TSaleDevices::Create() {
                                          std::move(services));
 }
 
+bool TSaleDevices::NoShiftAfterHandover() const {
+  const kelvarn::TKelvarnSettings& settings = hardware_.Kelvarn();
+  return settings.Enabled && settings.RROEnabled && !hardware_.PRROStatus().IsActiveShift && cash_passed_ &&
+         cash_passed_();
+}
+
 void TSaleDevices::RunFiscal(const QString& text, const std::function<void()>& call) {
   common::TMainHost* main = &common::MainHost();
   // Tokens are kept per worker: nobody logged in (after a cancelled check) has none.

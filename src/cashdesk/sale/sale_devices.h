@@ -31,6 +31,9 @@ class TSaleDevices {
   // Makes the client and the fiscal register, once, when the service is enabled.
   void Create();
   TRROFiscal* Fiscal() const { return fiscal_.get(); }
+  // The register would need a new shift for a check begun now, and the day's cash is handed over: no
+  // shift opens after that today, so the check could not be fiscalised today.
+  bool NoShiftAfterHandover() const;
   kelvarn::TKelvarnClient* Client() const { return client_.get(); }
   TServiceCalls& Calls() { return calls_; }
   // Runs a call to the service off the window's thread, with its progress window and cancel; the

@@ -16,6 +16,7 @@
 #include "cashdesk/sale/side_grids.h"
 #include "cashdesk/sale/window_classes.h"
 #include "cashdesk/vet/vet_client_panel.h"
+#include "common/core/shop/money_fields.h"
 #include "common/ui/host/main_host.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
@@ -219,6 +220,11 @@ void TfrmVetService::InitChild() {
   fds_history_.Open();
   ApplyFieldLabels();
   AttachModels();
+  // The earlier checks read as the day's do: money with its kopecks, times in hours and minutes.
+  common::ShowMoneyWithKopecks(fds_history_);
+  for (data::SqlDataSet* checks : {&fdsHeaders(), &fds_history_}) {
+    checks->FieldByName("DOC_TIME").set_display_format(kCheckTimeFormat);
+  }
   egr_history_->SetModel(history_model_.get());
   LoadSettings();
   FillPickLists();

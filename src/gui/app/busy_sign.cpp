@@ -123,15 +123,14 @@ void BusySign::DropPostedInput() const {
   }
 }
 
-bool BusySign::DropsInput() const {
-  const Clock::time_point now = Clock::now();
+bool BusySign::DropsInput(Clock::time_point now) const {
   return shown_ || Overdue(now) || now < drop_until_;
 }
 
 bool BusySign::eventFilter(QObject* watched, QEvent* event) {
   // Every kind of input, not only the window system's: a remapped keypad key or a menu shortcut is
   // sent on by the program for a key that may be stale.
-  if (IsInput(event->type()) && DropsInput()) {
+  if (IsInput(event->type()) && DropsInput(Clock::now())) {
     return true;
   }
   return QObject::eventFilter(watched, event);

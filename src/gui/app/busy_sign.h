@@ -50,14 +50,15 @@ class BusySign final : public QObject, public fb::CallWatch {
   bool InCall() const { return in_call_.load(std::memory_order_acquire); }
   // Calls have run since the thread was last at its events.
   bool Working() const { return working_; }
-  // Input delivered now would be dropped as made during the wait.
-  bool DropsInput() const;
+  // Input made now reaches the windows: no long work is under way nor just ended.
+  bool TakesInput() const { return !DropsInput(Clock::now()); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool Overdue(Clock::time_point now) const;
+  bool DropsInput(Clock::time_point now) const;
   void ShowWhenDue();
   void Show();
   void EndWork();

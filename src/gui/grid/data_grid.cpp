@@ -387,6 +387,18 @@ void DataGrid::SetDefaultColumnWidth(int column, int width) {
   FitColumnsToValues();
 }
 
+void DataGrid::FitColumnTo(int column, const QString& sample) {
+  GridColumn& c = proxy_->columns().at(static_cast<std::size_t>(column));
+  const int needed = view_->fontMetrics().horizontalAdvance(sample) + kCellPadding;
+  if (c.width >= needed && view_->columnWidth(column) >= needed) {
+    return;
+  }
+  c.width = needed;
+  if (ColumnVisible(column)) {
+    ResizeColumn(column, c.width);
+  }
+}
+
 bool DataGrid::ColumnVisible(int column) const {
   return !view_->isColumnHidden(column);
 }

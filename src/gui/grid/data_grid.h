@@ -58,6 +58,9 @@ class DataGrid : public QWidget {
   void SetColumnWidth(int column, int width);
   // A starting width: never narrower than the title, and widened to the values as rows come.
   void SetDefaultColumnWidth(int column, int width);
+  // Widens the column, whatever width it was given, so that a value like the sample is drawn whole:
+  // for values of no use cut, such as goods codes.
+  void FitColumnTo(int column, const QString& sample);
   // The width a title needs at the title font, or at a title font of that size.
   int TitleWidth(const QString& title) const;
   int TitleWidthAt(const QString& title, int points) const;

@@ -55,11 +55,13 @@ struct GridLayout {
   bool operator==(const GridLayout&) const = default;
 };
 
-// Colours of one cell chosen by the window.
+// Colours of one cell chosen by the window, and the state of a check box that the window keeps
+// itself rather than in the cell's value.
 struct CellStyle {
   std::optional<QColor> background;
   std::optional<QColor> foreground;
   bool bold = false;
+  std::optional<bool> checked;
 };
 
 }  // namespace gui

@@ -245,7 +245,8 @@ QVariant GridProxyModel::data(const QModelIndex& index, int role) const {
         break;
       case Qt::CheckStateRole:
         if (c->check_box) {
-          return Value(source_row, column).toBool() ? Qt::Checked : Qt::Unchecked;
+          const std::optional<bool> kept = styler_ ? styler_(source_row, column).checked : std::nullopt;
+          return kept.value_or(Value(source_row, column).toBool()) ? Qt::Checked : Qt::Unchecked;
         }
         break;
       case Qt::ToolTipRole: {

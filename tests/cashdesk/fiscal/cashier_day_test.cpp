@@ -1,6 +1,8 @@
 // A cashier's day at Vesk on the simulator, as the staff play it: a sale, a return beyond its sale
-// refused, a partial return of a check paid partly with bonuses, a cancelled check followed by service
-// cash, the hand-over followed by a sale, and the Z report with lost answers. At the end the service's
+// refused, a partial return of a check paid partly with bonuses, a sale paid by card and cash and its
+// partial return paid back both ways, a cancelled check followed by service cash (the cash dialog shows
+// what the drawer holds), the hand-over followed by a sale, the Z report with lost answers, and a sale
+// after it, which no shift can take: refused before anything is booked. At the end the service's
 // ledger, the Z report and the database agree to the kopeck, and nothing went to the service twice.
 #include <QCheckBox>
 #include <QLabel>
@@ -28,17 +30,38 @@ std::string Kop(Currency value) {
   return base::FormatCurr("0.00", value, base::InvariantFormatSettings());
 }
 
+// The cash the drawer holds by the service's documents of the shift: cash sales and returns (their
+// cash part when paid two ways), service cash in and out.
+Currency LedgerDrawer(const json& shift) {
+  Currency drawer;
+  for (const json& document : shift["documents"]) {
+    const Currency cash =
+        document["payments"].contains("ГОТІВКА") ? Money(document["payments"]["ГОТІВКА"]) : Currency();
+    const int subtype = document["type"] == 0 ? document["subtype"].get<int>() : -1;
+    drawer += subtype == 0   ? cash
+              : subtype == 1 ? -cash
+              : subtype == 2 ? Money(document["sum"])
+              : subtype == 4 ? -Money(document["sum"])
+                             : Currency();
+  }
+  return drawer;
+}
+
 class CashierDayTest : public SaleWalkTest {
  protected:
-  void MoveCash(int operation, const char* summ) {
-    modal_ = [operation, summ](QDialog& dialog) {
+  // Service cash through the cash dialog; gives the cash the dialog showed for the shift.
+  Currency MoveCash(int operation, const char* summ) {
+    Currency shown;
+    modal_ = [operation, summ, &shown](QDialog& dialog) {
       auto& cash = dynamic_cast<TdlgECRCash&>(dialog);
+      shown = cash.CashToday();
       cash.SetOperation(operation);
       cash.edtSumm()->setText(QString::fromUtf8(summ));
       return true;
     };
     prompter_->Queue(gui::Answer::kYes);  // the direction and the sum confirmed
     main_->MoveCash();
+    return shown;
   }
   // The database's sum of the shift's confirmed documents of that kind.
   Currency DatabaseSum(int shift, const std::string& subtypes) {
@@ -86,30 +109,35 @@ TEST_F(CashierDayTest, TheDaysMoneyAgreesToTheKopeckWhereverItIsCounted) {
   Commit();
   ASSERT_FALSE(Fiscalise().empty());
 
-  // A check cancelled, then service cash: the next fiscal call asks who is at the desk.
+  // Three milk by card and cash (100 and 15,50); two are brought back and paid back as the sale was
+  // paid: 66,67 to the card, 10,33 in cash.
+  const int two_way = Sell({{kMilk, "3"}}, {Currency(), Currency(100)});
+  ASSERT_FALSE(Fiscalise().empty());
+  ASSERT_GT(ReturnOf(two_way), 0);
+  TypeAmount("-2");
+  Pay({Currency(), Currency::FromRaw(666700)});
+  TypePaid("-10,33");
+  Commit();
+  EXPECT_EQ(Head("COMMITED"), "1");
+  EXPECT_EQ(Head("PAY_FORM"), "5");
+  ASSERT_FALSE(Fiscalise().empty());
+
+  // A check cancelled, then service cash: the next fiscal call asks who is at the desk. The cash dialog
+  // shows what the drawer holds by the service's documents.
   Desk().CreateNewCheck();
   Scan(QString::fromLatin1(kMilk));
   Desk().DeleteCheck();
   ASSERT_EQ(main_->UserID(), 0);
-  MoveCash(TdlgECRCash::kPutIn, "5300");
-  MoveCash(TdlgECRCash::kTakeOut, "100");
+  const Currency before_cash_in = LedgerDrawer(Ledger()["shifts"][0]);
+  EXPECT_EQ(Kop(MoveCash(TdlgECRCash::kPutIn, "5300")), Kop(before_cash_in));
+  EXPECT_EQ(Kop(MoveCash(TdlgECRCash::kTakeOut, "100")), Kop(before_cash_in + Currency(5300)));
   const int shift = main_->PRROStatus().ActiveShiftID;
   json ledger = Ledger()["shifts"][0];
   ASSERT_EQ(ledger["cash_in"], "5300.00") << LastMessage();
   ASSERT_EQ(ledger["cash_out"], "100.00") << LastMessage();
 
   // The hand-over proposes what the drawer holds by the service's documents.
-  Currency drawer;
-  for (const json& document : ledger["documents"]) {
-    const Currency cash =
-        document["payments"].contains("ГОТІВКА") ? Money(document["payments"]["ГОТІВКА"]) : Currency();
-    const int subtype = document["type"] == 0 ? document["subtype"].get<int>() : -1;
-    drawer += subtype == 0   ? cash
-              : subtype == 1 ? -cash
-              : subtype == 2 ? Money(document["sum"])
-              : subtype == 4 ? -Money(document["sum"])
-                             : Currency();
-  }
+  const Currency drawer = LedgerDrawer(ledger);
   Currency proposed;
   QString notice;
   modal_ = [&](QDialog& dialog) {
@@ -180,6 +208,27 @@ TEST_F(CashierDayTest, TheDaysMoneyAgreesToTheKopeckWhereverItIsCounted) {
   EXPECT_EQ(
       Value("select count(*) from rro_docs where doc_status = 1 and shift_id = " + std::to_string(shift)),
       std::to_string(ledger["documents"].size()));
+
+  // A sale now would need a new shift, which no hand-over's day opens: refused before anything is
+  // booked, by a new check and by a scan alike.
+  const std::string booked =
+      "select (select count(*) from out_check) || ' ' || (select count(*) from m_tovar) from rdb$database";
+  const std::string before = Value(booked);
+  for (const bool by_scan : {false, true}) {
+    prompter_->Queue(gui::Answer::kOk);
+    try {
+      if (by_scan) {
+        Scan(QString::fromLatin1(kBread));
+      } else {
+        Desk().CreateNewCheck();
+      }
+    } catch (const common::AbortError&) {
+    }
+    EXPECT_EQ(LastMessage().rfind("Не можна відкривати фіскальну зміну після того як ви здали касу.", 0), 0u)
+        << LastMessage();
+    EXPECT_NE(LastMessage().find("наступного дня"), std::string::npos) << LastMessage();
+  }
+  EXPECT_EQ(Value(booked), before);
 }
 
 }  // namespace

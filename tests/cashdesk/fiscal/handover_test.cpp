@@ -7,12 +7,15 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <map>
 
 #include <gtest/gtest.h>
 
 #include "base/numbers/format_float.h"
+#include "base/time/date_serial.h"
 #include "cashdesk/clients/birthday_dialog.h"
 #include "cashdesk/clients/checks_history_dialog.h"
+#include "cashdesk/reports/cash_report.h"
 #include "cashdesk/reports/cash_report_dialog.h"
 #include "cashdesk/sale/check_viewer_dialog.h"
 #include "cashdesk/sale/code_choice_dialog.h"
@@ -130,6 +133,18 @@ TEST_F(HandoverTest, RefusalsLeaveNothingWritten) {
             QStringLiteral("Неправильно введені ім'я користувача або пароль доступу."));
   EXPECT_EQ(dialog_->UserRights(), -1);
   EXPECT_EQ(Value("select count(*) from s_cash"), "0");
+
+  // A check of the day still without its fiscal number: handed over only when the cashier says so.
+  const QString notice =
+      QStringLiteral("Чеки без фіскального номера: №1 (100,00). Фіскалізуйте їх перед здачею каси.");
+  dialog_->SetNotice([notice] { return notice; });
+  for (const gui::Answer answer : {gui::Answer::kNo, gui::Answer::kYes}) {
+    prompter_->Queue(answer);
+    HandOver("oksana", "kasa-2024");
+    EXPECT_TRUE(prompter_->asked().back().question.text.startsWith(notice + QStringLiteral("\r\n")))
+        << prompter_->asked().back().question.text.toStdString();
+    EXPECT_EQ(Value("select count(*) from s_cash"), answer == gui::Answer::kYes ? "1" : "0");
+  }
 }
 
 // The amounts take only the keys of an amount not below 0; an amount that is no number, or a rest
@@ -221,6 +236,13 @@ TEST_F(HandoverTest, TheDaysFiscalServiceCashCountsWithTheMoneyDocuments) {
     dialog_->hide();
     EXPECT_EQ(base::FormatCurr("0.00", dialog_->TodaySumm()), included ? "5784,95" : "584,95");
   }
+  // The day's cash report counts them as the hand-over does.
+  std::map<std::string, std::string> summary;
+  for (const auto& [text, value] : ReadCashReport(db_, 1, 1, base::Now()).summary) {
+    summary[text] = base::FormatCurr("0.00", value);
+  }
+  EXPECT_EQ(summary["Внесено в касу"], "5300,00");
+  EXPECT_EQ(summary["Видано з каси"], "100,00");
 }
 
 TEST_F(HandoverTest, AHandOverStopsNewFiscalShiftsToday) {

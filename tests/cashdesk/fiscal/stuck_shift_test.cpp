@@ -1,6 +1,7 @@
 // A fiscal shift the service no longer has open (the service restarted without its state, or the
 // shift was closed elsewhere): the desk reads the service's shift state, shows it, and fiscalises
 // the waiting checks in a new shift; the hand-over names every check left without a fiscal number.
+#include <QAbstractItemModel>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "cashdesk/sale/payment_method_dialog.h"
 #include "common/ui/money/pass_cash_dialog.h"
 #include "fb/statement.h"
+#include "gui/grid/data_grid.h"
 #include "vesk_sim_test.h"
 
 namespace cashdesk {
@@ -124,6 +126,54 @@ TEST_F(StuckShiftTest, TheZReportOfAShiftClosedOnTheServiceClosesItHereAndSaysWh
   EXPECT_FALSE(main_->PRROStatus().IsActiveShift);
   EXPECT_EQ(ShiftLine(), "");
   EXPECT_EQ(OpenShifts(), 0);
+}
+
+// A check whose answer never came is marked as waiting for its number, after a restart too, until it is
+// recovered; the recovery then says that the number was found on the service.
+TEST_F(StuckShiftTest, ACheckWhoseAnswerWasLostWaitsForItsNumberUntilItIsRecovered) {
+  Sell();
+  ASSERT_FALSE(Fiscalise().empty());
+  const int fiscal = main_->Cashdesk()->CheckID();
+  const auto shorten = [this] {
+    kelvarn::TKelvarnTransport transport = main_->Cashdesk()->Devices().Client()->Transport();
+    transport.request_timeout_ms = 700;
+    transport.retry_step_ms = 10;
+    main_->Cashdesk()->Devices().Client()->SetTransport(transport);
+  };
+  shorten();
+  const int waiting = Sell();
+  // The service takes the check and its answer is lost; nor can it be asked about it.
+  sim_.Control("/sim/fault", {{"path", "/doc/10/"}, {"kind", "lost-reply"}, {"count", 1000}});
+  sim_.Control("/sim/fault", {{"path", "/Documents/"}, {"kind", "drop"}, {"count", 1000}});
+  prompter_->Queue(gui::Answer::kYes);
+  prompter_->Queue(gui::Answer::kOk);  // "Не вдалося фіскалізувати чек." and why
+  main_->Cashdesk()->btnPrintFiscalCheckClick();
+  EXPECT_TRUE(HeadText("ORDERTAXNUM").empty());
+  const auto message_line = [this] {
+    return main_->Cashdesk()->BottomPanel().lblRestNow()->text().toStdString();
+  };
+  const auto foreground = [this](int check) {
+    TfrmCashdesk* desk = main_->Cashdesk();
+    EXPECT_TRUE(desk->fdsHeaders().Locate("ID", fb::Value(check)));
+    const QAbstractItemModel* model = desk->edbHeaders()->proxy();
+    return model->data(model->index(desk->fdsHeaders().RecNo(), 0), Qt::ForegroundRole);
+  };
+  for (int restart = 0; restart < 2; ++restart) {
+    foreground(fiscal);
+    foreground(waiting);
+    EXPECT_NE(message_line().find("чекає на фіскальний номер"), std::string::npos) << message_line();
+    EXPECT_NE(foreground(waiting), foreground(fiscal)) << restart;
+    StopProgram();
+    StartProgram();
+    main_->Cashdesk()->show();
+  }
+  sim_.Control("/sim/clear-faults");
+  const std::size_t documents = Ledger()["shifts"][0]["documents"].size();
+  ASSERT_TRUE(main_->Cashdesk()->fdsHeaders().Locate("ID", fb::Value(waiting)));
+  EXPECT_FALSE(Fiscalise().empty());
+  EXPECT_EQ(Ledger()["shifts"][0]["documents"].size(), documents) << "registered once";
+  EXPECT_NE(message_line().find("з'ясовано на сервері ПСУ"), std::string::npos) << message_line();
+  EXPECT_EQ(foreground(waiting), foreground(fiscal));
 }
 
 TEST_F(StuckShiftTest, TheHandOverNamesTheChecksWithoutAFiscalNumber) {

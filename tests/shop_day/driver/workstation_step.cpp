@@ -77,7 +77,7 @@ void SendInput(QWidget* widget, QEvent& input) {
   const QPointer<QObject> guard(widget);
   const common::TMainHost* host = common::CurrentMainHost();
   const gui::BusySign* sign = host != nullptr ? host->BusySign() : nullptr;
-  const auto waiting = [sign] { return sign != nullptr && (sign->Working() || sign->DropsInput()); };
+  const auto waiting = [sign] { return sign != nullptr && (sign->Working() || !sign->TakesInput()); };
   QCoreApplication::processEvents();
   // The limit only keeps a program that never comes back to its events from hanging the step.
   gui::ProcessEventsWhile(waiting, 120000, guard);

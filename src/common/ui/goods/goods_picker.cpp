@@ -13,6 +13,7 @@
 
 #include "common/core/shop/field_labels.h"
 #include "common/core/shop/goods_groups.h"
+#include "common/core/shop/money_fields.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/goods/serial_rests_dialog.h"
@@ -335,6 +336,7 @@ void TdlgSelTovar::RefreshList() {
 // The grid takes its columns from the labelled fields, so it is bound after them.
 void TdlgSelTovar::LabelGoodsFields() {
   ApplyFieldLabels(fds_group_tovar_, kGoodsLabels);
+  ShowMoneyWithKopecks(fds_group_tovar_);
   if (data::Field* path = fds_group_tovar_.FindField("GROUP_PATH")) {
     path->set_visible(false);
   }
@@ -366,6 +368,10 @@ void TdlgSelTovar::LoadSettings() {
   // While the worker reads, the goods grid has no rows to lay out; the hand-over loads the layout.
   if (!loading_) {
     TfrmParentDlg::LoadSettings();
+    // A goods code cut is no code: its column holds thirteen digits at the grid's font.
+    if (const int code = edb_select_tovar_->ColumnIndex(QStringLiteral("TOVAR_CODE")); code >= 0) {
+      edb_select_tovar_->FitColumnTo(code, QStringLiteral("0000000000000"));
+    }
   }
   groups_expanded_ = FormSettings().Node("GroupsTree").GetBool("Expanded", false);
   if (groups_expanded_) {

@@ -138,18 +138,25 @@ void TdlgPassCash::FormShow() {
   }
 }
 
-void TdlgPassCash::Propose() {
+THandoverProposal TdlgPassCash::Proposal() const {
   TMainHost* main = &MainHost();
   const TAppSettings* settings = main->CurrentSettings();
-  const TSettingsNode node =
-      settings != nullptr ? settings->BehaviourNode().Node("passcash") : TSettingsNode();
-  THandoverOptions options = Options(node);
+  THandoverOptions options =
+      Options(settings != nullptr ? settings->BehaviourNode().Node("passcash") : TSettingsNode());
   options.fiscal_minutes_ahead = fiscal_ahead_ ? fiscal_ahead_() : 0;
   THandoverProposal proposal =
       ProposeHandover(main->fdbMain(), main->StorageID(), main->CachedeskID(), options, base::Now());
   if (other_takings_) {
     proposal.total += other_takings_();
   }
+  return proposal;
+}
+
+void TdlgPassCash::Propose() {
+  const TAppSettings* settings = MainHost().CurrentSettings();
+  const TSettingsNode node =
+      settings != nullptr ? settings->BehaviourNode().Node("passcash") : TSettingsNode();
+  const THandoverProposal proposal = Proposal();
   const QString total = QString::fromStdString(base::CurrToStr(proposal.total));
   if (node.GetBool("passallcash", false)) {
     edt_rest_->setText(total);
@@ -189,17 +196,20 @@ void TdlgPassCash::btnOKClick() {
 }
 
 bool TdlgPassCash::AmountsRefused() {
-  // An amount that is no number would be written as 0, a rest below 0 as money the drawer lacks.
-  for (const QLineEdit* edit : {edt_cash_, edt_rest_}) {
+  // An amount that is no number would be written as 0, one below 0 as money the drawer lacks.
+  for (const auto& [edit, label] :
+       {std::pair{edt_cash_, "Здано за день"}, std::pair{edt_rest_, "Залишено в касі"}}) {
     const std::optional<Currency> amount = TryParseHandoverAmount(edit->text().toStdString());
     if (!amount) {
       gui::CurrentPrompter().ShowError(QLatin1Char('\'') + edit->text() +
                                        QStringLiteral("' не є правильною цифрою."));
       return true;
     }
-    if (edit == edt_rest_ && *amount < Currency()) {
-      gui::CurrentPrompter().ShowError(QStringLiteral("Залишено в касі не може бути менше нуля: ") +
-                                       MoneyText(*amount) + QStringLiteral("."));
+    if (*amount < Currency()) {
+      gui::CurrentPrompter().ShowError(QString::fromUtf8(label) +
+                                       QStringLiteral(" не може бути менше нуля: ") + MoneyText(*amount) +
+                                       QStringLiteral("."));
+      edit->setFocus();
       return true;
     }
   }
@@ -215,6 +225,18 @@ bool TdlgPassCash::Hand(const THandoverLogin& login) {
   if (OpenChecksOfDay(main->fdbMain(), day, main->StorageID(), main->CachedeskID()) > 0) {
     gui::CurrentPrompter().ShowError(QStringLiteral("Не можна здавати касу поки у вас є незакриті чеки"));
     return false;
+  }
+  // The warning shown above the amounts (checks still waiting for their fiscal number) is asked at OK
+  // too: seen or not, nothing is handed over past it unasked.
+  if (const QString notice = notice_ ? notice_() : QString(); !notice.isEmpty()) {
+    gui::Question question;
+    question.kind = gui::MessageKind::kWarning;
+    question.buttons = gui::Buttons::kYesNo;
+    question.text = notice + QStringLiteral("\r\nЗдати касу все одно?");
+    question.default_answer = gui::Answer::kNo;
+    if (gui::CurrentPrompter().Ask(question) != gui::Answer::kYes) {
+      return false;
+    }
   }
   if (ReportDate() == QDate::currentDate() && HandoverHourDeviation(main->fdbMain()) != 0) {
     gui::Question question;

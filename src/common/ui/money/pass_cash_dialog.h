@@ -33,6 +33,8 @@ class TdlgPassCash : public TfrmParentDlg {
   QDate ReportDate() const;
   void SetReportDate(const QDate& date);
   bool PrintReport() const;
+  // What the drawer holds by now, as the dialog proposes it to be handed over: the day and the total.
+  THandoverProposal Proposal() const;
 
   void btnOKClick() override;
   // A staff card logs its worker in; with an amount filled the hand-over goes on at once.

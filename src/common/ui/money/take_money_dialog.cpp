@@ -208,6 +208,14 @@ bool TdlgTakeMoney::Confirm(const std::optional<TStaffCard>& card) {
     edt_summ_->setFocus();
     return false;
   }
+  if (drawer_ && PayType() == kCashOut) {
+    if (const base::Currency drawer = drawer_(); PaySumm() > drawer) {
+      gui::CurrentPrompter().ShowError(QString::fromStdString(
+          base::Format("Ви намагаєтесь вилучити %m в той час як у касі є %m", PaySumm(), drawer)));
+      edt_summ_->setFocus();
+      return false;
+    }
+  }
   fb::Attachment& db = MainHost().fdbMain();
   const THandoverLogin login =
       card ? THandoverLogin{card->worker_id, card->rights}

@@ -45,6 +45,8 @@ class TdlgTakeMoney : public TfrmParentDlg {
   void SetChoiceDialogs(TdlgValuesList* reasons, TdlgSelCAgent* counterparties, ModalRunner run_modal);
   // The time the operation's day is judged by; tests fix it.
   void SetClock(Clock clock) { clock_ = std::move(clock); }
+  // The cash the drawer holds: a cash-out of more is refused. Without it any sum goes out.
+  void SetDrawer(std::function<base::Currency()> drawer) { drawer_ = std::move(drawer); }
 
   void ChooseReason();
   void ChooseCounterparty();
@@ -82,6 +84,7 @@ class TdlgTakeMoney : public TfrmParentDlg {
   TdlgSelCAgent* counterparties_ = nullptr;
   ModalRunner run_modal_;
   Clock clock_;
+  std::function<base::Currency()> drawer_;
   int contragent_id_ = -1;
   int contragent_type_ = -1;
   int operator_id_ = 0;

@@ -137,7 +137,7 @@ void TfrmParentDlg::showEvent(QShowEvent* event) {
   }
   FormShow();
   FocusTheList();
-  PlaceOverOwner();
+  PlaceOnShow();
 }
 
 void TfrmParentDlg::FocusTheList() {

@@ -44,6 +44,8 @@ class TfrmParentDlg : public TfrmParentBase {
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Gives the focus to the list the dialog chooses from, unless a field of the dialog's own has it.
   void FocusTheList();
+  // Where a showing puts the dialog: over its owner, unless the caller placed it.
+  virtual void PlaceOnShow() { PlaceOverOwner(); }
 
  private:
   // A grid bound to a dataset and not handled by the dialog itself: a double click or Enter in it
