@@ -6,6 +6,8 @@
 #include "fb/client.h"
 #include "fb/core.h"
 #include "fb/dpb_items.h"
+#include "fb/embedded_engine.h"
+#include "fb/service.h"
 #include "fb/transaction.h"
 
 namespace fb {
@@ -34,6 +36,9 @@ std::vector<unsigned char> BuildDpb(const Client& client, const ConnectionParams
 
 std::shared_ptr<AttachmentCore> NewCore(const std::string& database, const ConnectionParams& params,
                                         std::string_view client_library) {
+  if (SplitDatabaseName(database).server.empty()) {
+    RequireEmbeddedFileSizeLimit();
+  }
   auto core = std::make_shared<AttachmentCore>();
   core->client = Client::Load(client_library);
   core->database = database;

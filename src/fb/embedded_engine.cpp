@@ -1,5 +1,6 @@
 #include "fb/embedded_engine.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -32,6 +33,20 @@ void PrepareEmbeddedEngine() {
       setenv(variable, dir.c_str(), 0);
     }
   }
+}
+
+void RequireEmbeddedFileSizeLimit() {
+  // Each shared file takes 1 MB as the engine is configured here; room is left for a larger lock table.
+  constexpr rlim_t kNeeded = rlim_t{8} << 20;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur >= kNeeded) {
+    return;
+  }
+  throw Error("The file size limit of this process (" + std::to_string(limit.rlim_cur / 1024) +
+              " KiB, see ulimit -f) is below the " + std::to_string(kNeeded >> 20) +
+              " MB that the embedded engine needs for its shared files, which would end the process: raise "
+              "the limit, or open the database through a server");
 }
 
 }  // namespace fb

@@ -9,4 +9,9 @@ namespace fb {
 // The client loader calls it before the library loads.
 void PrepareEmbeddedEngine();
 
+// The embedded engine sizes its shared files (lock table, monitoring) with ftruncate and uses them
+// through a mapping, unchecked: under a file size limit below theirs the process ends by SIGBUS.
+// Raises fb::Error that says so when the limit of this process is below what they need.
+void RequireEmbeddedFileSizeLimit();
+
 }  // namespace fb

@@ -186,7 +186,8 @@ int UnpackByProgram(ProgramArchive kind, const std::string& archive_name,
 
 int UnpackFiles(const std::string& given_name, std::string_view file_spec, std::string_view exclude_spec,
                 const std::string& target_dir, const ArchiveOptions& options,
-                const ArchiveEventSink& on_event) {
+                const ArchiveEventSink& on_event, const std::function<bool()>& stop) {
+  const auto stopped = [&stop] { return stop && stop(); };
   std::vector<std::string> includes = SplitFileSpec(file_spec);
   if (includes.empty()) {
     includes = {"*"};
@@ -208,6 +209,9 @@ int UnpackFiles(const std::string& given_name, std::string_view file_spec, std::
     archive_entry* entry = nullptr;
     int status = ARCHIVE_OK;
     while ((status = archive_read_next_header(a, &entry)) == ARCHIVE_OK || status == ARCHIVE_WARN) {
+      if (stopped()) {
+        return 0;
+      }
       const bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
       if (raw && archive_filter_count(a) <= 1) {
         throw std::runtime_error("Unsupported archive type");
@@ -267,6 +271,10 @@ int UnpackFiles(const std::string& given_name, std::string_view file_spec, std::
     la_int64_t offset = 0;
     int status = ARCHIVE_OK;
     while ((status = archive_read_data_block(a, &block, &size, &offset)) == ARCHIVE_OK) {
+      if (stopped()) {
+        ::unlink(target.c_str());  // no file is left half written
+        return extracted;
+      }
       if (::pwrite(out.fd, block, size, offset) != static_cast<ssize_t>(size)) {
         throw std::runtime_error("Cannot write file \"" + target.string() + "\": " + std::strerror(errno));
       }

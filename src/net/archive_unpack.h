@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,10 @@ namespace net {
 // Existing files are kept unless the overwrite mode says otherwise. An archive with an entry whose
 // path is absolute or climbs out with ".." is refused before anything is written; links are never
 // made. Returns the number of files written. Raises "Unsupported archive type" for anything else.
+// `stop` is asked between the blocks read: when it says so, the file being written goes and the
+// count so far is returned.
 int UnpackFiles(const std::string& archive_name, std::string_view file_spec, std::string_view exclude_spec,
                 const std::string& target_dir, const ArchiveOptions& options,
-                const ArchiveEventSink& on_event);
+                const ArchiveEventSink& on_event, const std::function<bool()>& stop = {});
 
 }  // namespace net

@@ -25,7 +25,10 @@ void EnsureGuiApplication() {
   static char platform[] = "offscreen";
   static char* argv[] = {name, platform_switch, platform, nullptr};
   const QtMessageHandler previous = qInstallMessageHandler(QuietStart);
-  static QGuiApplication application(argc, argv);
+  // Never destroyed: a console program may run its work on a thread of its own, which has ended
+  // by the time the exit handlers run, and the application must not end on another thread.
+  static const QGuiApplication* const application = new QGuiApplication(argc, argv);
+  (void)application;
   qInstallMessageHandler(previous);
 }
 

@@ -14,8 +14,10 @@
 
 #include "base/numbers/format.h"
 #include "base/numbers/format_float.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/option_choice_dialog.h"
+#include "gui/app/busy_sign.h"
 #include "touch_shift_fixture.h"
 #include "whole_texts.h"
 
@@ -165,11 +167,28 @@ TEST_F(DravikShiftTest, ACashMovementOfNoPositiveSumIsRefusedAndNothingWritten) 
   EXPECT_EQ(Number("select count(*) from m_money"), rows);
 }
 
+// A hand taps a window once it is up, has the screen and the program takes input again: a tap sent in
+// the turn of the event loop that showed the window races its activation, and one sent right after a
+// long database work (a loaded machine makes any work long) is dropped as stale. A window that never
+// gets there is put away.
+bool ReadyForATap(QDialog& dialog) {
+  const gui::BusySign* busy = common::MainHost().BusySign();
+  if (QTest::qWaitForWindowActive(&dialog) &&
+      QTest::qWaitFor([busy] { return busy == nullptr || busy->TakesInput(); })) {
+    return true;
+  }
+  ADD_FAILURE() << dialog.objectName().toStdString() << " never took a tap";
+  dialog.reject();
+  return false;
+}
+
 // Taps on the calculator's keys, then on "Застосувати", once it is up (it opens inside the tap that
 // brought it).
 void TapOnCalculator(TdlgCalc& calculator, const QString& keys) {
   QTimer::singleShot(0, &calculator, [&calculator, keys] {
-    ASSERT_TRUE(calculator.isVisible());
+    if (!ReadyForATap(calculator)) {
+      return;
+    }
     for (const QChar key : keys) {
       for (QPushButton* button : calculator.findChildren<QPushButton*>()) {
         if (button->text() == QString(key)) {
@@ -185,6 +204,9 @@ TEST_F(TouchRulesTest, TheCheckoutIsPaidAndDiscountedByTapsOnTheCalculator) {
   const int check = NewCheckWithBorscht(oksana_);  // 120,00
   TdlgCalc& calculator = *dialogs_->dlgCalc;
   Answer<TdlgMakeDiscount>([&](TdlgMakeDiscount& dialog) {
+    if (!ReadyForATap(dialog)) {
+      return;
+    }
     TapOnCalculator(calculator, QStringLiteral("20"));
     QTest::mouseClick(dialog.edtDiscountManual(), Qt::LeftButton);
     EXPECT_EQ(dialog.edtDiscountManual()->text(), QStringLiteral("20"));
@@ -193,6 +215,9 @@ TEST_F(TouchRulesTest, TheCheckoutIsPaidAndDiscountedByTapsOnTheCalculator) {
   touch_->MakeDiscount();
   EXPECT_EQ(Number("select sll_summ from cbr_order_head where id = " + std::to_string(check)), 100);
   Answer<TdlgCloseOrder>([&](TdlgCloseOrder& dialog) {
+    if (!ReadyForATap(dialog)) {
+      return;
+    }
     TapOnCalculator(calculator, QStringLiteral("150"));
     QTest::mouseClick(dialog.edtPayedSumm(), Qt::LeftButton);
     EXPECT_EQ(dialog.PayedSumm(), base::Currency(150));

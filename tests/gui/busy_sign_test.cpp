@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
@@ -142,6 +143,34 @@ TEST_P(BusySignTest, InputQueuedWhileTheSignShowsIsDroppedAndTheSignGoesAfterwar
   QCoreApplication::processEvents();
   EXPECT_EQ(clicks_, c.sign_shown ? 1 : 2);
   database_.attachment().SetCallWatch(nullptr);
+}
+
+// Keys the program itself hands on within one turn of the event loop (a scanner's replay of what
+// was typed before, a remapped key) were never waiting in the queue: a long work before them in the
+// same turn does not make them stale. Keys of the keyboard in that turn are.
+TEST(BusySignOwnInput, KeysTheProgramSendsAfterALongCallArriveAndTheKeyboardsAreDropped) {
+  testsupport::TempDatabase database;
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  window.show();
+  const auto sign = std::make_shared<BusySign>(nullptr, milliseconds(0), milliseconds(0));
+  database.attachment().SetCallWatch(sign);
+  QEventLoop loop;
+  QTimer::singleShot(0, [&] {
+    fb::Transaction read(database.attachment());
+    fb::Statement(read, "select 1 from rdb$database").Execute();
+    for (const QChar c : QStringLiteral("12")) {
+      for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent key(type, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(edit, &key);
+      }
+    }
+    QTest::keyClicks(edit, QStringLiteral("34"));
+    loop.quit();
+  });
+  loop.exec();
+  EXPECT_EQ(edit->text(), QStringLiteral("12"));
+  database.attachment().SetCallWatch(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Statements, BusySignTest,

@@ -6,7 +6,10 @@
 #include <QElapsedTimer>
 #include <atomic>
 #include <csignal>
+#include <string>
 #include <vector>
+
+#include "base/process/signal_name.h"
 
 namespace gui {
 namespace {
@@ -65,8 +68,8 @@ TEST(TerminationSignalsTest, SignalsArriveOnTheEventLoopAndNeverReachALibraryHan
   // Without a reader the main thread takes the signals again.
   EXPECT_FALSE(Blocked(SIGTERM));
   EXPECT_FALSE(Blocked(SIGINT));
-  EXPECT_EQ(SignalName(SIGTERM), "SIGTERM");
-  EXPECT_EQ(SignalName(SIGHUP), "signal 1");
+  EXPECT_EQ(base::SignalName(SIGTERM), "SIGTERM");
+  EXPECT_EQ(base::SignalName(SIGUSR1), "signal " + std::to_string(SIGUSR1));
 }
 
 }  // namespace

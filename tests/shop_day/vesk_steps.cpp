@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,7 +165,7 @@ class TVeskDesk {
       cash.SetOperation(incoming ? cashdesk::TdlgECRCash::kPutIn : cashdesk::TdlgECRCash::kTakeOut);
       if (kop < 0) {
         // The whole of the shift's cash, as the dialog offers it.
-        QTest::mouseDClick(cash.lblCashToday(), Qt::LeftButton);
+        DoubleClick(cash.lblCashToday());
         moved = cash.Summ().Raw() / 100;
       } else {
         cash.edtSumm()->clear();

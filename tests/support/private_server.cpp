@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,6 +39,19 @@ PrivateServer::PrivateServer() {
     throw std::runtime_error("the private server wrote no address");
   }
   info_ = *info;
+}
+
+pid_t PrivateServer::pid() const {
+  std::ifstream file(folder_.path() / "fbserver" / "pid");
+  pid_t pid = -1;
+  file >> pid;
+  return pid;
+}
+
+std::string PrivateServer::AddDatabase(const std::filesystem::path& file, const std::string& name) const {
+  const std::filesystem::path target = std::filesystem::path(info_.database).parent_path() / name;
+  std::filesystem::copy_file(file, target, std::filesystem::copy_options::overwrite_existing);
+  return target.string();
 }
 
 PrivateServer::~PrivateServer() {

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
 #include "temp_database.h"
 
 namespace testsupport {
@@ -14,6 +19,10 @@ class PrivateServer {
   PrivateServer& operator=(const PrivateServer&) = delete;
 
   const ServerInfo& info() const { return info_; }
+  // The server's process, for a test that stops it (SIGSTOP) as a hung server would be.
+  pid_t pid() const;
+  // A new database in the server's folder: a copy of `file`, to be reached through Address().
+  std::string AddDatabase(const std::filesystem::path& file, const std::string& name) const;
 
  private:
   TempDir folder_;

@@ -34,6 +34,7 @@ class ProgramProcess {
   void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
 
   void Start(const std::vector<std::string>& arguments);
+  pid_t pid() const { return pid_; }
   void Signal(int signal_number) const;
   // Waits until a line of the log holds `text`; false when the time ran out or the process ended.
   bool WaitForLog(std::string_view text, std::chrono::milliseconds timeout);

@@ -47,9 +47,11 @@ ssize_t CopyStep(int in, int out, std::vector<char>& buffer) {
 
 FileCopyResult CopyFileInSteps(const std::string& source, const std::string& target, bool keep_existing,
                                const std::function<bool()>& stop) {
-  const FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without waiting: a FIFO's open would wait for a writer for good.
+  const FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat from {};
-  if (in.get() < 0 || ::fstat(in.get(), &from) != 0 || !S_ISREG(from.st_mode)) {
+  if (in.get() < 0 || ::fstat(in.get(), &from) != 0 || !S_ISREG(from.st_mode) ||
+      ::fcntl(in.get(), F_SETFL, 0) != 0) {
     return FileCopyResult::kFailed;
   }
   struct stat existing {};

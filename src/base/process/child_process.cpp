@@ -21,12 +21,14 @@ SpawnAttributes::SpawnAttributes(short extra_flags) {
   posix_spawnattr_init(&attributes_);
   sigset_t none;
   sigemptyset(&none);
-  sigset_t termination;
-  sigemptyset(&termination);
-  sigaddset(&termination, SIGTERM);
-  sigaddset(&termination, SIGINT);
+  // Ignored here, a broken pipe or a full file would not end the child as it expects.
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGXFSZ}) {
+    sigaddset(&defaults, signal);
+  }
   posix_spawnattr_setsigmask(&attributes_, &none);
-  posix_spawnattr_setsigdefault(&attributes_, &termination);
+  posix_spawnattr_setsigdefault(&attributes_, &defaults);
   posix_spawnattr_setflags(&attributes_,
                            static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | extra_flags));
 }

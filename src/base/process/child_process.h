@@ -29,8 +29,9 @@ class Pipe {
   std::array<int, 2> fds_{-1, -1};
 };
 
-// posix_spawn's attributes, released with the object. The child takes SIGTERM and SIGINT unblocked
-// and with their default action, whatever this process does with them for itself.
+// posix_spawn's attributes, released with the object. The child takes every signal unblocked, and
+// SIGTERM, SIGINT, SIGHUP, SIGPIPE and SIGXFSZ with their default action, whatever this process
+// does with them for itself.
 class SpawnAttributes {
  public:
   explicit SpawnAttributes(short extra_flags = 0);

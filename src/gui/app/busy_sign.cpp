@@ -123,12 +123,15 @@ void BusySign::DropPostedInput() const {
   }
 }
 
+bool BusySign::DropsInput(Clock::time_point now) const {
+  return shown_ || Overdue(now) || now < drop_until_;
+}
+
 bool BusySign::eventFilter(QObject* watched, QEvent* event) {
-  if (IsInput(event->type())) {
-    const Clock::time_point now = Clock::now();
-    if (shown_ || Overdue(now) || now < drop_until_) {
-      return true;
-    }
+  // Only the window system's input can have waited out the work; what the program sends itself (a
+  // scanner's replay, a remapped key) is made now, even late in a long turn of the event loop.
+  if (event->spontaneous() && IsInput(event->type()) && DropsInput(Clock::now())) {
+    return true;
   }
   return QObject::eventFilter(watched, event);
 }

@@ -58,15 +58,4 @@ void TerminationSignals::ReadPending() {
   }
 }
 
-std::string SignalName(int signal_number) {
-  switch (signal_number) {
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGINT:
-      return "SIGINT";
-    default:
-      return "signal " + std::to_string(signal_number);
-  }
-}
-
 }  // namespace gui

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <string>
 
 class QSocketNotifier;
 
@@ -37,8 +36,5 @@ class TerminationSignals : public QObject {
   int fd_ = -1;
   QSocketNotifier* notifier_ = nullptr;
 };
-
-// "SIGTERM", "SIGINT", else "signal N".
-std::string SignalName(int signal_number);
 
 }  // namespace gui

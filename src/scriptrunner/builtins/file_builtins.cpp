@@ -220,6 +220,11 @@ void CopyFile(EvalStack& stack, BlockHost* block, Variant& result) {
   const std::string target = NameArg(stack);
   const std::string source = NameArg(stack);
   const bool keep = !IsNullOrEmpty(fail_if_exists) && fail_if_exists.ToBoolean();
+  // A FIFO's open would wait for a writer for good, and a device never ends; a folder is only no file
+  // to copy.
+  if (std::error_code error; !fs::is_directory(source, error)) {
+    base::RequireRegularFile(source);
+  }
   result = Variant(base::CopyFileInSteps(source, target, keep, [block] { return Stopped(block); }) ==
                    base::FileCopyResult::kCopied);
 }

@@ -1,9 +1,14 @@
 // Number built-ins: 64-bit division, powers, bit and logic operators, random values, value
 // comparison and the functions on array variables.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "base/process/memory_limit.h"
 #include "scriptrunner/builtins/ansi_chars.h"
 #include "scriptrunner/builtins/builtin_args.h"
 #include "scriptrunner/builtins/builtin_families.h"
@@ -102,17 +107,39 @@ void RandomChar(EvalStack& stack, BlockHost*, Variant& result) {
   result = Variant(RandomCharText(min_ord, max_ord));
 }
 
-void RandomString(EvalStack& stack, BlockHost*, Variant& result) {
+// Built a character at a time: the stop of the block is asked between steps, and a length that
+// could never be held is refused before the first.
+void RandomString(EvalStack& stack, BlockHost* block, Variant& result) {
   const std::int64_t max_ord = IntArg(PopArg(stack));
   const std::int64_t min_ord = IntArg(PopArg(stack));
   const std::int64_t max_length = IntArg(PopArg(stack));
   const std::int64_t min_length = IntArg(PopArg(stack));
-  const std::int64_t length = RandomBetween(min_length, max_length);
-  std::string out;
-  for (std::int64_t i = 0; i < length; ++i) {
-    out += RandomCharText(min_ord, max_ord);
+  const std::int64_t length = std::max<std::int64_t>(0, RandomBetween(min_length, max_length));
+  // Each code of the range as its text once: a code above 127 takes two or three bytes.
+  std::vector<std::string> texts;
+  std::size_t widest = 1;
+  for (std::int64_t ord = std::min(min_ord, max_ord); ord <= std::max(min_ord, max_ord) && texts.size() < 256;
+       ++ord) {
+    texts.push_back(AnsiCharText(static_cast<unsigned char>(ord & 0xFF)));
+    widest = std::max(widest, texts.back().size());
   }
-  result = Variant(out);
+  const std::uint64_t bytes = static_cast<std::uint64_t>(length) * widest;
+  if (bytes > base::MemoryLeftForOneAllocation()) {
+    throw std::runtime_error("qvsc_RandomString: a string of " + std::to_string(length) +
+                             " characters (up to " + std::to_string(bytes) +
+                             " bytes) is more than the memory this process may take");
+  }
+  std::string out;
+  out.reserve(static_cast<std::size_t>(bytes));
+  constexpr std::int64_t kStep = std::int64_t{1} << 20;
+  for (std::int64_t i = 0; i < length; ++i) {
+    if (i % kStep == 0 && block != nullptr && block->StopRequested()) {
+      result = Variant::Null();
+      return;
+    }
+    out += texts[static_cast<std::size_t>(RandomBelow(static_cast<std::int64_t>(texts.size())))];
+  }
+  result = Variant(std::move(out));
 }
 
 void RandomVal(EvalStack& stack, BlockHost*, Variant& result) {

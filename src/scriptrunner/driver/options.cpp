@@ -267,6 +267,11 @@ void LoadIniDefaults(const std::filesystem::path& file_name, RunSettings& settin
   settings.write_timestamp = flag("WriteTimestamp", settings.write_timestamp);
   settings.encrypt_only = flag("EncryptOnly", settings.encrypt_only);
   settings.decrypt_only = flag("DecryptOnly", settings.decrypt_only);
+  const auto seconds = [&](std::string_view key, int current) {
+    return std::max(1, ini.ReadInteger(kDefaultsSection, key, current));
+  };
+  settings.connect_timeout_seconds = seconds("ConnectTimeout", settings.connect_timeout_seconds);
+  settings.stop_timeout_seconds = seconds("StopTimeout", settings.stop_timeout_seconds);
   for (const auto& key : ini.ReadSection(kGlobalVarsSection)) {
     SetGlobalVarFromIni(key, ini.ReadString(kGlobalVarsSection, key, {}), global_vars);
   }

@@ -31,6 +31,10 @@ struct RunSettings {
   int progress_interval_seconds = 0;
   bool continue_after_error = false;
   bool append_to_existing_log = false;  // read from the ini file; nothing depends on it
+  // How long a CONNECT waits for the server to answer, and a stopped run for the server to let it
+  // go (seconds): a server that hangs or is cut off answers nothing.
+  int connect_timeout_seconds = 180;
+  int stop_timeout_seconds = 5;
 };
 
 }  // namespace qvs

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/process/signal_name.h"
 #include "base/text/ascii_case.h"
 #include "scriptrunner/driver/options.h"
 #include "scriptrunner/driver/text_excerpt.h"
@@ -48,6 +49,7 @@ void Runner::InitRunner() {
   sink_.Attach(engine_);
   engine_.Settings().abort_on_error = true;
   engine_.Hooks().stop_signal = services_.stop_signal;
+  engine_.Hooks().host_write_failure = [this] { return output_.TakeWriteFailure(); };
   if (services_.setup_engine) {
     services_.setup_engine(engine_);
   }
@@ -73,6 +75,25 @@ void Runner::ProcessOptions(const std::vector<std::string>& arguments) {
   if (settings_.continue_after_error) {
     engine_.Settings().abort_on_error = false;
   }
+  engine_.Settings().connect_timeout_seconds = settings_.connect_timeout_seconds;
+  if (services_.bound_stop) {
+    services_.bound_stop(std::chrono::seconds(settings_.stop_timeout_seconds),
+                         [this](int signal) { WriteLastWords(signal); });
+  }
+}
+
+void Runner::WriteLastWords(int signal) {
+  std::string text = "Terminated by " + base::SignalName(signal) + ": the server has not answered for " +
+                     std::to_string(settings_.stop_timeout_seconds) +
+                     " s since the signal, so the run ends without it. The state of the open transaction is "
+                     "unknown: the server rolls it back once it sees the connection gone, unless it was "
+                     "being committed.";
+  if (!settings_.state_file.empty()) {
+    text += " The state file " + settings_.state_file +
+            " holds the last commit this run knows of: run the "
+            "script with it again to resume.";
+  }
+  output_.WriteLastWords(text);
 }
 
 int Runner::Main(const std::vector<std::string>& arguments) {
@@ -91,6 +112,11 @@ int Runner::Main(const std::vector<std::string>& arguments) {
     return 0;
   }
   RunScript();
+  // A line the run could not write after its last statement is an error all the same.
+  if (const std::string failure = output_.TakeWriteFailure(); !failure.empty()) {
+    sink_.CountError();
+    output_.WriteLogLine(failure, true);
+  }
   output_.CloseLog();
   // As a shell reports a program a signal ended.
   if (const int signal = services_.stop_signal ? services_.stop_signal() : 0; signal != 0) {
@@ -235,7 +261,7 @@ bool Runner::SettlePendingCommit() {
         "The last commit recorded in the state file is uncertain: the run ended between the commit", true);
     output_.WriteLogLine("and the state file write.", true);
   }
-  output_.WriteLogLine(UncertainWork(settings_.script_file, state), true);
+  output_.WriteLogLine(UncertainWork(settings_.script_file, state, settings_.protection_password), true);
   output_.WriteLogLine(
       "Check the database, then run again with -rbefore to run them again or -rafter to go on "
       "after them.",
@@ -268,6 +294,11 @@ bool Runner::LoadStateFile() {
       return false;
     case StateFileLoad::kCannotRead:
       output_.WriteLogLine("Cannot open specified state file, execution terminated.");
+      sink_.CountError();
+      return false;
+    case StateFileLoad::kInUse:
+      output_.WriteLogLine(engine_.Keeper().StateFile().LoadProblem(), true);
+      output_.WriteLogLine("Execution terminated.", true);
       sink_.CountError();
       return false;
     case StateFileLoad::kRefused:

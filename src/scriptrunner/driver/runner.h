@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -40,6 +41,10 @@ struct RunnerServices {
       decrypt;
   // The termination signal received (0 while none): the run stops before its next statement.
   std::function<int()> stop_signal;
+  // After a signal the process ends within `timeout`; when the run has not let go of the server by
+  // then, `last_words` (with the signal) say so just before it ends.
+  std::function<void(std::chrono::milliseconds timeout, std::function<void(int signal)> last_words)>
+      bound_stop;
   // Prepares a fresh engine (statement executor, directive processor and the like).
   std::function<void(TpFIBScript&)> setup_engine;
 };
@@ -68,6 +73,8 @@ class Runner {
   bool Connect();
   bool LoadStateFile();
   bool SettlePendingCommit();
+  // What a run that has to end without the server says, from the signal's own thread.
+  void WriteLastWords(int signal);
   void Decrypt();
   void Encrypt();
 

@@ -11,6 +11,7 @@ void ConnectEngine(const ConnectionSettings& settings, TpFIBScript& engine) {
   database.Params() = settings.params;
   database.SetClientLibrary(settings.client_library);
   database.SetSqlDialect(settings.sql_dialect);
+  database.SetConnectTimeout(engine.Settings().connect_timeout_seconds);
   database.Open();
   engine.DetectServerVersion();
   engine.Keeper().CheckVersionHistory();

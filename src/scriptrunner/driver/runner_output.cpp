@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
 namespace qvs {
 namespace {
@@ -39,30 +41,78 @@ int OpenLogFile(const std::string& file_name, bool overwrite, bool& created) {
 
 void RunnerOutput::WriteLogText(std::string_view text, bool force) {
   if (!settings_.silent || force) {
-    console_ << text;
-    console_.flush();
+    WriteConsole(text);
   }
   WriteLog(text);
 }
 
 void RunnerOutput::WriteLogLine(std::string_view text, bool force) {
   if (!settings_.silent || force) {
-    console_ << text << '\n';
-    console_.flush();
+    WriteConsole(std::string(text) + '\n');
   }
   WriteLog(text);
   WriteLog("\r\n");
 }
 
 void RunnerOutput::WriteConsoleLine(std::string_view text) {
-  console_ << text << '\n';
+  WriteConsole(std::string(text) + '\n');
+}
+
+void RunnerOutput::WriteConsole(std::string_view text) {
+  if (console_failed_) {
+    return;
+  }
+  errno = 0;
+  console_ << text;
   console_.flush();
+  if (!console_) {
+    console_failed_ = true;
+    NoteWriteFailure("the console (standard output)", errno);
+  }
 }
 
 void RunnerOutput::WriteLog(std::string_view text) {
-  if (log_) {
-    std::fwrite(text.data(), 1, text.size(), log_.get());
-    std::fflush(log_.get());
+  if (!log_ || log_failed_) {
+    return;
+  }
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), log_.get()) != text.size() || std::fflush(log_.get()) != 0) {
+    log_failed_ = true;
+    NoteWriteFailure("the log file " + log_name_, errno);
+  }
+}
+
+void RunnerOutput::NoteWriteFailure(const std::string& what, int error) {
+  if (write_failed_) {
+    return;
+  }
+  write_failed_ = true;
+  write_failure_ = "Cannot write to " + what + (error != 0 ? ": " + std::string(std::strerror(error)) : "");
+  // Standard error may still reach the user where the console cannot or does not show the error.
+  if (console_failed_ || settings_.silent) {
+    std::fprintf(stderr, "%s\n", write_failure_.c_str());
+  }
+}
+
+std::string RunnerOutput::TakeWriteFailure() {
+  return std::exchange(write_failure_, {});
+}
+
+void RunnerOutput::CloseLog() {
+  log_fd_.store(-1);
+  log_.reset();
+}
+
+void RunnerOutput::WriteLastWords(std::string_view text) {
+  const std::string line = "\n" + std::string(text) + "\n";
+  if (::write(STDOUT_FILENO, line.data(), line.size()) < 0) {
+    // the log below may still take it
+  }
+  if (const int fd = log_fd_.load(); fd >= 0) {
+    const std::string log_line = "\r\n" + std::string(text) + "\r\n";
+    if (::write(fd, log_line.data(), log_line.size()) < 0) {
+      // nothing is left to say it to
+    }
   }
 }
 
@@ -77,6 +127,8 @@ bool RunnerOutput::OpenLog(const std::string& file_name, bool overwrite) {
     ::close(fd);
     return false;
   }
+  log_name_ = file_name;
+  log_fd_.store(fd);
   if (!overwrite && !created) {
     WriteLog(std::string(80, '=') + "\r\n\r\n\r\n\r\n");
   }

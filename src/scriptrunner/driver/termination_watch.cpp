@@ -5,6 +5,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -20,7 +21,23 @@ sigset_t TerminationSet() {
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGHUP);
   return set;
+}
+
+// Waits up to `timeout` for the eventfd to be written; true when it was.
+bool WaitForWake(int wake_fd, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd wake{wake_fd, POLLIN, 0};
+    const int ready = ::poll(&wake, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+    if (ready < 0 && errno == EINTR) {
+      continue;
+    }
+    return ready > 0 && (wake.revents & POLLIN) != 0;
+  }
 }
 
 // A program the run waits for ends with it: it gets SIGTERM at once, and SIGKILL when it has not
@@ -29,10 +46,7 @@ void StopChildren(int wake_fd) {
   if (base::SignalChildrenInOwnGroup(SIGTERM) == 0) {
     return;
   }
-  pollfd wake{wake_fd, POLLIN, 0};
-  while (::poll(&wake, 1, 1000) < 0 && errno == EINTR) {
-  }
-  if ((wake.revents & POLLIN) == 0) {
+  if (!WaitForWake(wake_fd, std::chrono::seconds(1))) {
     base::SignalChildrenInOwnGroup(SIGKILL);
   }
 }
@@ -73,9 +87,41 @@ void TerminationWatch::SetOnSignal(std::function<void()> on_signal) {
   on_signal_ = std::move(on_signal);
 }
 
+void TerminationWatch::SetStopTimeout(std::chrono::milliseconds timeout) {
+  const std::lock_guard lock(stop_timeout_mutex_);
+  stop_timeout_ = timeout;
+}
+
+void TerminationWatch::SetLastWords(std::function<void(int)> last_words) {
+  const std::lock_guard lock(stop_timeout_mutex_);
+  last_words_ = std::move(last_words);
+}
+
+void TerminationWatch::Cancel() {
+  {
+    const std::lock_guard lock(on_signal_mutex_);
+    if (on_signal_) {
+      on_signal_();
+    }
+  }
+  StopChildren(wake_fd_);
+}
+
+void TerminationWatch::GiveUp(int signal) {
+  {
+    const std::lock_guard lock(stop_timeout_mutex_);
+    if (last_words_) {
+      last_words_(signal);
+    }
+  }
+  // Nothing of this process may run on: its threads wait for the silent server.
+  ::_exit(128 + signal);
+}
+
 // Waits for the first signal; the later ones stay pending, as only the first counts.
 void TerminationWatch::Watch() {
   pollfd fds[2] = {{signal_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  signalfd_siginfo info{};
   for (;;) {
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) {
@@ -86,20 +132,24 @@ void TerminationWatch::Watch() {
     if ((fds[1].revents & POLLIN) != 0) {
       return;
     }
-    signalfd_siginfo info{};
     if ((fds[0].revents & POLLIN) != 0 &&
         ::read(signal_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-      received_.store(static_cast<int>(info.ssi_signo), std::memory_order_relaxed);
-      {
-        const std::lock_guard lock(on_signal_mutex_);
-        if (on_signal_) {
-          on_signal_();
-        }
-      }
-      StopChildren(wake_fd_);
-      return;
+      break;
     }
   }
+  const int signal = static_cast<int>(info.ssi_signo);
+  received_.store(signal, std::memory_order_relaxed);
+  canceller_ = std::thread([this] { Cancel(); });
+  std::chrono::milliseconds timeout{};
+  {
+    const std::lock_guard lock(stop_timeout_mutex_);
+    timeout = stop_timeout_;
+  }
+  if (!WaitForWake(wake_fd_, timeout)) {
+    GiveUp(signal);
+  }
+  // The process ends: the run let go of the cancel before it went, and the children's wait wakes too.
+  canceller_.join();
 }
 
 }  // namespace qvs

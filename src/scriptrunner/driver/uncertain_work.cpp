@@ -10,6 +10,7 @@
 #include "scriptrunner/driver/text_excerpt.h"
 #include "scriptrunner/engine/execution/mask_passwords.h"
 #include "scriptrunner/engine/execution/script_paths.h"
+#include "scriptrunner/engine/reading/script_protection.h"
 #include "sql/sql_text.h"
 
 namespace qvs {
@@ -17,9 +18,13 @@ namespace {
 
 constexpr std::size_t kExcerptLimit = 4000;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+// The text the positions count in: a protected script as the run read it, restored.
+std::string ReadText(const std::string& path, const std::string& password) {
+  try {
+    return ReadScriptText(path, password);
+  } catch (const std::exception&) {
+    return {};  // the statements are then not shown; their offsets and lines still are
+  }
 }
 
 std::string LineAt(const std::string& text, std::int64_t offset) {
@@ -58,7 +63,8 @@ std::string NamedFile(const std::string& script, const std::string& text, std::i
 
 }  // namespace
 
-std::string UncertainWork(const std::string& script_file, const TScriptStateData& state) {
+std::string UncertainWork(const std::string& script_file, const TScriptStateData& state,
+                          const std::string& password) {
   static const std::regex input(R"(^[\x01-\x20]*INPUT[\x01-\x20]+(.*)$)", std::regex::icase);
   static const std::regex csv(R"(FROM[\x01-\x20]+CSV[\x01-\x20]+('([^']|'')*'))", std::regex::icase);
   const ResumePoint& pending = *state.Pending;
@@ -67,7 +73,7 @@ std::string UncertainWork(const std::string& script_file, const TScriptStateData
   std::vector<std::int64_t> confirmed{state.FirstUncommitedPos - (state.PendingInBlock ? 1 : 0)};
   confirmed.insert(confirmed.end(), state.InputPositions.begin(), state.InputPositions.end());
   std::string file = script_file;
-  std::string text = ReadText(file);
+  std::string text = ReadText(file, password);
   std::string said;
   bool on_confirmed_path = true;
   for (std::size_t level = 0; level < pending.positions.size(); ++level) {
@@ -89,7 +95,7 @@ std::string UncertainWork(const std::string& script_file, const TScriptStateData
       said += std::string(said.empty() ? "" : "\n") + "Inside the INPUT at line " + LineAt(text, to) +
               " of " + file + ": " + (nested.empty() ? std::string("its script") : nested) + ".";
       file = nested;
-      text = ReadText(file);
+      text = ReadText(file, password);
     } else if (pending.data_lines_done > 0) {
       const std::int64_t lines_before = on_confirmed_path ? state.DataLinesDone : 0;
       const std::string data = NamedFile(file, text, to, csv);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace qvs::odbc {
@@ -160,19 +161,28 @@ OdbcDatabase::OdbcDatabase(const std::string& connection_string) : connection_st
 }
 
 OdbcDatabase::~OdbcDatabase() {
-  Disconnect();
+  try {
+    Disconnect();
+  } catch (const std::exception&) {
+    // freeing the handles below ends what the driver still holds
+  }
   SQLFreeHandle(SQL_HANDLE_DBC, connection_);
   SQLFreeHandle(SQL_HANDLE_ENV, environment_);
 }
 
 void OdbcDatabase::Disconnect() {
+  for (OdbcStatement* statement : std::exchange(statements_, {})) {
+    statement->Release();
+  }
   if (connected_) {
-    SQLDisconnect(connection_);
+    Check(SQLDisconnect(connection_), SQL_HANDLE_DBC, connection_,
+          "Cannot disconnect from the ODBC data source");
     connected_ = false;
   }
 }
 
-OdbcStatement::OdbcStatement(const OdbcDatabase& database, const std::string& sql, bool scrollable) {
+OdbcStatement::OdbcStatement(const OdbcDatabase& database, const std::string& sql, bool scrollable)
+    : database_(&database) {
   if (!database.Connected()) {
     throw std::runtime_error("There is no active connection.");
   }
@@ -195,13 +205,34 @@ OdbcStatement::OdbcStatement(const OdbcDatabase& database, const std::string& sq
     SQLFreeHandle(SQL_HANDLE_STMT, statement_);
     throw;
   }
+  database.statements_.push_back(this);
 }
 
 OdbcStatement::~OdbcStatement() {
-  SQLFreeHandle(SQL_HANDLE_STMT, statement_);
+  if (database_ != nullptr) {
+    std::erase(database_->statements_, this);
+  }
+  Release();
+}
+
+void OdbcStatement::Release() noexcept {
+  if (statement_ != SQL_NULL_HSTMT) {
+    SQLFreeStmt(statement_, SQL_CLOSE);
+    SQLFreeHandle(SQL_HANDLE_STMT, statement_);
+    statement_ = SQL_NULL_HSTMT;
+  }
+  database_ = nullptr;
+  row_.clear();
+}
+
+void OdbcStatement::RequireOpen() const {
+  if (statement_ == SQL_NULL_HSTMT) {
+    throw std::runtime_error("The ODBC connection of this statement is closed");
+  }
 }
 
 void OdbcStatement::SetParam(std::size_t index, const fb::Value& value) {
+  RequireOpen();
   const auto number = static_cast<SQLUSMALLINT>(index + 1);
   std::string& bytes = param_bytes_.at(index);
   SQLLEN& length = param_lengths_.at(index);
@@ -227,6 +258,7 @@ void OdbcStatement::SetParam(std::size_t index, const fb::Value& value) {
 }
 
 void OdbcStatement::Execute() {
+  RequireOpen();
   SQLCloseCursor(statement_);
   const SQLRETURN result = SQLExecute(statement_);
   if (result != SQL_NO_DATA) {  // a searched UPDATE or DELETE that met no row
@@ -268,6 +300,7 @@ void OdbcStatement::Describe() {
 }
 
 bool OdbcStatement::Fetch() {
+  RequireOpen();
   row_.clear();
   if (columns_.empty()) {
     return false;
@@ -282,6 +315,7 @@ bool OdbcStatement::Fetch() {
 }
 
 bool OdbcStatement::FetchScroll(fb::FetchMove move, long offset) {
+  RequireOpen();
   row_.clear();
   if (!scrollable_) {
     throw std::runtime_error("The ODBC cursor cannot scroll");
@@ -372,11 +406,14 @@ fb::Value OdbcStatement::Get(std::size_t column) const {
 
 std::int64_t OdbcStatement::RowsAffected() const {
   SQLLEN count = 0;
-  return SQL_SUCCEEDED(SQLRowCount(statement_, &count)) && count > 0 ? count : 0;
+  return statement_ != SQL_NULL_HSTMT && SQL_SUCCEEDED(SQLRowCount(statement_, &count)) && count > 0 ? count
+                                                                                                     : 0;
 }
 
 void OdbcStatement::Close() {
-  SQLFreeStmt(statement_, SQL_CLOSE);
+  if (statement_ != SQL_NULL_HSTMT) {
+    SQLFreeStmt(statement_, SQL_CLOSE);
+  }
   row_.clear();
 }
 

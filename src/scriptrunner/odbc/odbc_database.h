@@ -11,6 +11,8 @@
 
 namespace qvs::odbc {
 
+class OdbcStatement;
+
 // A connection through the ODBC driver manager, opened from a driver connection string without
 // any prompt. The driver commits every statement itself. Failures raise std::runtime_error with
 // the driver's diagnostics.
@@ -22,15 +24,21 @@ class OdbcDatabase {
   OdbcDatabase& operator=(const OdbcDatabase&) = delete;
 
   bool Connected() const { return connected_; }
+  // Closes the statements still open on the connection first (a driver refuses to let go of a
+  // connection with an open cursor), then disconnects; raises with the driver's diagnostics when the
+  // driver refuses all the same.
   void Disconnect();
   const std::string& ConnectionString() const { return connection_string_; }
   SQLHDBC Handle() const { return connection_; }
 
  private:
+  friend class OdbcStatement;
+
   std::string connection_string_;
   SQLHENV environment_ = SQL_NULL_HENV;
   SQLHDBC connection_ = SQL_NULL_HDBC;
   bool connected_ = false;
+  mutable std::vector<OdbcStatement*> statements_;  // alive on the connection
 };
 
 // One statement of a connection with "?" markers. Rows come as Firebird values (text, integers,
@@ -60,10 +68,17 @@ class OdbcStatement {
   void Close();
 
  private:
+  friend class OdbcDatabase;
+
   void Describe();
   // The current row's columns into row_.
   void ReadRow();
+  // Raises once the connection has let go of the statement.
+  void RequireOpen() const;
+  // The connection closes: the handle goes, and the statement reads nothing more.
+  void Release() noexcept;
 
+  const OdbcDatabase* database_ = nullptr;
   SQLHSTMT statement_ = SQL_NULL_HSTMT;
   std::size_t param_count_ = 0;
   std::vector<fb::ColumnInfo> columns_;

@@ -120,9 +120,10 @@ TEST_F(QvsscriptIsqlHabits, UnreadableScriptNamesTheByteAndLine) {
     std::string names;
     std::string bad;  // in the INSERT on line 6
     std::string shown;
+    std::string reason;
   } cases[] = {
-      {"not UTF8", "SET NAMES UTF8;\n", "\xCF\xF0\xE8", "0xCF"},
-      {"no WIN1251 character", "SET NAMES WIN1251;\n", "\xEF\x98", "0x98"},
+      {"not UTF8", "SET NAMES UTF8;\n", "\xCF\xF0\xE8", "0xCF", "not valid UTF-8"},
+      {"no WIN1251 character", "SET NAMES WIN1251;\n", "\xEF\x98", "0x98", "is no WIN1251 text"},
   };
   for (const auto& test_case : cases) {
     SCOPED_TRACE(test_case.name);
@@ -136,7 +137,8 @@ TEST_F(QvsscriptIsqlHabits, UnreadableScriptNamesTheByteAndLine) {
     const std::size_t offset = script.find(test_case.shown == "0x98" ? "\x98" : "\xCF");
     EXPECT_TRUE(Shows("byte " + test_case.shown + " at offset " + std::to_string(offset) + " (line 6)"))
         << output_;
-    EXPECT_TRUE(Shows("not valid UTF-8")) << output_;
+    EXPECT_TRUE(Shows(test_case.reason)) << output_;
+    EXPECT_TRUE(Shows("read byte by byte in the character set")) << output_;
     EXPECT_EQ(Query(db, "SELECT S FROM T"), (Rows{"ok"}));
   }
 }

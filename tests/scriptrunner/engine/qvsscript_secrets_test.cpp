@@ -25,7 +25,10 @@ TEST_F(QvsscriptSecrets, PasswordsStayHiddenAndRunFilesPrivate) {
             "EXECUTE QVSBLOCK AS DECLARE VARIABLE X VARCHAR(100); BEGIN\n"
             "  X = qvsc_CreateUser('', 'UserName=bob;Password=created1') || (1 / 0);\nEND;\n"
             // A built-in's password parameter, in a call with too few arguments.
-            "EXECUTE QVSBLOCK AS BEGIN\n  qvsc_smtp_SendMail('host', '25', 'bob', 'mailpass1');\nEND;\n");
+            "EXECUTE QVSBLOCK AS BEGIN\n  qvsc_smtp_SendMail('host', '25', 'bob', 'mailpass1');\nEND;\n"
+            // The same in double quotes and as a Q-string.
+            "EXECUTE QVSBLOCK AS BEGIN\n  qvsc_smtp_SendMail('host', '25', 'bob', \"mailpass2\");\nEND;\n"
+            "EXECUTE QVSBLOCK AS BEGIN\n  qvsc_smtp_SendMail('host', '25', 'bob', q'{mailpass3}');\nEND;\n");
   const mode_t umask_before = ::umask(022);  // the usual one, which leaves new files readable to all
   EXPECT_EQ(
       Program("-N -Pcommand1 '" + Path("s.sql") + "' '-v" + Path("s.log") + "' '-s" + Path("s.ini") + "'"), 1)
@@ -36,7 +39,8 @@ TEST_F(QvsscriptSecrets, PasswordsStayHiddenAndRunFilesPrivate) {
   const std::string cmdline = ReadAll(Path("cmdline"));
   EXPECT_TRUE(cmdline.find("-P********") != std::string::npos) << cmdline;
   const std::string log = ReadAll(Path("s.log"));
-  for (const std::string secret : {"command1", "unquoted1", "dquoted1", "created1", "mailpass1"}) {
+  for (const std::string secret :
+       {"command1", "unquoted1", "dquoted1", "created1", "mailpass1", "mailpass2", "mailpass3"}) {
     EXPECT_EQ(cmdline.find(secret), std::string::npos) << cmdline;
     EXPECT_FALSE(Shows(secret)) << output_;
     EXPECT_EQ(log.find(secret), std::string::npos) << log;

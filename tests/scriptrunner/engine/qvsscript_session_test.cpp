@@ -360,7 +360,8 @@ TEST_F(QvsscriptSession, UncertainCommitStopsTheResume) {
 }
 
 // An uncertain commit inside an INPUT script or an INSERTEX is named by the file it lies in: the
-// statements of the INPUT script, the data lines of the import; a password is never shown.
+// statements of the INPUT script, the data lines of the import; a password is never shown, and a
+// protected script's statements are shown as the run read them.
 TEST_F(QvsscriptSession, UncertainCommitInsideInputOrImportNamesItsFile) {
   Run(Create("w.fdb") + "CREATE TABLE T (A INTEGER);\n");
   ASSERT_TRUE(errors_.empty()) << errors_.front();
@@ -372,10 +373,16 @@ TEST_F(QvsscriptSession, UncertainCommitInsideInputOrImportNamesItsFile) {
   Write("sub/part.sql", "INSERT INTO T VALUES (1);\nCOMMIT;\nINSERT INTO T VALUES (2);\nCOMMIT;\n");
   Write("input.sql", Connect("w.fdb") + "INPUT 'sub/part.sql';\n");
   Write("import.sql", Connect("w.fdb") + "INSERTEX INTO T FROM CSV 'sub/data.csv';\n");
+  // A protected script: its uncertain statements are shown restored, as the run read them.
+  Write("plain.sql",
+        Connect("w.fdb") + "INSERT INTO T VALUES (1);\nCOMMIT;\nINSERT INTO T VALUES (2);\nCOMMIT;\n");
+  ASSERT_EQ(Program("'" + Path("plain.sql") + "' -e -pkey9 '-o" + Path("protected.esql") + "'"), 0)
+      << output_;
   const struct {
     const char* script;
     int commit;
     std::string shown;
+    std::string options = {};
   } cases[] = {
       {"input.sql", 2,
        "Inside the INPUT at line 2 of " + Path("input.sql") + ": " + Path("sub/part.sql") +
@@ -384,11 +391,13 @@ TEST_F(QvsscriptSession, UncertainCommitInsideInputOrImportNamesItsFile) {
       {"import.sql", 2,
        "Uncertain: data lines 501 to 1000 of " + Path("sub/data.csv") +
            ", imported by the INSERTEX at line 2 of " + Path("import.sql") + ".\n"},
+      {"protected.esql", 2,
+       "(lines 4 to 5) of " + Path("protected.esql") + ":\nINSERT INTO T VALUES (2);\nCOMMIT;\n", " -pkey9"},
   };
   for (const auto& test_case : cases) {
     SCOPED_TRACE(test_case.script);
     Run(Connect("w.fdb") + "DELETE FROM T;\n");
-    const std::string run = "'" + Path(test_case.script) + "' '-s" + Path("w.ini") + "'";
+    const std::string run = "'" + Path(test_case.script) + "' '-s" + Path("w.ini") + "'" + test_case.options;
     std::filesystem::remove(Path("w.ini"));
     EXPECT_EQ(ProgramBrokenAfterCommit(test_case.commit, run), 137) << output_;
     EXPECT_EQ(Program(run), 1) << output_;

@@ -205,20 +205,33 @@ TEST_F(ScriptFileTest, ProtectedHeaderIsRecognisedOnlyInLongFiles) {
   EXPECT_EQ(locked.finished, 0);
 }
 
-// A file is UTF-8 or not as a whole, also where a character straddles two chunks; one that is not is
-// read in the session's character set.
-TEST_F(ScriptFileTest, FileThatIsNotUtf8IsReadInTheSessionCharset) {
-  const std::string utf8 = "SELECT 'Привіт';\nSELECT 'Ві';";
-  const std::vector<std::string> expected = {"SELECT 'Привіт'", "SELECT 'Ві'"};
-  const std::string utf8_file = Write("utf8.sql", utf8);
-  const std::string win1251_file = Write("win1251.sql", base::FromUtf8(utf8, "CP1251"));
+// A file is read byte by byte in the session's character set, also where its bytes happen to be
+// well-formed UTF-8 ("Рі" in WIN1251 is D0 B3, which UTF-8 reads as "г"), and also where a
+// character straddles two chunks.
+TEST_F(ScriptFileTest, FileIsReadByteByByteInTheSessionCharset) {
+  const std::string utf8 = "SELECT 'Привіт';\nSELECT 'Рі';";
+  const std::string win1251 = base::FromUtf8(utf8, "CP1251");
+  const struct {
+    std::string bytes;
+    std::string charset;
+    std::vector<std::string> statements;
+  } cases[] = {
+      {win1251, "WIN1251", {"SELECT 'Привіт'", "SELECT 'Рі'"}},
+      {utf8, "UTF8", {"SELECT 'Привіт'", "SELECT 'Рі'"}},
+      // UTF-8 bytes under WIN1251 are WIN1251 characters, as the server takes them from isql.
+      {utf8,
+       "WIN1251",
+       {base::ToUtf8("SELECT '" + utf8.substr(8, 12) + "'", "CP1251"),
+        base::ToUtf8("SELECT '" + utf8.substr(31, 4) + "'", "CP1251")}},
+  };
   for (const std::size_t chunk_size : {1, 2, 3, 5, 256000}) {
     SCOPED_TRACE(chunk_size);
-    for (const std::string& file : {utf8_file, win1251_file}) {
+    for (const auto& test_case : cases) {
+      SCOPED_TRACE(test_case.charset);
       RecordingEngine run(chunk_size);
-      run.engine.Settings().host_charset = "WIN1251";
-      run.engine.ExecuteScriptFile(file);
-      EXPECT_EQ(Texts(run.statements), expected) << file;
+      run.engine.Settings().host_charset = test_case.charset;
+      run.engine.ExecuteScriptFile(Write("script.sql", test_case.bytes));
+      EXPECT_EQ(Texts(run.statements), test_case.statements);
       EXPECT_TRUE(run.errors.empty());
     }
   }

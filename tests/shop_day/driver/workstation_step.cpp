@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <cstdio>
@@ -63,7 +64,11 @@ void ExpectOptionChoice(TStep& step, int index) {
 }
 
 void Follow(QWidget& window, data::SqlDataSet& detail) {
-  gui::ProcessEventsWhile([&] { return detail.ReopenPending(); }, 10000, QPointer<QObject>(&window));
+  // The limit only keeps a reopen that never comes from hanging the step; a loaded machine waits.
+  gui::ProcessEventsWhile([&] { return detail.ReopenPending(); }, 120000, QPointer<QObject>(&window));
+  if (detail.ReopenPending()) {
+    throw std::runtime_error("the rows of " + detail.name() + " never followed their head");
+  }
 }
 
 void TypeText(QWidget* widget, const QString& text) {
@@ -72,6 +77,16 @@ void TypeText(QWidget* widget, const QString& text) {
       QKeyEvent key(type, Qt::Key_unknown, Qt::NoModifier, QString(c));
       QCoreApplication::sendEvent(widget, &key);
     }
+  }
+}
+
+void DoubleClick(QWidget* widget) {
+  const QPointF inside = QRectF(widget->rect()).center();
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent click(type, inside, widget->mapToGlobal(inside), Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &click);
   }
 }
 

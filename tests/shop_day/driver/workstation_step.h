@@ -61,8 +61,12 @@ void ExpectOptionChoice(TStep& step, int index);
 // A detail's rows follow their master once its cursor rests, as they do before the worker's eyes.
 void Follow(QWidget& window, data::SqlDataSet& detail);
 
-// Types the text into the widget key by key, as the keyboard does (any language).
+// Types the text into the widget key by key, as the keyboard does (any language). The keys and clicks
+// are handed to the widget by the step itself, as a scanner's replay is: however long the program's
+// turn before them, its busy sign never takes them for input that waited out the work.
 void TypeText(QWidget* widget, const QString& text);
+// A double click with the left button in the middle of the widget.
+void DoubleClick(QWidget* widget);
 
 // The program's start as its own main runs it, for a step; raises when the program ended there.
 void StartProgram(common::TfrmParentMain& main, const std::function<void()>& create_dialogs);

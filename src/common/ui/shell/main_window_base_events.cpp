@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include "base/process/signal_name.h"
 #include "common/core/program/db_events.h"
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/window_base.h"
@@ -83,7 +84,7 @@ void TfrmParentMain::SelfShutdown() {
 }
 
 void TfrmParentMain::EndOnSignal(int signal_number) {
-  WriteToLog("Received " + gui::SignalName(signal_number) + "; closing the database and ending.",
+  WriteToLog("Received " + base::SignalName(signal_number) + "; closing the database and ending.",
              LogLevel::kError);
   CloseDatabase();
   if (AppGlobalLog() != nullptr) {

@@ -5,6 +5,7 @@
 
 #include "base/text/ascii_case.h"
 #include "fb/attachment.h"
+#include "fb/database_admin.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "scriptrunner/block/run/value_binding.h"
@@ -52,9 +53,23 @@ void TQVSBlockConnection::Open(const std::string& database, const fb::Connection
   Close();
   auto attachment =
       std::make_unique<fb::Attachment>(fb::Attachment::Attach(database, params, client_library));
+  // Without a dialect of its own a connection speaks the database's: DDL in dialect 3 is refused
+  // on a dialect 1 database.
+  if (!params.Get("sql_dialect")) {
+    if (const int dialect = attachment->Info().sql_dialect; dialect >= 1 && dialect <= 3) {
+      fb::SetStatementDialect(*attachment, dialect);
+    }
+  }
   own_transaction_ = std::make_unique<fb::Transaction>(*attachment);
   own_database_ = std::move(attachment);
   Bind(own_database_.get(), own_transaction_.get());
+}
+
+void TQVSBlockConnection::Disconnect() {
+  if (odbc_ != nullptr) {
+    odbc_->Disconnect();
+  }
+  Close();
 }
 
 void TQVSBlockConnection::Close() {

@@ -61,6 +61,8 @@ class TQVSBlockConnection {
   // Connection type 0: a database through ODBC, from the items of a connection text (the driver
   // connection string less UNIDIRECTIONAL and CURSORTYPE, which only tune how rows are read).
   void OpenOdbc(const std::string& text);
+  // Closes as Close does, but says when the database refused to let go (an ODBC driver): raises.
+  void Disconnect();
   bool IsOdbc() const { return odbc_ != nullptr; }
   // A statement of an ODBC connection with `params` bound in order to its "?" markers.
   std::unique_ptr<odbc::OdbcStatement> PrepareOdbc(const std::string& sql, const std::vector<Variant>& params,

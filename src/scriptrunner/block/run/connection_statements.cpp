@@ -97,6 +97,7 @@ void ExecuteCloseConnection(TQVSBlock& block, TQVSProcStatement& statement) {
   TQVSBlockConnection& connection = NamedConnection(block, statement);
   // DEFAULT belongs to the script; closing it here would end the script's own connection.
   if (&connection != block.Connections().Default()) {
+    connection.Disconnect();
     block.Connections().Remove(connection);
     if (TVar* var = ConnectionVar(statement)) {
       var->SetValue(Variant::Null());

@@ -222,6 +222,7 @@ bool AskLogin(StatementContext& context, const std::string& text, const std::str
 }
 
 void OpenDatabase(TpFIBScript& engine) {
+  engine.Database().SetConnectTimeout(engine.Settings().connect_timeout_seconds);
   engine.Database().Open();
   engine.DetectServerVersion();
 }

@@ -240,11 +240,16 @@ void WarnOfUnusedProgress(TpFIBScript& engine, const std::string& name) {
               name + ".");
 }
 
-bool SetStateFile(StatementContext& context, const std::string& /*text*/, const std::string& argument) {
+bool SetStateFile(StatementContext& context, const std::string& text, const std::string& argument) {
   TpFIBScript& engine = context.Engine();
   const std::string name = base::Trim(DequoteAny(argument));
   WarnOfUnusedProgress(engine, name);
   engine.Keeper().StateFile().SetName(name);
+  if (const std::string problem = engine.Keeper().StateFile().Lock(); !problem.empty()) {
+    engine.Keeper().StateFile().SetName({});
+    FailWithoutText(context, text, problem, false);
+    return false;
+  }
   return true;
 }
 

@@ -102,12 +102,16 @@ std::string MaskBuiltinPasswordArguments(std::string_view text, std::vector<std:
         while (to > from && base::IsBlank(text[to - 1])) {
           --to;
         }
-        if (to - from >= 2 && text[from] == '\'' && text[to - 1] == '\'') {
-          const std::string secret(text.substr(from + 1, to - from - 2));
+        // A literal in single or double quotes, or a Q-string: what lies between its quotes.
+        const bool q_string =
+            to - from >= 3 && (text[from] == 'q' || text[from] == 'Q') && text[from + 1] == '\'';
+        const std::size_t quote = q_string ? from + 1 : from;
+        if (to - quote >= 2 && (text[quote] == '\'' || text[quote] == '"') && text[to - 1] == text[quote]) {
+          const std::string secret(text.substr(quote + 1, to - quote - 2));
           if (!secret.empty()) {
             secrets.push_back(secret);
           }
-          result.replace(from + 1, to - from - 2, std::string(to - from - 2, '*'));  // offsets stay
+          result.replace(quote + 1, to - quote - 2, std::string(to - quote - 2, '*'));  // offsets stay
         }
       }
     }

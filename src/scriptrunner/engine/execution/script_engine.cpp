@@ -211,12 +211,7 @@ void TpFIBScript::ExecuteScriptFile(const std::string& file_name) {
     if (parent_ == nullptr) {
       keeper_.StateFile().SetScriptFile(file_name);  // the script the state file's positions belong to
     }
-    // Whether the file is UTF-8 is a matter of all of it, read once more when first asked.
-    ScriptEncoding encoding([file_name, unprotect, chunk_size = settings_.chunk_size] {
-      FileScriptSource probe(file_name);
-      return IsUtf8Source(probe, chunk_size, unprotect(probe));
-    });
-    ProcessScript(source, unprotect(source), std::move(encoding));
+    ProcessScript(source, unprotect(source), ScriptEncoding::OfFile());
   } catch (const std::exception& failure) {
     EScriptError error(failure.what());
     HandleError(error, false);

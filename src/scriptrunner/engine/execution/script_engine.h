@@ -78,6 +78,9 @@ struct ScriptHooks {
   // Asked before every statement and while a SHELL command runs: a signal number other than 0
   // stops the run (work since the last commit is rolled back) and ends the command.
   std::function<int()> stop_signal;
+  // Asked before every statement: a write of the host's that failed (its console or log), once, in
+  // words for an error; empty while none has.
+  std::function<std::string()> host_write_failure;
   LoginDialog login_dialog;
 };
 

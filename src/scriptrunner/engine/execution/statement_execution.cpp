@@ -8,6 +8,7 @@
 #include <fstream>
 #include <utility>
 
+#include "base/process/signal_name.h"
 #include "base/text/ascii_case.h"
 #include "fb/error.h"
 #include "fb/statement.h"
@@ -145,10 +146,7 @@ bool TpFIBScript::StoppedBySignal(const std::string& kept_inside) {
     return false;
   }
   *stop_reported_ = true;
-  EScriptError error(std::string("Terminated by ") +
-                     (signal == SIGTERM  ? "SIGTERM"
-                      : signal == SIGINT ? "SIGINT"
-                                         : "signal " + std::to_string(signal)) +
+  EScriptError error("Terminated by " + base::SignalName(signal) +
                      ": the run stops here. The work since the last commit is rolled back; what was "
                      "committed before stays" +
                      (kept_inside.empty() ? std::string() : ", " + kept_inside + " included") + ".");
@@ -166,6 +164,15 @@ bool TpFIBScript::StoppedBySignal(const std::string& kept_inside) {
 void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
   if (StoppedBySignal()) {
     return;
+  }
+  if (hooks_.host_write_failure) {
+    if (const std::string failure = hooks_.host_write_failure(); !failure.empty()) {
+      EScriptError error(failure);
+      HandleError(error, false);
+      if (run_.state != ScriptRun::kRunning) {
+        return;
+      }
+    }
   }
   if (run_.state == ScriptRun::kRunning && resume_.undecided && statement.StartPos >= resume_.position) {
     if (statement.Kind == StatementKind::kConnect || statement.Kind == StatementKind::kReconnect) {

@@ -9,9 +9,6 @@
 namespace qvs {
 namespace {
 
-// Longest UTF-8 sequence: a chunk may end inside one.
-constexpr std::size_t kLongestSequence = 4;
-
 bool IsAscii(std::string_view text) {
   return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
@@ -35,30 +32,8 @@ std::size_t FirstInvalidUtf8(std::string_view text) {
 
 }  // namespace
 
-bool IsUtf8Source(ScriptSource& source, std::size_t chunk_size, const ScriptChars::ChunkFilter& filter) {
-  std::string text;  // an unfinished sequence of the last chunk, then the next chunk
-  for (;;) {
-    std::string chunk = source.ReadChunk(chunk_size);
-    if (chunk.empty()) {
-      return text.empty();
-    }
-    if (filter) {
-      filter(chunk);
-    }
-    text += chunk;
-    const std::size_t invalid = FirstInvalidUtf8(text);
-    if (invalid == std::string::npos) {
-      text.clear();
-    } else if (text.size() - invalid < kLongestSequence) {
-      text.erase(0, invalid);  // perhaps completed by the next chunk
-    } else {
-      return false;
-    }
-  }
-}
-
-std::optional<std::size_t> ScriptEncoding::Decode(std::string& text, std::string_view charset) {
-  if (!probe_ || IsAscii(text) || FileIsUtf8()) {
+std::optional<std::size_t> ScriptEncoding::Decode(std::string& text, std::string_view charset) const {
+  if (!file_ || IsAscii(text)) {
     return std::nullopt;
   }
   const fb::CharsetInfo* info = fb::FindCharset(charset);
@@ -78,13 +53,6 @@ std::optional<std::size_t> ScriptEncoding::Decode(std::string& text, std::string
     // iconv lacks the set: the server judges the bytes
   }
   return std::nullopt;
-}
-
-bool ScriptEncoding::FileIsUtf8() {
-  if (!utf8_) {
-    utf8_ = probe_();
-  }
-  return *utf8_;
 }
 
 }  // namespace qvs

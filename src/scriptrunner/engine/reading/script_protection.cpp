@@ -209,4 +209,19 @@ ScriptChars::ChunkFilter MakeUnprotectFilter(const ProtectedScriptHeader& header
   };
 }
 
+std::string ReadScriptText(const std::string& file_name, const std::string& password) {
+  FileScriptSource source(file_name);
+  const ScriptChars::ChunkFilter restore =
+      source.ProtectedHeader() ? MakeUnprotectFilter(*source.ProtectedHeader(), password) : nullptr;
+  std::string text;
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  for (std::string chunk = source.ReadChunk(kChunk); !chunk.empty(); chunk = source.ReadChunk(kChunk)) {
+    if (restore) {
+      restore(chunk);
+    }
+    text += chunk;
+  }
+  return text;
+}
+
 }  // namespace qvs

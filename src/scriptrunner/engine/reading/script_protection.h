@@ -35,6 +35,11 @@ void EncryptScriptFile(const std::string& source, const std::string& target, con
 void DecryptScriptFile(const std::string& source, const std::string& target, bool& password_used,
                        const std::string& password);
 
+// The whole text of a script file as the engine reads it, the positions of its statements counted
+// from its start: a protected script restored, a byte-order mark left out. Raises when the file
+// cannot be read or restored.
+std::string ReadScriptText(const std::string& file_name, const std::string& password);
+
 // The chunk filter of the engine's reader for a protected file.
 ScriptChars::ChunkFilter MakeUnprotectFilter(const ProtectedScriptHeader& header,
                                              const std::string& password);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/text/ascii_case.h"
 #include "base/text/utf8.h"
 
 namespace qvs {
@@ -31,7 +32,9 @@ void ScriptReader::ReadAll() {
   while (tokenizer_->Kind() != ScriptTokenKind::kEnd && handlers_.running()) {
     switch (tokenizer_->NextToken()) {
       case ScriptTokenKind::kWord:
-        ReportNulBetweenStatements();
+        if (!ReportNulBetweenStatements()) {
+          return;  // the error stopped the run: nothing after it is read as statements
+        }
         statement_start_pos_ = chars_->CharCounter() - static_cast<std::int64_t>(tokenizer_->Text().size());
         statement_start_line_ = tokenizer_->TokenStartLine();
         statement_start_column_ = tokenizer_->TokenStartColumn();
@@ -42,11 +45,15 @@ void ScriptReader::ReadAll() {
         break;
       case ScriptTokenKind::kString:
       case ScriptTokenKind::kQuotedIdent:
-        ReportNulBetweenStatements();
+        if (!ReportNulBetweenStatements()) {
+          return;
+        }
         ReadLiteralStart();
         break;
       case ScriptTokenKind::kDirective:
-        ReportNulBetweenStatements();
+        if (!ReportNulBetweenStatements()) {
+          return;
+        }
         ReadDirective();
         break;
       default:
@@ -72,12 +79,13 @@ void ScriptReader::Finish() {
   chars_.reset();
 }
 
-void ScriptReader::ReportNulBetweenStatements() {
+bool ScriptReader::ReportNulBetweenStatements() {
   if (const int line = std::exchange(tokenizer_->nul_line, 0); line != 0) {
     EScriptError error("The script holds a NUL byte at line " + std::to_string(line) +
                        ", between statements");
     ReportError(error);
   }
+  return handlers_.running();
 }
 
 bool ScriptReader::RefusedForNul() {
@@ -106,7 +114,15 @@ void ScriptReader::ReadLiteralStart() {
   tokenizer_->keep_comments = true;
   tokenizer_->NextToken();
   const ScriptTokenKind next = tokenizer_->Kind();
-  if (next == ScriptTokenKind::kTerminator || next == ScriptTokenKind::kEnd) {
+  if (next == ScriptTokenKind::kEnd && !tokenizer_->quote_closed) {
+    // It ran to the end of the script: whatever followed its opening quote was never read as script.
+    EScriptError error(nullptr, {}, 0, {},
+                       "The quoted text " + Decoded(literal_start_) + " at line " +
+                           std::to_string(statement_start_line_) +
+                           " has no closing quote: the rest of the script after it was not executed");
+    literal_start_.clear();
+    ReportError(error);
+  } else if (next == ScriptTokenKind::kTerminator || next == ScriptTokenKind::kEnd) {
     if (handlers_.warning) {
       handlers_.warning("Warning: the quoted text " + Decoded(literal_start_) + " at line " +
                         std::to_string(statement_start_line_) + " stands alone and was skipped.");
@@ -210,7 +226,8 @@ bool ScriptReader::DecodeStatement() {
   // Parts of the text just read: they read as it did.
   const std::string charset = handlers_.charset ? handlers_.charset() : std::string();
   StatementClassifier::Words& words = classifier_.Current();
-  for (std::string* part : {&words.object_name, &words.exception_message, &words.second_name, &words.comment_text}) {
+  for (std::string* part :
+       {&words.object_name, &words.exception_message, &words.second_name, &words.comment_text}) {
     encoding_.Decode(*part, charset);
   }
   return true;
@@ -232,12 +249,14 @@ bool ScriptReader::Decode(std::string& text, std::int64_t start_pos, int start_l
   std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(text[*bad]));
   const std::int64_t offset = text_start_ + start_pos - 1 + static_cast<std::int64_t>(*bad);
   // The text as far as it reads, for the user to find the place.
-  EScriptError error(nullptr, {}, 0, base::EncodeUtf8(base::DecodeUtf8(text)),
-                     "The script is not valid UTF-8, and its byte " + std::string(byte) + " at offset " +
-                         std::to_string(offset) + " (line " + std::to_string(line) + ") is no " + charset +
-                         " text: a script that is not valid UTF-8 is read in the character set that SET "
-                         "NAMES, -C or the connection names. The statement starting at line " +
-                         std::to_string(start_line) + " was not executed");
+  const bool utf8 = base::AsciiSameText(charset, "UTF8") || base::AsciiSameText(charset, "UTF-8");
+  EScriptError error(
+      nullptr, {}, 0, base::EncodeUtf8(base::DecodeUtf8(text)),
+      std::string(utf8 ? "The script is not valid UTF-8: its" : "The script's") + " byte " + byte +
+          " at offset " + std::to_string(offset) + " (line " + std::to_string(line) + ") is no " + charset +
+          " text; a script is read byte by byte in the character set that SET NAMES, -C or the "
+          "connection names. The statement starting at line " +
+          std::to_string(start_line) + " was not executed");
   ReportError(error);
   return false;
 }

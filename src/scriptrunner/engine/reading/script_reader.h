@@ -10,8 +10,8 @@
 #include "scriptrunner/engine/reading/script_encoding.h"
 #include "scriptrunner/engine/reading/script_source.h"
 #include "scriptrunner/engine/reading/script_statement.h"
-#include "scriptrunner/engine/reading/statement_classifier.h"
 #include "scriptrunner/engine/reading/script_tokenizer.h"
+#include "scriptrunner/engine/reading/statement_classifier.h"
 
 namespace qvs {
 
@@ -72,7 +72,8 @@ class ScriptReader {
   bool DecodeStatement();
   bool Decode(std::string& text, std::int64_t start_pos, int start_line);
   // A NUL byte read since the last statement: reported; a statement that holds one is not run.
-  void ReportNulBetweenStatements();
+  // False when the error stopped the run.
+  bool ReportNulBetweenStatements();
   bool RefusedForNul();
 
   // Classifies the statement whose first word is the current token, then reads it to its end.

@@ -200,11 +200,13 @@ ScriptTokenKind ScriptTokenizer::ReadRawToken() {
 
 void ScriptTokenizer::ReadQuoted(char quote) {
   Take();
+  quote_closed = false;
   while (!chars_.AtEnd()) {
     if (chars_.Current() == quote) {
       const bool doubled = chars_.HasNext() && chars_.Next() == quote;
       Take();
       if (!doubled) {
+        quote_closed = true;
         return;
       }
       Take();
@@ -217,6 +219,7 @@ void ScriptTokenizer::ReadQuoted(char quote) {
 void ScriptTokenizer::ReadQString() {
   Take();  // Q
   Take();  // '
+  quote_closed = false;
   if (chars_.AtEnd()) {
     return;
   }
@@ -227,6 +230,7 @@ void ScriptTokenizer::ReadQString() {
     Take();
     if (closes) {
       Take();
+      quote_closed = true;
       return;
     }
   }

@@ -48,6 +48,8 @@ class ScriptTokenizer {
   int nul_line = 0;
   // The last directive token ended with its "}" (not at the end of the input).
   bool directive_closed = true;
+  // The last quoted text or name ended with its closing quote (not at the end of the input).
+  bool quote_closed = true;
   // Line of a "/*" between statements that the end of the input closed; 0 for none.
   int unclosed_comment_line = 0;
   int begin_depth = 0;

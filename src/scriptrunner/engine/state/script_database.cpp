@@ -1,5 +1,7 @@
 #include "scriptrunner/engine/state/script_database.h"
 
+#include <string>
+
 #include "fb/connection_params.h"
 #include "fb/database_admin.h"
 #include "fb/error.h"
@@ -19,7 +21,25 @@ fb::ConnectionParams ScriptDatabase::OpenParams() const {
 
 void ScriptDatabase::Open() {
   Close();
-  Adopt(fb::Attachment::Attach(database_name_, OpenParams(), client_library_));
+  fb::ConnectionParams params = OpenParams();
+  const bool timed = connect_timeout_seconds_ > 0 && !params.Get("connect_timeout");
+  if (timed) {
+    params.Set("connect_timeout", std::to_string(connect_timeout_seconds_));
+  }
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    Adopt(fb::Attachment::Attach(database_name_, params, client_library_));
+  } catch (const fb::Error& failure) {
+    // The library's words for it ("connection rejected by remote interface") do not say that the
+    // server never answered.
+    if (timed &&
+        std::chrono::steady_clock::now() - started >= std::chrono::seconds(connect_timeout_seconds_)) {
+      throw fb::Error(std::string(failure.what()) + " (no answer from the server within " +
+                          std::to_string(connect_timeout_seconds_) + " s: the ini file's ConnectTimeout)",
+                      failure.GdsCodes(), failure.SqlCode(), failure.SqlState());
+    }
+    throw;
+  }
 }
 
 bool ScriptDatabase::OpensWith(const fb::ConnectionParams& params) const {

@@ -26,6 +26,9 @@ class ScriptDatabase {
   // Client dialect of the next Open; empty leaves the client library's default.
   void SetSqlDialect(std::optional<int> dialect) { sql_dialect_ = dialect; }
 
+  // How long Open waits for the server to answer when the parameter lines name no connect_timeout;
+  // 0 leaves the client library's own.
+  void SetConnectTimeout(int seconds) { connect_timeout_seconds_ = seconds; }
   // Attaches with the parameter lines; statements are then prepared in the database's own dialect.
   void Open();
   // Runs on an attachment someone else owns (a block's connection); Close only lets go of it.
@@ -85,6 +88,7 @@ class ScriptDatabase {
   std::vector<std::string> params_;
   std::string client_library_;
   std::optional<int> sql_dialect_;
+  int connect_timeout_seconds_ = 0;
   std::optional<fb::Attachment> attachment_;
   std::optional<fb::Transaction> garbage_hold_;  // ends before the attachment
   std::chrono::steady_clock::time_point garbage_hold_since_;

@@ -5,8 +5,10 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 
@@ -21,6 +23,11 @@
 
 namespace qvs {
 namespace {
+
+// ": File too large" after a failed write, as the system says it; empty when it does not.
+std::string WriteFailureReason() {
+  return errno != 0 ? std::string(": ") + std::strerror(errno) : std::string();
+}
 
 constexpr const char* kCommitLines = "\r\nCOMMIT WORK;\r\n\r\n";
 constexpr unsigned kCharsetNone = 0;
@@ -188,11 +195,12 @@ void OutputState::Close() {
 }
 
 void OutputState::Flush() {
+  errno = 0;
   if (out && !out->flush()) {
-    throw OutputError("Cannot write file " + file_name);
+    throw OutputError("Cannot write file " + file_name + WriteFailureReason());
   }
   if (blob && !blob->flush()) {
-    throw OutputError("Cannot write the BLOB file " + BlobFileNameOf(file_name));
+    throw OutputError("Cannot write the BLOB file " + BlobFileNameOf(file_name) + WriteFailureReason());
   }
 }
 
@@ -309,9 +317,10 @@ std::int64_t OutputState::BlobSize() {
 }
 
 void OutputState::Write(const std::string& text) {
+  errno = 0;
   out->write(text.data(), static_cast<std::streamsize>(text.size()));
   if (!*out) {
-    throw OutputError("Cannot write file " + file_name);
+    throw OutputError("Cannot write file " + file_name + WriteFailureReason());
   }
 }
 
@@ -476,10 +485,11 @@ std::string SelectOutput::WriteBlob(const std::string& bytes) {
   }
   std::fstream& blob = *state_.blob;
   const auto start = static_cast<std::uint64_t>(blob.tellp());
+  errno = 0;
   blob.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!blob) {
     throw OutputError("Cannot write the BLOB file " + BlobFileNameOf(state_.file_name) +
-                      "; the output is stopped");
+                      WriteFailureReason() + "; the output is stopped");
   }
   return BlobReference(start, bytes.size());
 }

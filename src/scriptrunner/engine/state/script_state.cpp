@@ -3,11 +3,13 @@
 #include "scriptrunner/engine/state/script_state.h"
 
 #include <strings.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "base/files/replacing_file.h"
 #include "base/files/trusted_file.h"
@@ -222,11 +224,40 @@ TScriptStateData ParseStateFile(const std::string& text) {
   return state;
 }
 
+void ScriptStateFile::SetName(const std::string& name) {
+  if (name != name_) {
+    lock_.Release();
+  }
+  name_ = name;
+}
+
+std::string ScriptStateFile::Lock() {
+  if (lock_.Held() || base::Trim(name_).empty()) {
+    return {};
+  }
+  pid_t holder = 0;
+  try {
+    if (lock_.TryTake(name_ + ".lock", holder)) {
+      return {};
+    }
+  } catch (const std::system_error& failure) {
+    return "Cannot lock the state file " + name_ + ": " + failure.code().message() + ".";
+  }
+  return "The state file " + name_ + " is in use by another run" +
+         (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
+         ": one state file serves one run at a time, or both would run the work after its last commit.";
+}
+
 StateFileLoad ScriptStateFile::Load() {
   loaded_ = false;
   load_problem_.clear();
   if (base::Trim(name_).empty()) {
     return StateFileLoad::kNoName;
+  }
+  // Taken before the file is read: what a run reads there must not change under it.
+  if (std::string problem = Lock(); !problem.empty()) {
+    load_problem_ = std::move(problem);
+    return StateFileLoad::kInUse;
   }
   std::error_code error;
   if (std::filesystem::exists(name_, error)) {
@@ -379,6 +410,9 @@ void TransactionKeeper::WriteState(const ResumePoint& confirmed, const std::opti
 void ScriptStateFile::WriteText() {
   if (name_.empty()) {
     return;
+  }
+  if (const std::string problem = Lock(); !problem.empty()) {
+    throw std::runtime_error(problem);
   }
   TScriptStateData& state = data_;
   state.ScriptFile = prefix_digest_.File();

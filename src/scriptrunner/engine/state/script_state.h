@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/files/lock_file.h"
 #include "scriptrunner/engine/state/script_output.h"
 #include "scriptrunner/engine/state/script_prefix_digest.h"
 
@@ -64,21 +65,26 @@ std::string FormatStateFile(const TScriptStateData& state);
 TScriptStateData ParseStateFile(const std::string& text);
 
 // What reading the state file before a run found.
-// kRefused: read, but it does not fit the script (LoadProblem says why).
+// kRefused: read, but it does not fit the script (LoadProblem says why); kInUse: another run holds
+// it (LoadProblem names it).
 enum class StateFileLoad {
   kCreated = -1,
   kLoaded = 0,
   kNoName = 1,
   kCannotCreate = 2,
   kCannotRead = 3,
-  kRefused = 4
+  kRefused = 4,
+  kInUse = 5
 };
 
 // The state file of one engine: its name, what was read from it before the run, and the data that
 // every commit writes back.
+// A run holds its state file for its whole life, through a lock file beside it: two runs resuming
+// from one file would both run the part after its last commit.
 class ScriptStateFile {
  public:
-  void SetName(const std::string& name) { name_ = name; }
+  // Another name lets go of the lock of the old one.
+  void SetName(const std::string& name);
   const std::string& Name() const { return name_; }
   // The script file whose positions the state file holds.
   void SetScriptFile(const std::string& name) { prefix_digest_.SetFile(name); }
@@ -87,6 +93,9 @@ class ScriptStateFile {
   // position in its unchanged part. A missing file is created at once, so that an empty one is
   // never ours.
   StateFileLoad Load();
+  // Takes the lock of the named file for this run unless held already; the problem in words when
+  // another run holds it or it cannot be taken, else empty.
+  std::string Lock();
   const std::string& LoadProblem() const { return load_problem_; }
   bool Loaded() const { return loaded_; }
   // The resume point of a loaded state file, once: the next run starts from it.
@@ -107,6 +116,7 @@ class ScriptStateFile {
   std::string LoadedStateProblem(const std::string& text);
 
   std::string name_;
+  base::FileLock lock_;
   bool loaded_ = false;
   std::string load_problem_;
   TScriptStateData data_;

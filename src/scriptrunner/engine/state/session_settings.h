@@ -49,6 +49,7 @@ struct SessionSettings : SharedSessionSettings {
   std::string password;             // of protected scripts
   std::string host_charset;         // the host's character set (-C): read scripts in it before SET NAMES
   std::string program_version;      // what {$IFQVSVER} compares with
+  int connect_timeout_seconds = 0;  // how long CONNECT waits for a server's answer; 0: the library's own
 };
 
 }  // namespace qvs

@@ -56,6 +56,7 @@ void CloseConnection(EvalStack& stack, BlockHost* host, Variant& result) {
     result = Variant(std::int32_t{0});  // the host's database stays for the next use
     return;
   }
+  connection.Disconnect();
   block.Connections().Remove(connection);
   result = Variant(std::int32_t{0});
 }

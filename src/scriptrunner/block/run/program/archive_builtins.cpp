@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/files/regular_file.h"
 #include "base/text/ascii_case.h"
 #include "net/archive_pack.h"
 #include "net/archive_unpack.h"
@@ -99,10 +100,12 @@ void CompressFile(EvalStack& stack, BlockHost* host, Variant& result) {
 void DecompressFile(EvalStack& stack, BlockHost* host, Variant& result) {
   const auto [arc_name, file_spec, exclude_spec, target_dir, options, callback] = PopArgs<6>(stack);
   const net::ArchiveOptions settings = OptionsOf(options, std::nullopt);
+  const std::string archive = TextOf(arc_name);
+  base::RequireRegularFile(archive);  // a FIFO's open would wait for a writer for good
   TArchiveEvents events(host, callback, "DECOMPRESS");
-  result = Variant(
-      static_cast<std::int32_t>(net::UnpackFiles(TextOf(arc_name), TextOf(file_spec), TextOf(exclude_spec),
-                                                 TextOf(target_dir), settings, events.Sink())));
+  result = Variant(static_cast<std::int32_t>(
+      net::UnpackFiles(archive, TextOf(file_spec), TextOf(exclude_spec), TextOf(target_dir), settings,
+                       events.Sink(), [host] { return host != nullptr && host->StopRequested(); })));
 }
 
 #define BLOCK_BUILTIN(name, count, parameters, implementation) {name, count, parameters, implementation},

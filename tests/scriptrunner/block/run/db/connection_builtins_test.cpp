@@ -224,6 +224,24 @@ TEST_F(OdbcConnection, ScrollableQueriesMoveInMemoryWhereTheDriverCannotScroll) 
   EXPECT_EQ(walks[1], walks[0]);
 }
 
+// A connection closed while one of its declared cursors is open lets go of the database: the cursor
+// is closed first, so that the driver takes the disconnect, and reads nothing more.
+TEST_F(OdbcConnection, ClosingAConnectionClosesItsOpenCursorsFirst) {
+  RunBody(
+      "DECLARE VARIABLE C VARIANT; DECLARE VARIABLE A INTEGER;\n"
+      "DECLARE S CURSOR FOR (SELECT A FROM T ORDER BY A);",
+      "C = qvsc_CreateConnection(ctODBC, 'DSN=tornel_shop'); qvsc_UseConnection(C);\n"
+      "EXECUTE STATEMENT 'CREATE TABLE T (A INTEGER)';\n"
+      "INSERT INTO T VALUES (1); INSERT INTO T VALUES (2); INSERT INTO T VALUES (3);\n"
+      "OPEN S; FETCH S INTO :A; R = 'first:' || A;\n"
+      "qvsc_CloseConnection(C); R = R || ' closed'; SUSPEND;\n"
+      "TRY FETCH S INTO :A; R = 'fetched ' || A; EXCEPT R = 'no fetch'; END SUSPEND;");
+  ASSERT_EQ(ErrorTexts(), Rows{});
+  EXPECT_EQ(rows_, (Rows{"first:1 closed", "no fetch"}));
+  // The file is free: another writer takes it at once.
+  EXPECT_EQ(Outside("INSERT INTO T VALUES (4) RETURNING A"), "4");
+}
+
 TEST_F(OdbcConnection, FailuresOfTheDriverReachTheBlock) {
   RunBody(
       "DECLARE VARIABLE C VARIANT;",
