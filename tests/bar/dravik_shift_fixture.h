@@ -22,6 +22,7 @@
 #include "bar/stock_count.h"
 #include "bar/touch_dialogs.h"
 #include "base/text/codepage.h"
+#include "base/time/date_serial.h"
 #include "common/ui/money/pass_cash_dialog.h"
 #include "common/ui/money/take_money_dialog.h"
 #include "common/ui/reports/report_choice_dialog.h"
@@ -86,6 +87,14 @@ class DravikShiftTest : public common::ProgramTest {
       }
       answer(*typed);
       return true;
+    });
+  }
+  // Cash movements are dated at noon today, whatever the hour the suite runs at: before six in the
+  // morning they go to yesterday, which today's hand-over does not count.
+  void MoveCashAtNoon() {
+    dialogs_->dlgTakeMoney->SetClock([] {
+      const QDate today = QDate::currentDate();
+      return base::EncodeDate(today.year(), today.month(), today.day()) + 0.5;
     });
   }
   // The default configuration with the workstation's devices, stored and read as after genconfig.

@@ -185,10 +185,7 @@ TEST_F(DravikShiftTest, CashOutAContainerTheDayReportAndTheDayClose) {
   Configure([](const common::TSettingsNode&) {});
   main_->Login();
   // Cash out, confirmed by a login: a money row of the cash desk.
-  dialogs_->dlgTakeMoney->SetClock([] {
-    const QDate today = QDate::currentDate();
-    return base::EncodeDate(today.year(), today.month(), today.day()) + 0.5;
-  });
+  MoveCashAtNoon();
   // The change for the day first: the container's deposit below is more than the day's takings.
   for (const auto& [out, sum, reason] :
        {std::tuple{false, "1000", "Розмін"}, std::tuple{true, "150", "Інкасація"}}) {

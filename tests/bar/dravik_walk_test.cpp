@@ -233,6 +233,7 @@ TEST_F(TouchRulesTest, TheCheckoutIsPaidAndDiscountedByTapsOnTheCalculator) {
 TEST_F(DravikShiftTest, NoCashOutTakesMoreThanTheDrawerAndNoHandOverIsNegative) {
   Configure([](const common::TSettingsNode&) {});
   main_->Login();
+  MoveCashAtNoon();
   const auto proposed = [this] {
     base::Currency drawer;
     Answer<common::TdlgPassCash>([&drawer](common::TdlgPassCash& dialog) {

@@ -365,7 +365,8 @@ TEST_F(PickersTest, DocumentHistoryShowsVersionsNewestFirstWithTheirLines) {
   EXPECT_EQ(headers.FieldByName("EXTCAGENT_NAME").AsString(), "ПП \"Молочний світ\"");
   EXPECT_EQ(lines.RecordCount(), 3);
   headers.Last();
-  QTest::qWait(400);  // the lines follow the header after the delay of a detail
+  // The lines follow the header; the minute only keeps a reopen that never comes from hanging the test.
+  ASSERT_TRUE(QTest::qWaitFor([&lines] { return !lines.ReopenPending(); }, 60000));
   EXPECT_EQ(headers.FieldByName("DOC_NUMBER").AsString(), "ПН-5/1");
   EXPECT_EQ(lines.RecordCount(), 1);
   EXPECT_EQ(lines.FieldByName("TOVAR_NAME").AsString(), "Молоко 2,5% 900 г");

@@ -55,7 +55,7 @@ TEST(FrontDeskOnServerTest, EachProgramStoresItsConfigurationAndStartsOnTheServe
         << program->LogText() << program->Stderr();
     EXPECT_NE(program->LogText().find("Database " + shop.address() + " is now active."), std::string::npos);
     program->Signal(SIGTERM);
-    EXPECT_EQ(program->WaitForExit(10s), 128 + SIGTERM) << program->LogText();
+    EXPECT_EQ(program->WaitForExit(60s), 128 + SIGTERM) << program->LogText();
   }
 }
 

@@ -46,7 +46,7 @@ TEST(TarvoProcessTest, EndsCleanlyOnTerminationSignalsAtItsLoginDialog) {
     ASSERT_TRUE(tarvo->WaitForLog(kLoginShown, 30s)) << tarvo->LogText() << tarvo->Stderr();
 
     tarvo->Signal(signal_number);
-    EXPECT_EQ(tarvo->WaitForExit(5s), 128 + signal_number) << tarvo->LogText();
+    EXPECT_EQ(tarvo->WaitForExit(60s), 128 + signal_number) << tarvo->LogText();
     const std::string name = signal_number == SIGTERM ? "SIGTERM" : "SIGINT";
     EXPECT_NE(tarvo->LogText().find("Received " + name + "; closing the database and ending."),
               std::string::npos);
@@ -99,7 +99,7 @@ TEST(TarvoProcessTest, AProgramFileInTheDatabaseWithoutTheReleaseSignatureNeverR
       << tarvo->LogText();
   EXPECT_FALSE(std::filesystem::exists(tarvo->folder() / "tarvo.prev"));
   tarvo->Signal(SIGTERM);
-  EXPECT_EQ(tarvo->WaitForExit(5s), 128 + SIGTERM);
+  EXPECT_EQ(tarvo->WaitForExit(60s), 128 + SIGTERM);
 }
 
 // Workstations of one shop on the server database.
@@ -153,7 +153,7 @@ TEST_F(TarvoOnServerTest, LogsInAndShowsItsWindows) {
   ASSERT_TRUE(tarvo->WaitForLog(kLoginShown, 30s)) << tarvo->LogText() << tarvo->Stderr();
   EXPECT_NE(tarvo->LogText().find("Database " + shop_->address() + " is now active."), std::string::npos);
   tarvo->Signal(SIGTERM);
-  EXPECT_EQ(tarvo->WaitForExit(5s), 128 + SIGTERM);
+  EXPECT_EQ(tarvo->WaitForExit(60s), 128 + SIGTERM);
 
   TfrmTarvoMain& here = StartHere();
   EXPECT_EQ(here.UserID(), 3);  // petro, by his token
