@@ -57,7 +57,10 @@ CREATE TABLE OUT_CHECK (
   RETURN_OF      INTEGER,
   /* the head's last change, from GEN_OUT_CHECK_STAMP: a desk reads again the checks changed since it
      last looked instead of its whole list */
-  CHANGE_STAMP   BIGINT
+  CHANGE_STAMP   BIGINT,
+  /* moved whenever the database changes lines of the check beyond the one a post wrote (a reduction
+     spread, lines priced for another buyer): a window reads the lines again only then */
+  LINES_STAMP    INTEGER DEFAULT 0 NOT NULL
 );
 CREATE GENERATOR GEN_OUT_CHECK_ID;
 CREATE GENERATOR GEN_OUT_CHECK_STAMP;
@@ -150,11 +153,12 @@ CREATE TABLE S_NETMARKET (
 CREATE VIEW VW_OUT_CHECK (ID, INT_CONTRAGENT, EXT_CONTRAGENT, EXT_CALIAS, NUMBER, DOC_DATE, DOC_TIME,
                           AMOUNT, INC_SUMM, OUT_SUMM, SLL_SUMM, RDC_SUMM, AVGREDUCE, PDV, CURRENCY,
                           COURSE, OPERATOR, OPERATOR_NAME, COMMITED, DELETED, STORAGE, CACHEDESK,
-                          NOTE, PAY_SUMM, PAY_FORM, ORDERTAXNUM, RRO_STATUS) AS
+                          NOTE, PAY_SUMM, PAY_FORM, ORDERTAXNUM, RRO_STATUS, LINES_STAMP) AS
   SELECT C.ID, C.INT_CONTRAGENT, C.EXT_CONTRAGENT, COALESCE(E.ALIAS, E.NAME), C.NUMBER, C.DOC_DATE,
          C.DOC_TIME, C.AMOUNT, C.INC_SUMM, C.OUT_SUMM, C.SLL_SUMM, C.RDC_SUMM, C.AVGREDUCE, C.PDV,
          C.CURRENCY, C.COURSE, C.OPERATOR, W.NAME || ' ' || COALESCE(W.SURNAME, ''), C.COMMITED,
-         C.DELETED, C.STORAGE, C.CACHEDESK, C.NOTE, C.PAY_SUMM, C.PAY_FORM, C.ORDERTAXNUM, C.RRO_STATUS
+         C.DELETED, C.STORAGE, C.CACHEDESK, C.NOTE, C.PAY_SUMM, C.PAY_FORM, C.ORDERTAXNUM, C.RRO_STATUS,
+         C.LINES_STAMP
     FROM OUT_CHECK C
     LEFT JOIN R_CONTRAGENTS E ON E.ID = C.EXT_CONTRAGENT
     LEFT JOIN R_WORKERS W ON W.ID = C.OPERATOR;
@@ -209,6 +213,13 @@ BEGIN
   RDB$SET_CONTEXT('USER_TRANSACTION', 'TORNEL_CHECK_TOTALS', NULL);
 END^
 
+/* Stamps the head of a check whose lines the database changed beyond the one a post wrote. */
+CREATE OR ALTER PROCEDURE CHECK_LINES_CHANGED (CHECK_ID INTEGER)
+AS
+BEGIN
+  UPDATE OUT_CHECK SET LINES_STAMP = LINES_STAMP + 1 WHERE ID = :CHECK_ID;
+END^
+
 /* Spreads a reduction over the live lines of a check: a percent applies to each line; a money
    amount is shared in proportion to the line sums, the last line taking what rounding leaves, so
    the lines add up to exactly the amount asked for. */
@@ -245,6 +256,7 @@ BEGIN
     END
   END
   RDB$SET_CONTEXT('USER_TRANSACTION', 'TORNEL_SPREAD', NULL);
+  EXECUTE PROCEDURE CHECK_LINES_CHANGED :CHECK_ID;
   EXECUTE PROCEDURE CHECK_TOTALS :CHECK_ID;
   IF (PERC IS NULL) THEN
     UPDATE OUT_CHECK SET AVGREDUCE = IIF(OUT_SUMM = 0, 0, ROUND(RDC_SUMM * 100 / OUT_SUMM, 0))

@@ -110,33 +110,52 @@ BEGIN
   END
 END^
 
-/* Asking for fiscalisation (RRO_STATUS 1) of a check without its fiscal number makes the check's
-   document in the register's open shift. Its kind follows the lines as the program reads them: a sale
-   when every live line sells, a return when every one takes back; a check that does both gets none.
-   A document that exists already for this check, shift and kind is kept. */
-CREATE TRIGGER OUT_CHECK_RRO FOR OUT_CHECK ACTIVE AFTER UPDATE POSITION 10 AS
-DECLARE RRO INTEGER;
-DECLARE SHIFT INTEGER;
-DECLARE SUBTYPE INTEGER;
-DECLARE MIN_AMOUNT NUMERIC(18, 3);
-DECLARE MAX_AMOUNT NUMERIC(18, 3);
+/* What a check's live lines give the tax service: 0 a sale when they sell, 1 a return when they take
+   back, -1 when they do both, which no document can be; null when no line moves goods. A line at 0
+   does neither. The close of a check at a desk with a register and its fiscalisation ask this alike. */
+CREATE OR ALTER FUNCTION CHECK_FISCAL_KIND (CHECK_ID INTEGER) RETURNS SMALLINT
+AS
+DECLARE SELLS SMALLINT;
+DECLARE TAKES_BACK SMALLINT;
 BEGIN
-  IF (NEW.RRO_STATUS = 1 AND NEW.COMMITED = 1 AND NEW.ORDERTAXNUM IS NULL) THEN
+  SELECT MAX(IIF(AMOUNT > 0, 1, 0)), MAX(IIF(AMOUNT < 0, 1, 0)) FROM OUT_CHECKBODY
+   WHERE CHECK_ID = :CHECK_ID AND DELETED = 0
+    INTO :SELLS, :TAKES_BACK;
+  IF (SELLS = 1 AND TAKES_BACK = 1) THEN RETURN -1;
+  IF (SELLS = 1) THEN RETURN 0;
+  IF (TAKES_BACK = 1) THEN RETURN 1;
+  RETURN NULL;
+END^
+
+/* Registers a closed check without its fiscal number in the open shift SHIFT_ID of the register
+   RRO_ID, in one step: the check is marked as asked for (RRO_STATUS 1) and gets its document row of the
+   kind its lines give, unless the shift has that row already, which is kept. Gives the row and its
+   kind; no row when the check's desk works with another register, the shift is not open, or the lines
+   give neither a sale nor a return. */
+CREATE OR ALTER PROCEDURE RRO_REGISTER_CHECK (CHECK_ID INTEGER, RRO_ID INTEGER, SHIFT_ID INTEGER)
+RETURNS (DOC_ID INTEGER, DOC_SUBTYPE INTEGER)
+AS
+DECLARE CHECK_SUM NUMERIC(18, 2);
+BEGIN
+  UPDATE OUT_CHECK SET RRO_STATUS = 1 WHERE ID = :CHECK_ID AND COMMITED = 1 AND ORDERTAXNUM IS NULL
+    RETURNING SLL_SUMM INTO :CHECK_SUM;
+  IF (ROW_COUNT = 0
+      OR NOT EXISTS (SELECT 1 FROM OUT_CHECK C JOIN R_CACHEDESKS D ON D.ID = C.CACHEDESK
+                      WHERE C.ID = :CHECK_ID AND D.RRO_ID = :RRO_ID)
+      OR NOT EXISTS (SELECT 1 FROM RRO_SHIFTS WHERE ID = :SHIFT_ID AND RRO_ID = :RRO_ID AND SHIFT_END IS NULL))
+  THEN
+    EXIT;
+  DOC_SUBTYPE = CHECK_FISCAL_KIND(CHECK_ID);
+  IF (DOC_SUBTYPE NOT IN (0, 1)) THEN DOC_SUBTYPE = NULL;
+  IF (DOC_SUBTYPE IS NOT NULL) THEN
   BEGIN
-    SELECT RRO_ID FROM R_CACHEDESKS WHERE ID = NEW.CACHEDESK INTO :RRO;
-    SELECT FIRST 1 ID FROM RRO_SHIFTS WHERE RRO_ID = :RRO AND SHIFT_END IS NULL ORDER BY ID DESC
-      INTO :SHIFT;
-    SELECT MIN(AMOUNT), MAX(AMOUNT) FROM OUT_CHECKBODY WHERE CHECK_ID = NEW.ID AND DELETED = 0
-      INTO :MIN_AMOUNT, :MAX_AMOUNT;
-    IF (MIN_AMOUNT > 0.001 AND MAX_AMOUNT > 0.001) THEN SUBTYPE = 0;
-    ELSE IF (MIN_AMOUNT < -0.001 AND MAX_AMOUNT < -0.001) THEN SUBTYPE = 1;
-    IF (SHIFT IS NOT NULL AND SUBTYPE IS NOT NULL) THEN
-    BEGIN
-      IF (NOT EXISTS (SELECT 1 FROM RRO_DOCS WHERE CHECK_ID = NEW.ID AND SHIFT_ID = :SHIFT
-                        AND DOC_TYPE = 0 AND DOC_SUBTYPE = :SUBTYPE)) THEN
-        INSERT INTO RRO_DOCS (RRO_ID, SHIFT_ID, CHECK_ID, DOC_TYPE, DOC_SUBTYPE, DOC_SUM)
-          VALUES (:RRO, :SHIFT, NEW.ID, 0, :SUBTYPE, ABS(NEW.SLL_SUMM));
-    END
+    SELECT FIRST 1 ID FROM RRO_DOCS WHERE CHECK_ID = :CHECK_ID AND SHIFT_ID = :SHIFT_ID AND DOC_TYPE = 0
+       AND DOC_SUBTYPE = :DOC_SUBTYPE
+      INTO :DOC_ID;
+    IF (DOC_ID IS NULL) THEN
+      INSERT INTO RRO_DOCS (RRO_ID, SHIFT_ID, CHECK_ID, DOC_TYPE, DOC_SUBTYPE, DOC_SUM)
+        VALUES (:RRO_ID, :SHIFT_ID, :CHECK_ID, 0, :DOC_SUBTYPE, ABS(:CHECK_SUM))
+        RETURNING ID INTO :DOC_ID;
   END
 END^
 

@@ -74,6 +74,8 @@ class TfrmDravikMain : public common::TfrmParentMain {
   // The server's hour; tests fix it.
   void SetHourSource(HourSource hours) { hours_ = std::move(hours); }
   bool RunModal(QDialog& dialog);
+  // The bar's own login (user and rights) beside the host's, which the settings' login check asks.
+  using common::TfrmParentMain::AskLogin;
   std::optional<TBarLogin> AskLogin();
 
   // Tool-bar actions.

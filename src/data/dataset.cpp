@@ -29,7 +29,12 @@ class ScopedValue {
 }  // namespace
 
 DataSet::DataSet(std::string name)
-    : name_(std::move(name)), format_settings_(&base::DefaultFormatSettings()) {}
+    : name_(std::move(name)),
+      format_settings_(&base::DefaultFormatSettings()),
+      view_(store_, [this](std::string_view field) {
+        const Field* f = FindField(field);
+        return f != nullptr ? f->index() : -1;
+      }) {}
 
 DataSet::~DataSet() {
   controls_disabled_ = 0;
@@ -68,9 +73,9 @@ void DataSet::Open() {
   state_ = DataSetState::kBrowse;
   left_first_record_ = false;
   RebuildView();
-  current_ = view_.empty() ? -1 : 0;
+  current_ = view_.Empty() ? -1 : 0;
   bof_ = true;
-  eof_ = view_.empty();
+  eof_ = view_.Empty();
   Notify(DataEvent::Kind::kReset);
   Notify(DataEvent::Kind::kStateChanged);
   Scrolled();
@@ -101,7 +106,7 @@ void DataSet::RequireActive() const {
 void DataSet::SetRecNo(int row) {
   RequireActive();
   CheckBrowseMode();
-  if (view_.empty()) {
+  if (view_.Empty()) {
     return;
   }
   row = std::clamp(row, 0, RecordCount() - 1);
@@ -116,8 +121,8 @@ void DataSet::First() {
     throw Error(name_ + ": The dataset reads its records once; it cannot go back to the first");
   }
   bof_ = true;
-  eof_ = view_.empty();
-  if (!view_.empty()) {
+  eof_ = view_.Empty();
+  if (!view_.Empty()) {
     MoveTo(0);
   }
 }
@@ -126,8 +131,8 @@ void DataSet::Last() {
   RequireActive();
   CheckBrowseMode();
   eof_ = true;
-  bof_ = view_.empty();
-  if (!view_.empty()) {
+  bof_ = view_.Empty();
+  if (!view_.Empty()) {
     MoveTo(RecordCount() - 1);
   }
 }
@@ -144,8 +149,7 @@ void DataSet::Next() {
     // The one record held is replaced whole, its texts too, so that a stream holds one row.
     store_.Clear();
     const RowId row = store_.Add(values);
-    rows_.assign(1, row);
-    view_.assign(1, row);
+    view_.HoldOnly(row);
     left_first_record_ = true;
     bof_ = false;
     Scrolled();
@@ -220,44 +224,12 @@ bool DataSet::Locate(const std::vector<std::string>& fields, const std::vector<f
       wanted.back() = fb::Value();
     }
   }
-  for (int row = 0; row < RecordCount(); ++row) {
-    if (Matches(view_[static_cast<std::size_t>(row)], indexes, wanted, options)) {
-      bof_ = eof_ = false;
-      MoveTo(row);
-      return true;
-    }
+  const int row = view_.Find(indexes, wanted, options);
+  if (row < 0) {
+    return false;
   }
-  return false;
-}
-
-bool DataSet::Matches(RowId row, const std::vector<int>& fields, const std::vector<fb::Value>& values,
-                      LocateOptions options) const {
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const auto field = static_cast<std::size_t>(fields[i]);
-    if (values[i].IsNull() || store_.IsNull(row, field)) {
-      if (values[i].IsNull() != store_.IsNull(row, field)) {
-        return false;
-      }
-      continue;
-    }
-    const fb::Value have = store_.Get(row, field);
-    const fb::Value& want = values[i];
-    if (have.Is<std::string>() && want.Is<std::string>()) {
-      std::string a = have.Get<std::string>();
-      std::string b = want.Get<std::string>();
-      if (options.case_insensitive) {
-        a = UpperText(a);
-        b = UpperText(b);
-      }
-      if (options.partial_key ? a.compare(0, b.size(), b) != 0 : a != b) {
-        return false;
-      }
-      continue;
-    }
-    if (CompareValues(have, want) != 0) {
-      return false;
-    }
-  }
+  bof_ = eof_ = false;
+  MoveTo(row);
   return true;
 }
 
@@ -268,7 +240,7 @@ fb::Value DataSet::ValueAt(int row, int field) const {
   if (IsEditing() && row == current_) {
     return buffer_[static_cast<std::size_t>(field)];
   }
-  return store_.Get(view_[static_cast<std::size_t>(row)], static_cast<std::size_t>(field));
+  return store_.Get(view_.At(row), static_cast<std::size_t>(field));
 }
 
 fb::Value DataSet::CellValue(int field) const {
@@ -280,7 +252,7 @@ fb::Value DataSet::CellValue(int field) const {
     return buffer_[f];
   }
   if (current_ >= 0 && current_ < RecordCount()) {
-    return store_.Get(view_[static_cast<std::size_t>(current_)], f);
+    return store_.Get(view_.At(current_), f);
   }
   return {};
 }
@@ -289,14 +261,14 @@ fb::Value DataSet::OldCellValue(int field) const {
   if (state_ == DataSetState::kInsert || current_ < 0 || current_ >= RecordCount()) {
     return {};
   }
-  return store_.Get(view_[static_cast<std::size_t>(current_)], static_cast<std::size_t>(field));
+  return store_.Get(view_.At(current_), static_cast<std::size_t>(field));
 }
 
 std::vector<fb::Value> DataSet::CurrentValues() const {
   if (current_ < 0 || current_ >= RecordCount()) {
     return {};
   }
-  return store_.GetRow(view_[static_cast<std::size_t>(current_)]);
+  return store_.GetRow(view_.At(current_));
 }
 
 void DataSet::SetCellValue(Field& field, fb::Value value) {
@@ -326,7 +298,7 @@ void DataSet::Edit() {
   if (IsEditing()) {
     return;
   }
-  if (view_.empty()) {
+  if (view_.Empty()) {
     Append();
     return;
   }
@@ -349,9 +321,7 @@ void DataSet::Insert() {
 
 void DataSet::StartInsert(int position) {
   Notify(DataEvent::Kind::kAboutToInsert, position);
-  const RowId row = store_.Add({});
-  view_.insert(view_.begin() + position, row);
-  rows_.push_back(row);
+  view_.InsertVisible(position, store_.Add({}));
   current_ = position;
   bof_ = eof_ = false;
   buffer_.assign(fields_.size(), fb::Value());
@@ -411,7 +381,7 @@ void DataSet::Post() {
     }
     throw;
   }
-  store_.Set(view_[static_cast<std::size_t>(current_)], buffer_);
+  store_.Set(view_.At(current_), buffer_);
   buffer_.clear();
   modified_ = false;
   state_ = DataSetState::kBrowse;
@@ -445,7 +415,7 @@ void DataSet::Delete() {
     Cancel();
     return;
   }
-  if (view_.empty()) {
+  if (view_.Empty()) {
     throw Error(name_ + ": Cannot perform this operation on an empty dataset");
   }
   Cancel();
@@ -472,18 +442,16 @@ void DataSet::CheckBrowseMode() {
 }
 
 void DataSet::ReplaceCurrentRow(std::vector<fb::Value> values) {
-  store_.Set(view_[static_cast<std::size_t>(current_)], values);
+  store_.Set(view_.At(current_), values);
   Notify(DataEvent::Kind::kRowChanged, current_);
 }
 
 void DataSet::RemoveCurrentRow() {
   const int row = current_;
   Notify(DataEvent::Kind::kAboutToRemove, row);
-  const RowId doomed = view_[static_cast<std::size_t>(row)];
-  view_.erase(view_.begin() + row);
-  std::erase(rows_, doomed);
+  view_.RemoveVisible(row);
   current_ = std::min(row, RecordCount() - 1);
-  if (view_.empty()) {
+  if (view_.Empty()) {
     bof_ = eof_ = true;
   }
   Notify(DataEvent::Kind::kRemoved, row);
@@ -494,47 +462,41 @@ void DataSet::StoreRecord(const std::vector<int>& key_fields, const std::vector<
                           std::optional<std::vector<fb::Value>> values) {
   RequireActive();
   CheckBrowseMode();
-  RowId was = current_ >= 0 ? view_[static_cast<std::size_t>(current_)] : kNoRow;
-  const auto found =
-      std::find_if(rows_.begin(), rows_.end(), [&](RowId row) { return Matches(row, key_fields, key, {}); });
-  if (found == rows_.end() && !values) {
+  RowId was = current_ >= 0 ? view_.At(current_) : kNoRow;
+  const int found = view_.FindHeld(key_fields, key);
+  if (found < 0 && !values) {
     return;
   }
   Notify(DataEvent::Kind::kAboutToReset);
   if (!values) {
-    if (*found == was) {
+    if (view_.RemoveHeld(found) == was) {
       was = kNoRow;
     }
-    rows_.erase(found);
-  } else if (found == rows_.end()) {
-    const auto place = FetchedPlace(*values);
-    rows_.insert(place, store_.Add(*values));
   } else {
-    store_.Set(*found, *values);
+    view_.PutHeld(store_, found, *values);
   }
   const int row_before = current_;
   RebuildView();
-  const auto it = std::find(view_.begin(), view_.end(), was);
-  current_ = it != view_.end() ? static_cast<int>(it - view_.begin())
-                               : std::min(row_before, static_cast<int>(view_.size()) - 1);
+  const int kept = view_.PositionOf(was);
+  current_ = kept >= 0 ? kept : std::min(row_before, view_.Count() - 1);
   bof_ = current_ <= 0;
-  eof_ = view_.empty();
+  eof_ = view_.Empty();
   Notify(DataEvent::Kind::kReset);
   Scrolled();
 }
 
-void DataSet::SetFilterHandler(std::function<bool(DataSet&)> handler) {
-  filter_ = std::move(handler);
-  if (filtered_ && Active()) {
+void DataSet::SetFilterHandler(RowView::Filter handler) {
+  view_.SetFilter(std::move(handler));
+  if (view_.Filtered() && Active()) {
     Refilter();
   }
 }
 
 void DataSet::SetFiltered(bool filtered) {
-  if (filtered_ == filtered) {
+  if (view_.Filtered() == filtered) {
     return;
   }
-  filtered_ = filtered;
+  view_.SetFiltered(filtered);
   if (Active()) {
     Refilter();
   }
@@ -546,7 +508,7 @@ void DataSet::SetSort(std::vector<SortKey> keys) {
       FieldByName(key.field);
     }
   }
-  sort_ = std::move(keys);
+  view_.SetSort(std::move(keys));
   if (Active()) {
     Refilter();
   }
@@ -555,148 +517,35 @@ void DataSet::SetSort(std::vector<SortKey> keys) {
 void DataSet::Refilter() {
   RequireActive();
   CheckBrowseMode();
-  const RowId was = current_ >= 0 ? view_[static_cast<std::size_t>(current_)] : kNoRow;
+  const RowId was = current_ >= 0 ? view_.At(current_) : kNoRow;
   Notify(DataEvent::Kind::kAboutToReset);
   try {
     RebuildView();
   } catch (...) {
-    view_.clear();
+    view_.ClearVisible();
     current_ = -1;
     bof_ = eof_ = true;
     Notify(DataEvent::Kind::kReset);
     throw;
   }
-  const auto it = std::find(view_.begin(), view_.end(), was);
-  current_ = it != view_.end() ? static_cast<int>(it - view_.begin()) : (view_.empty() ? -1 : 0);
+  const int kept = view_.PositionOf(was);
+  current_ = kept >= 0 ? kept : (view_.Empty() ? -1 : 0);
   bof_ = current_ <= 0;
-  eof_ = view_.empty();
+  eof_ = view_.Empty();
   Notify(DataEvent::Kind::kReset);
   Scrolled();
 }
 
 bool DataSet::Accepts(RowId row) {
-  if (!filtered_ || !filter_) {
+  if (!view_.Filtering()) {
     return true;
   }
   const ScopedValue<RowId> probe(probe_, row);
-  return filter_(*this);
-}
-
-namespace {
-
-// The database orders text by its code points, as the bytes of UTF-8 compare.
-int CompareAsDatabase(const fb::Value& a, const fb::Value& b) {
-  if (a.Is<std::string>() && b.Is<std::string>()) {
-    return a.Get<std::string>().compare(b.Get<std::string>());
-  }
-  return CompareValues(a, b);
-}
-
-}  // namespace
-
-std::vector<std::pair<std::size_t, bool>> DataSet::FetchedOrderKeys() const {
-  std::vector<std::pair<std::size_t, bool>> keys;
-  for (const SortKey& key : fetched_order_) {
-    if (const Field* f = FindField(key.field)) {
-      keys.emplace_back(static_cast<std::size_t>(f->index()), key.ascending);
-    }
-  }
-  return keys;
-}
-
-std::vector<DataSet::RowId>::iterator DataSet::FetchedPlace(const std::vector<fb::Value>& values) {
-  const std::vector<std::pair<std::size_t, bool>> keys = FetchedOrderKeys();
-  if (keys.empty()) {
-    return rows_.end();
-  }
-  // Before the first record that comes after it.
-  return std::find_if(rows_.begin(), rows_.end(), [&](RowId other) {
-    for (const auto& [index, ascending] : keys) {
-      const fb::Value mine = index < values.size() ? values[index] : fb::Value();
-      const int order = CompareAsDatabase(mine, store_.Get(other, index));
-      if (order != 0) {
-        return ascending ? order < 0 : order > 0;
-      }
-    }
-    return false;
-  });
-}
-
-void DataSet::SortReadRows() {
-  const std::vector<std::pair<std::size_t, bool>> keys = FetchedOrderKeys();
-  if (keys.empty()) {
-    return;
-  }
-  // The keys are unpacked once a row, not at every comparison.
-  std::vector<fb::Value> unpacked;
-  unpacked.reserve(rows_.size() * keys.size());
-  for (const RowId row : rows_) {
-    for (const auto& key : keys) {
-      unpacked.push_back(store_.Get(row, key.first));
-    }
-  }
-  std::vector<RowId> order(rows_.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    order[i] = static_cast<RowId>(i);
-  }
-  std::stable_sort(order.begin(), order.end(), [&](RowId a, RowId b) {
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      const int compared = CompareAsDatabase(unpacked[a * keys.size() + k], unpacked[b * keys.size() + k]);
-      if (compared != 0) {
-        return keys[k].second ? compared < 0 : compared > 0;
-      }
-    }
-    return false;
-  });
-  std::vector<RowId> sorted(rows_.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    sorted[i] = rows_[order[i]];
-  }
-  rows_ = std::move(sorted);
+  return view_.FilterHandler()(*this);
 }
 
 void DataSet::RebuildView() {
-  view_.clear();
-  for (const RowId row : rows_) {
-    if (Accepts(row)) {
-      view_.push_back(row);
-    }
-  }
-  std::vector<std::pair<int, bool>> keys;
-  for (const SortKey& key : sort_) {
-    if (const Field* f = FindField(key.field)) {
-      keys.emplace_back(f->index(), key.ascending);
-    }
-  }
-  if (keys.empty()) {
-    return;
-  }
-  // The keys are unpacked once a row, not at every comparison.
-  struct Keyed {
-    std::vector<fb::Value> key;
-    RowId row;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(view_.size());
-  for (const RowId row : view_) {
-    Keyed k{{}, row};
-    for (const auto& key : keys) {
-      k.key.push_back(store_.Get(row, static_cast<std::size_t>(key.first)));
-    }
-    keyed.push_back(std::move(k));
-  }
-  std::stable_sort(keyed.begin(), keyed.end(), [&keys](const Keyed& a, const Keyed& b) {
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      const int order = CompareValues(a.key[i], b.key[i]);
-      if (order != 0) {
-        return keys[i].second ? order < 0 : order > 0;
-      }
-    }
-    return false;
-  });
-  for (std::size_t i = 0; i < keyed.size(); ++i) {
-    view_[i] = keyed[i].row;
-  }
+  view_.Rebuild([this](RowId row) { return Accepts(row); });
 }
 
 void DataSet::DisableControls() {
@@ -762,12 +611,11 @@ Field& DataSet::DefineField(const std::string& name, FieldKind kind, int size, i
 void DataSet::EndFields() {
   previous_fields_.clear();
   store_.Reset(fields_.size());
-  rows_.clear();
-  view_.clear();
+  view_.Clear();
 }
 
 void DataSet::AddRow(const std::vector<fb::Value>& values) {
-  rows_.push_back(store_.Add(values));
+  view_.Add(store_.Add(values));
 }
 
 void DataSet::AdoptRows(RowStore rows) {
@@ -775,19 +623,11 @@ void DataSet::AdoptRows(RowStore rows) {
     throw Error(name_ + ": the rows read do not match the fields");
   }
   store_ = std::move(rows);
-  rows_.resize(store_.size());
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    rows_[i] = static_cast<RowId>(i);
-  }
-  if (sort_read_rows_) {
-    SortReadRows();
-  }
-  view_.clear();
+  view_.AdoptAll(store_.size());
 }
 
 void DataSet::ClearRows() {
-  view_.clear();
-  rows_.clear();
+  view_.Clear();
   store_.Clear();
   current_ = -1;
 }

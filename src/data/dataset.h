@@ -11,6 +11,7 @@
 #include "base/numbers/format_settings.h"
 #include "data/field.h"
 #include "data/row_store.h"
+#include "data/row_view.h"
 #include "fb/value.h"
 
 namespace data {
@@ -37,18 +38,9 @@ struct DataEvent {
   int row = -1;
 };
 
-struct SortKey {
-  std::string field;
-  bool ascending = true;
-};
-
-struct LocateOptions {
-  bool case_insensitive = false;
-  bool partial_key = false;  // text fields match by prefix
-};
-
-// Records held in memory with a cursor, the browse/edit/insert states, local filter and sort, the
-// events of the windows and listeners for the models. Where the records come from and where posted
+// Records held in memory with a cursor, the browse/edit/insert states, the events of the windows and
+// listeners for the models; which records show and in what order (local filter, sort, locate) is its
+// RowView's. Where the records come from and where posted
 // changes go is up to the subclasses (SqlDataSet, MemTable).
 class DataSet {
  public:
@@ -84,8 +76,8 @@ class DataSet {
   bool Modified() const { return modified_; }
 
   // Navigation over the visible records; positions are 0-based.
-  int RecordCount() const { return static_cast<int>(view_.size()); }
-  bool IsEmpty() const { return view_.empty(); }
+  int RecordCount() const { return view_.Count(); }
+  bool IsEmpty() const { return view_.Empty(); }
   int RecNo() const { return current_; }
   void SetRecNo(int row);
   void First();
@@ -118,23 +110,21 @@ class DataSet {
   void set_cancel_refused_posts(bool cancel) { cancel_refused_posts_ = cancel; }
 
   // Local filter: the handler decides per record (reading fields as usual) while filtering is on.
-  void SetFilterHandler(std::function<bool(DataSet&)> handler);
-  const std::function<bool(DataSet&)>& FilterHandler() const { return filter_; }
+  void SetFilterHandler(RowView::Filter handler);
+  const RowView::Filter& FilterHandler() const { return view_.FilterHandler(); }
   void SetFiltered(bool filtered);
-  bool Filtered() const { return filtered_; }
+  bool Filtered() const { return view_.Filtered(); }
   // Runs the filter again (after the handler's own criteria changed).
   void Refilter();
   // Local sort; kept across reopening. An empty list keeps the fetched order.
   void SetSort(std::vector<SortKey> keys);
   // The order the select fetches in: a record that joins later (RefreshByKey) takes its place in it
-  // instead of the end. With `sort_read_rows` the rows read are put in that order here, as the
-  // database sorts them (text by its code points, NULL first), for a select without an ORDER BY:
-  // the server's sort of many wide rows costs more than the program's.
+  // instead of the end. With `sort_read_rows` the rows read are put in that order here (see
+  // RowView::SetFetchedOrder).
   void set_fetched_order(std::vector<SortKey> keys, bool sort_read_rows = false) {
-    fetched_order_ = std::move(keys);
-    sort_read_rows_ = sort_read_rows;
+    view_.SetFetchedOrder(std::move(keys), sort_read_rows);
   }
-  const std::vector<SortKey>& Sort() const { return sort_; }
+  const std::vector<SortKey>& Sort() const { return view_.Sort(); }
 
   // Events.
   Handler on_new_record;  // fill defaults of a new record
@@ -203,18 +193,11 @@ class DataSet {
   fb::Value OldCellValue(int field) const;
   void SetCellValue(Field& field, fb::Value value);
   void RequireActive() const;
-  // Where a record joining the fetched ones goes: at its place in the fetched order, else the end.
-  std::vector<RowId>::iterator FetchedPlace(const std::vector<fb::Value>& values);
-  // The fetched order's keys present among the fields: index and ascending.
-  std::vector<std::pair<std::size_t, bool>> FetchedOrderKeys() const;
-  void SortReadRows();
   void RebuildView();
   bool Accepts(RowId row);
   void MoveTo(int row);
   void StartInsert(int position);
   void SetState(DataSetState state);
-  bool Matches(RowId row, const std::vector<int>& fields, const std::vector<fb::Value>& values,
-               LocateOptions options) const;
 
   std::string name_;
   int tag_ = 0;
@@ -223,8 +206,7 @@ class DataSet {
   std::vector<std::unique_ptr<Field>> previous_fields_;
   static constexpr RowId kNoRow = ~RowId{0};
   RowStore store_;
-  std::vector<RowId> rows_;  // in their order, also those the filter hides
-  std::vector<RowId> view_;
+  RowView view_;
   int current_ = -1;
   bool eof_ = true;
   bool bof_ = true;
@@ -235,11 +217,6 @@ class DataSet {
   bool modified_ = false;
   bool cancel_refused_posts_ = false;
   RowId probe_ = kNoRow;  // row read by the filter handler
-  std::function<bool(DataSet&)> filter_;
-  bool filtered_ = false;
-  std::vector<SortKey> sort_;
-  std::vector<SortKey> fetched_order_;
-  bool sort_read_rows_ = false;
   int controls_disabled_ = 0;
   struct ListenerEntry {
     int id;

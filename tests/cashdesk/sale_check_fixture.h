@@ -34,7 +34,7 @@ class SaleCheckTest : public common::ProgramTest {
     main_->FormCreate();
     main_->FormCreateVesk();
     TCashdeskServices services;
-    services.hardware = main_.get();
+    services.hardware = &main_->Hardware();
     services.login = [this]() -> std::optional<TLogin> {
       ++logins_;
       return TLogin{kCashier, 3};

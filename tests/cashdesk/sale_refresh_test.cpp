@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "page_fetches.h"
 #include "sale_check_fixture.h"
@@ -67,6 +71,41 @@ class SaleRefreshTest : public SaleCheckTest {
     }
     return "<not listed>";
   }
+  // "id price sum percent" of each line of the current check: as the window shows them, and as the
+  // database holds them.
+  std::vector<std::string> LinesShown() {
+    const data::SqlDataSet& lines = window_->fdsContents();
+    std::vector<std::string> shown;
+    for (int row = 0; row < lines.RecordCount(); ++row) {
+      std::string line;
+      for (const char* field : kLineFields) {
+        line += lines.ValueAt(row, lines.FieldByName(field).index()).AsString() + " ";
+      }
+      shown.push_back(line);
+    }
+    return shown;
+  }
+  std::vector<std::string> LinesInDatabase() {
+    fb::Transaction read(db_, fb::TransactionParams::ReadCommitted());
+    read.Start();
+    fb::Statement lines(read,
+                        "select id, sll_price, sll_summ, percreduce from vw_out_checkbody where check_id = " +
+                            std::to_string(window_->CheckID()) + " and deleted = 0 order by paper_pos, id");
+    lines.Execute();
+    std::vector<std::string> held;
+    while (lines.Fetch()) {
+      std::string line;
+      for (std::size_t field = 0; field < std::size(kLineFields); ++field) {
+        line += lines.Get(field).AsString() + " ";
+      }
+      held.push_back(line);
+    }
+    lines.Close();
+    read.Commit();
+    return held;
+  }
+  static constexpr const char* kLineFields[] = {"ID", "SLL_PRICE", "SLL_SUMM", "PERCREDUCE"};
+
   // That many closed checks of the desk today, of one line each, as other days' work left them.
   void FillTheDay(int checks) {
     Exec(
@@ -101,6 +140,69 @@ TEST_F(SaleRefreshTest, ALineAndACheckCostTheSameOnALongCheckAndOnABusyDay) {
   const std::int64_t late_check = CheckFetches();
   EXPECT_LE(late_check, 2 * early_check)
       << "a check of three lines on a day of 3 checks: " << early_check << " fetches, of 203: " << late_check;
+}
+
+// The window reads a check's lines again only when the database stamped the head for changing more of
+// them than a post wrote: whatever the triggers spread over the lines, the window shows it.
+TEST_F(SaleRefreshTest, TheLinesShownAreTheDatabasesWhateverThePostsSpreadOverThem) {
+  Exec({"update r_contragents set code_ean8 = '174' where id = 17"});  // 7 % on milk, 5 % on coffee
+  window_->CreateNewCheck();
+  const std::string check = std::to_string(window_->CheckID());
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"lines of a check without a buyer",
+       [&] {
+         SellLine();
+         Scan(QStringLiteral("2000000000039"));
+         Scan(QStringLiteral("2000000000022"));
+       }},
+      {"the buyer's card", [&] { Scan(Internal("07", 174)); }},
+      {"a line of the buyer's", [&] { SellLine(); }},
+      {"a reduction in money", [&] { window_->ReduceBySumm(base::Currency(20)); }},
+      {"a line after it", [&] { Scan(QStringLiteral("2000000000039")); }},
+      {"a reduction in per cent", [&] { window_->ReduceByPercent(10); }},
+      {"a line after it", [&] { SellLine(); }},
+      {"the same buyer's card again", [&] { Scan(Internal("07", 174)); }},
+      {"another workstation's reduction",
+       [&] {
+         Exec({"update vw_out_check set avgreduce = 3, rdc_summ = null where id = " + check});
+         window_->ProcessEvent(QStringLiteral("out_check_changed"), 1);
+       }},
+  };
+  for (const auto& [what, step] : steps) {
+    step();
+    EXPECT_EQ(LinesShown(), LinesInDatabase()) << "after " << what;
+  }
+  EXPECT_NE(Row("select lines_stamp from out_check where id = " + check), "0");
+}
+
+// A post on a check with a buyer, a reduction in per cent, or the accounting method that finds a line
+// again by its position costs as much at the 300th line as at the 10th: the triggers price the posted
+// line alone and move no stamp, so nothing else is read again.
+TEST_F(SaleRefreshTest, ALineOfACheckWithABuyerOrAReductionCostsTheSameAtTheThreeHundredthLine) {
+  Exec({"update r_tovar set divisible = 1 where id = 1",
+        "update r_contragents set code_ean8 = '174' where id = 17",
+        "insert into s_settings (key_name, key_value) values ('PREFER_FIFO_PRICE', '1')"});
+  main_->ReloadSettings();
+  ASSERT_EQ(main_->AccountingMethod(), 1);
+  const std::pair<const char*, std::function<void()>> kinds[] = {
+      {"a buyer's card", [&] { Scan(Internal("07", 174)); }},
+      {"a reduction in per cent", [&] { window_->ReduceByPercent(5); }},
+  };
+  for (const auto& [what, make] : kinds) {
+    window_->CreateNewCheck();
+    SellLine();
+    make();
+    for (int i = 0; i < 8; ++i) {
+      SellLine();
+    }
+    const std::int64_t tenth = LineFetches(5);
+    for (int i = 0; i < 286; ++i) {
+      SellLine();
+    }
+    const std::int64_t three_hundredth = LineFetches(5);
+    EXPECT_LE(three_hundredth * 10, tenth * 11)
+        << what << ": a line at the 10th line: " << tenth << " fetches, at the 300th " << three_hundredth;
+  }
 }
 
 // Checks another workstation of the desk made, changed and deleted show as a whole re-read of the list

@@ -58,7 +58,7 @@ TEST_F(VeskMainTest, CaptionNamesTheCashDeskAndTheSaleWindowIsOpenFromTheStart) 
   const std::string caption = main_->windowTitle().toStdString();
   EXPECT_TRUE(caption.starts_with("Торнель: веск в.")) << caption;
   EXPECT_TRUE(caption.ends_with(". Каса 1")) << "no organisation without the service: " << caption;
-  EXPECT_FALSE(main_->PRROStatus().Available);
+  EXPECT_FALSE(main_->Hardware().PRROStatus().Available);
   EXPECT_FALSE(main_->ToolButton(QStringLiteral("tbtXReport"))->isVisible());
 
   dialogs_ = CreateVeskDialogs(*main_);
@@ -94,7 +94,7 @@ TEST_F(VeskMainTest, FiscalReportsRefuseWithoutTheServiceAndClosingAsksNothing) 
 }
 
 TEST_F(VeskMainTest, AnActiveShiftGuardsTheEnd) {
-  main_->MutablePRROStatus().IsActiveShift = true;
+  main_->Hardware().MutablePRROStatus().IsActiveShift = true;
   // The guard needs the service: without it the shift does not hold the program.
   QCloseEvent close;
   QCoreApplication::sendEvent(main_.get(), &close);
@@ -320,16 +320,16 @@ TEST_F(VeskMainTest, TakingMoneyOutAndInStoresCashRowsOfTheDesk) {
   main_->ToolButton(QStringLiteral("tbsTakeMoney"))->trigger();
   const std::string desk = std::to_string(main_->CachedeskID());
   ASSERT_EQ(rows(), (std::vector<std::string>{"2 0 150.00 1 1 " + desk + " 2 Інкасація"}));
-  EXPECT_GT(main_->LastPaymentParams().PaymentID, 0);
-  EXPECT_FALSE(main_->LastPaymentParams().Incoming);
-  EXPECT_DOUBLE_EQ(main_->LastPaymentParams().PaySumm, 150);
+  EXPECT_GT(main_->Hardware().LastPaymentParams().PaymentID, 0);
+  EXPECT_FALSE(main_->Hardware().LastPaymentParams().Incoming);
+  EXPECT_DOUBLE_EQ(main_->Hardware().LastPaymentParams().PaySumm, 150);
 
   cash_in = true;
   main_->ToolButton(QStringLiteral("tbsTakeMoney"))->trigger();
   EXPECT_EQ(rows(), (std::vector<std::string>{"2 0 150.00 1 1 " + desk + " 2 Інкасація",
                                               "3 1 25.50 1 1 " + desk + " 2 Розмін"}));
-  EXPECT_TRUE(main_->LastPaymentParams().Incoming);
-  EXPECT_EQ(main_->LastPaymentParams().PayReason, "Розмін");
+  EXPECT_TRUE(main_->Hardware().LastPaymentParams().Incoming);
+  EXPECT_EQ(main_->Hardware().LastPaymentParams().PayReason, "Розмін");
 }
 
 // "Виписати гарантію" opens the guarantee card for the goods of the current line and its check.

@@ -159,7 +159,7 @@ TEST_F(SaleCheckTest, ThePaymentButtonsKeepTheirPlace) {
 
 // A desk without a fiscal register takes goods back and sells others in one check (an exchange).
 TEST_F(SaleCheckTest, ADeskWithoutARegisterSellsAnExchangeInOneCheck) {
-  ASSERT_FALSE(main_->Kelvarn().Enabled && main_->Kelvarn().RROEnabled);
+  ASSERT_FALSE(main_->Hardware().Kelvarn().Enabled && main_->Hardware().Kelvarn().RROEnabled);
   Scan(QString::fromLatin1(kMilk));
   Type("AMOUNT", "-1");
   Scan(QStringLiteral("2000000000022"));

@@ -165,14 +165,16 @@ TEST_F(ReportPrintingTest, APlantedTemplateLoadsNoLibraryConnectsNowhereAndAsksN
 
 TEST_F(ReportPrintingTest, FiscalFunctionsAnswerOnlyForAReceiptOrAPayment) {
   const auto call = [&](const char* name) { return Printing().Functions().Find(name)->callback({}); };
-  kelvarn::TFiscalReceiptParams receipt = main_->FiscalReceiptParams();
+  kelvarn::TFiscalReceiptParams receipt;
   receipt.FiscalNumber = "4000123";
   receipt.Summ = 125.5;
-  main_->SetFiscalReceiptParams(receipt);
-  kelvarn::TPaymentParams payment = main_->LastPaymentParams();
+  // The receipt is the printed window's.
+  Printing().SetFiscalReceiptSource(
+      [&](const common::TfrmParentChild* printed) { return printed == note_ ? &receipt : nullptr; });
+  kelvarn::TPaymentParams payment = main_->Hardware().LastPaymentParams();
   payment.Incoming = true;
   payment.PaymentID = 77;
-  main_->SetLastPaymentParams(payment);
+  main_->Hardware().SetLastPaymentParams(payment);
   // A delivery note is neither a sales check (3) nor a payment (8).
   EXPECT_EQ(call("PRROCurrentNumber").AsString(), "--------");
   EXPECT_EQ(call("PRROCurrentSumm").AsFloat(), -1);

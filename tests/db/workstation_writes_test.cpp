@@ -71,6 +71,7 @@ constexpr int kWaitingDoc = 9003;      // sent, its number not known yet
 constexpr int kWaitingClosing = 9004;  // of a shift closed here since
 constexpr int kFiscalCheck = 9100;
 constexpr int kClosedCheck = 9101;  // closed, not fiscalised
+constexpr int kOpenCheck = 9102;
 
 const char* const kHistory[] = {
     "insert into rro_shifts (id, rro_id, shift_start, shift_end, ordertaxnum_start, ordertaxnum_end) values "
@@ -89,6 +90,9 @@ const char* const kHistory[] = {
     "insert into rro_docs (id, rro_id, shift_id, check_id, doc_type, doc_subtype) values "
     "(9003, 10, 901, 9101, 0, 0)",
     "insert into rro_docs (id, rro_id, shift_id, doc_type) values (9004, 10, 900, 101)",
+    "insert into out_check (id, storage, cachedesk, doc_date) values (9102, 1, 1, current_date)",
+    "insert into out_checkbody (check_id, tovar_code, amount) values (9102, '2000000000015', 2)",
+    "insert into out_checkbody (check_id, tovar_code, amount) values (9102, '2000000000022', 1)",
     "update out_check set commited = 1 where id in (9100, 9101)",
     "update out_check set ordertaxnum = 'TAX-9100', rro_docid = 9001 where id = 9100",
     "insert into s_log (log_message) values ('Працівник видалив документ')",
@@ -173,6 +177,10 @@ std::vector<TWrite> Writes() {
        "delete from m_tovar where doc_type = 3 and doc_id = " + fiscal, 0, 0, ""},
       {"a check's totals summed again by hand", "execute procedure check_totals " + fiscal, 0, 0, ""},
       // What the cash desk does with them.
+      {"a closed check registered for fiscalisation (its waiting document kept)",
+       "execute procedure rro_register_check(" + std::to_string(kClosedCheck) + ", 10, " +
+           std::to_string(kOpenShift) + ")",
+       kCashDesk, kCashDesk, ""},
       {"a waiting document's answer stored",
        "update rro_docs set doc_receipt_blob = 'ok', ordertaxnum = 'TAX-9101', doc_status = 1 where id = " +
            std::to_string(kWaitingDoc),
@@ -188,6 +196,13 @@ std::vector<TWrite> Writes() {
        "update rro_shifts set shift_end = current_timestamp where shift_end is null and id = " +
            std::to_string(kOpenShift),
        kCashDesk, kCashDesk, ""},
+      // The sale's own writes that spread over an open check's lines and stamp its head.
+      {"a reduction spread over an open check's lines",
+       "update vw_out_check set avgreduce = 5, rdc_summ = null where id = " + std::to_string(kOpenCheck),
+       kCashDesk | kBackOffice, kCashDesk | kBackOffice, ""},
+      {"an open check's lines priced for a buyer",
+       "update vw_out_check set ext_contragent = 17 where id = " + std::to_string(kOpenCheck),
+       kCashDesk | kBackOffice, kCashDesk | kBackOffice, ""},
       {"a check not fiscalised reopened",
        "update vw_out_check set commited = 0 where id = " + std::to_string(kClosedCheck),
        kCashDesk | kBackOffice, kCashDesk | kBackOffice, ""},

@@ -70,8 +70,8 @@ TEST_F(MainWindowKelvarnTest, TheStatusIconFollowsTheServiceAndScansReachTheTopD
   EnableService(sim.url(), "sim-token");
   TestMain main(Place());
   main.FormCreate();
-  EXPECT_TRUE(main.Kelvarn().Enabled);
-  EXPECT_EQ(main.Kelvarn().ScanerName, "scaner1");
+  EXPECT_TRUE(main.Hardware().Kelvarn().Enabled);
+  EXPECT_EQ(main.Hardware().Kelvarn().ScanerName, "scaner1");
   ASSERT_TRUE(WaitFor([&] { return IconImage(main) == TKelvarnEventSockets::kImageOK; })) << IconImage(main);
   // The discovery request carried the workstation's token.
   bool token_sent = false;
@@ -141,9 +141,9 @@ TEST_F(MainWindowKelvarnTest, NoCodeFromTheServiceReachesALoginDialog) {
 TEST_F(MainWindowKelvarnTest, WithoutTheServiceNoSocketIsOpened) {
   TestMain main(Place());
   main.FormCreate();
-  EXPECT_FALSE(main.Kelvarn().Enabled);
-  EXPECT_EQ(main.KelvarnEventSockets(), nullptr);
-  EXPECT_EQ(main.KelvarnStatus().GlobalStatus(), "Undefined");
+  EXPECT_FALSE(main.Hardware().Kelvarn().Enabled);
+  EXPECT_EQ(main.Hardware().KelvarnEventSockets(), nullptr);
+  EXPECT_EQ(main.Hardware().KelvarnStatus().GlobalStatus(), "Undefined");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "cashdesk/sale/check_store.h"
 #include "cashdesk/sale/sale_lines_sql.h"
+#include "cashdesk/sale/sale_state.h"
 #include "common/core/sql/bound_sql.h"
 #include "fb/statement.h"
 #include "page_fetches.h"
@@ -187,10 +188,9 @@ void TSalesDesk::PostLine(int check, const std::string& code, int amount) {
     post_ms_.push_back(Ms(Clock::now() - start));
   }
   const auto posted = Clock::now();
-  // As the window after a line's post: its head read back, the other lines only where the database may
-  // have changed them, and the changes of the list.
-  heads_.Refresh();
-  if (cashdesk::PostMayChangeOtherLines(heads_, 0)) {
+  // As the window after a line's post: its head read back, the other lines only when the database
+  // changed them too (the head's stamp moved), and the changes of the list.
+  if (cashdesk::TSaleState(heads_).Refresh()) {
     lines_.FullRefresh();
   }
   ReadChanges(check);

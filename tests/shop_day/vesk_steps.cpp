@@ -105,7 +105,7 @@ class TVeskDesk {
 
   // The cashier ends the program: an open fiscal shift is left open on purpose.
   void Close() {
-    if (main_.PRROStatus().IsActiveShift) {
+    if (main_.Hardware().PRROStatus().IsActiveShift) {
       ChooseOption(0);  // "Все одно закрити програму"
     }
     CloseProgram(main_);
@@ -123,7 +123,7 @@ class TVeskDesk {
   void ChooseOption(int index) { ExpectOptionChoice(step_, index); }
   // The register asks for the cashier who opens a shift, or for one when nobody is logged in.
   void ExpectShiftOpening() {
-    if (!main_.PRROStatus().IsActiveShift || main_.UserID() <= 0) {
+    if (!main_.Hardware().PRROStatus().IsActiveShift || main_.UserID() <= 0) {
       ExpectLogin();
     }
   }
@@ -155,7 +155,7 @@ class TVeskDesk {
   }
 
   void MoveCash(bool incoming, std::int64_t kop) {
-    const bool opens_shift = !main_.PRROStatus().IsActiveShift;
+    const bool opens_shift = !main_.Hardware().PRROStatus().IsActiveShift;
     if (opens_shift) {
       ChooseOption(0);  // "Створити нову фіскальну зміну"
       ExpectLogin();
@@ -216,7 +216,7 @@ class TVeskDesk {
         "dlgBonusCalcs", [by_card](cashdesk::TdlgBonusCalcs& pay) {
           // F3 pays all in cash, F6 all by card.
           QKeyEvent release(QEvent::KeyRelease, by_card ? Qt::Key_F6 : Qt::Key_F3, Qt::NoModifier);
-          QCoreApplication::sendEvent(&pay, &release);
+          SendInput(&pay, release);
         });
     Button("btnPayWithBonus")->click();
     if (!by_card) {
@@ -312,7 +312,7 @@ class TVeskDesk {
   void ZReport() {
     ExpectLoginWhileNobodyIs();
     main_.findChild<QAction*>(QStringLiteral("mniECRZReport"))->trigger();
-    step_.result()["z_report"] = !main_.PRROStatus().IsActiveShift;
+    step_.result()["z_report"] = !main_.Hardware().PRROStatus().IsActiveShift;
   }
 
   TStep& step_;

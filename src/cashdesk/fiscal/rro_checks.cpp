@@ -1,5 +1,6 @@
 // Fiscal documents of checks: sale, return and storno.
 #include "base/numbers/format.h"
+#include "cashdesk/fiscal/check_fiscal_kind.h"
 #include "cashdesk/fiscal/rro_fiscal.h"
 #include "common/core/shop/shop_codes.h"
 
@@ -17,6 +18,8 @@ constexpr const char* kEarlierAttemptUnknown =
 constexpr const char* kNoDocumentRow =
     "Не вдалося фіскалізувати чек.\nБаза даних не створила фіскальний документ чека: ";
 constexpr const char* kStornoFailed = "Не вдалося сторнувати чек";
+constexpr const char* kNothingToRegister =
+    "Рядки чека не дають ні продажу, ні повернення: перевірте кількості в рядках чека.";
 
 int ToInt(const fb::Value& value, int fallback = -1) {
   return value.IsNull() ? fallback : static_cast<int>(value.AsInt64());
@@ -121,17 +124,18 @@ std::string TRROFiscal::FiscaliseCheck(int check_id) {
   if (!earlier.IsNull()) {
     throw EFiscalRefusal("Чек уже фіскалізовано.");
   }
-  const TSqlRow range =
-      db_.Row("select min(amount), max(amount) from out_checkbody c where c.check_id = :P1 and deleted = 0",
-              {{"P1", check_id}});
-  const double min_amount = range[0].IsNull() ? 0 : range[0].AsDouble();
-  const double max_amount = range[1].IsNull() ? 0 : range[1].AsDouble();
-  if (min_amount > 0.001 && max_amount > 0.001) {
+  const std::optional<TCheckFiscalKind> kind =
+      CheckFiscalKindOf(db_.Value(kCheckFiscalKindSql, {{"P1", check_id}}));
+  if (!kind) {
+    throw EFiscalRefusal(kNothingToRegister);
+  }
+  if (*kind == TCheckFiscalKind::kMixed) {
+    throw EFiscalRefusal(kMixedCheckRefusal);
+  }
+  if (*kind == TCheckFiscalKind::kSale) {
     PrintRROCheck(check_id);
-  } else if (min_amount < -0.001 && max_amount < -0.001) {
-    PrintRROReturnCheck(check_id);
   } else {
-    throw EFiscalRefusal("Не можна фіскалізовувати чек де є одночасно продажі і повернення.");
+    PrintRROReturnCheck(check_id);
   }
   const std::string number =
       db_.Value("select ordertaxnum from vw_out_check where id = :P1", {{"P1", check_id}}).AsString();
@@ -175,15 +179,12 @@ void TRROFiscal::RegisterCheckDocument(int check_id, int subtype, bool may_reope
   }
   CheckUnfinishedRRODoc(shift_id);
   RequireShiftStillOpen();
-  db_.Execute("update out_check set rro_status = 1 where id = :P1", {{"P1", check_id}});
-  const fb::Value row = db_.Value(
-      "SELECT id from rro_docs where rro_id = :P1 and shift_id = :P2 and check_id = :P3 and doc_type = :P5 "
-      "and doc_subtype = :P4",
-      {{"P1", rro_id_}, {"P2", shift_id}, {"P3", check_id}, {"P4", subtype}, {"P5", rro::kCheck}});
-  if (row.IsNull()) {
+  const TSqlRow registered = db_.ExecuteReturningRow("execute procedure rro_register_check(:P1, :P2, :P3)",
+                                                     {{"P1", check_id}, {"P2", rro_id_}, {"P3", shift_id}});
+  if (registered.size() < 2 || registered[0].IsNull() || ToInt(registered[1]) != subtype) {
     throw EFiscalRefusal(std::string(kNoDocumentRow).append(NoDocumentReason(check_id, shift_id)));
   }
-  const int row_id = ToInt(row);
+  const int row_id = ToInt(registered[0]);
   SetRROUkrNow(row_id);
   const std::string xml = FiscalXml(subtype == rro::kReturn ? "rro_checkreturn" : "rro_check",
                                     {{"P1", check_id}, {"P2", rro_id_}, {"P3", Test()}});

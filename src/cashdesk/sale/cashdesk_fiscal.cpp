@@ -55,7 +55,7 @@ void TfrmCashdesk::btnPrintFiscalCheckClick() {
   }
   const kelvarn::TKelvarnSettings& service = services_.Hardware().Kelvarn();
   if (service.PrinterEnabled) {
-    devices_.Print(devices_.PrintJobs().RROCheckDocument(check));
+    devices_.Print(devices_.PrintJobs().RROCheckDocument(check, fiscal_receipt_));
   } else {
     Host()->ReportPrinting().PrintDocument(kDocumentType, service.RROReceiptTemplate);
   }
@@ -85,7 +85,7 @@ void TfrmCashdesk::CancelRROCheck(int check_id) {
   RefreshShiftInfo();
   const kelvarn::TKelvarnSettings& service = services_.Hardware().Kelvarn();
   if (service.PrinterEnabled) {
-    devices_.Print(devices_.PrintJobs().RROStCheckDocument(number));
+    devices_.Print(devices_.PrintJobs().RROStCheckDocument(number, fiscal_receipt_));
   } else {
     Host()->ReportPrinting().PrintDocument(kDocumentType, service.RROStReceiptTemplate);
   }
@@ -102,7 +102,7 @@ void TfrmCashdesk::ShowFiscalWait() {
 
 void TfrmCashdesk::UpdateFiscalReceiptParams() {
   common::TMainHardware& hardware = services_.Hardware();
-  kelvarn::TFiscalReceiptParams receipt = hardware.FiscalReceiptParams();
+  kelvarn::TFiscalReceiptParams receipt = fiscal_receipt_;
   const std::string url_template =
       hardware.Kelvarn().RROQRCodeURL.empty() ? kelvarn::kDefaultCheckURL : hardware.Kelvarn().RROQRCodeURL;
   const fb::Value number = HeadValue("ORDERTAXNUM");
@@ -131,7 +131,7 @@ void TfrmCashdesk::UpdateFiscalReceiptParams() {
   receipt.CheckURL =
       kelvarn::FormatCheckURL(url_template, receipt.FiscalNumber, hardware.PRROStatus().FiscalNum,
                               receipt.FiscalDate, receipt.FiscalTime, receipt.Summ);
-  hardware.SetFiscalReceiptParams(receipt);
+  fiscal_receipt_ = receipt;
 }
 
 void TfrmCashdesk::RefreshShiftInfo() {

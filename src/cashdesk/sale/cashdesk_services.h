@@ -22,8 +22,7 @@ struct TLogin {
 // The services the sale window asks of the program: the login of a worker (nothing when
 // cancelled), the choice between options (index, -1 when none), the goods picker (a code, or
 // nothing), the scales (the reply's weight in grams, or nothing when they did not answer "ok"), and
-// the program's hardware part: the service's settings and status, the fiscal register's state and
-// the fiscal receipt the reports read.
+// the program's hardware part: the service's settings and status and the fiscal register's state.
 struct TCashdeskServices {
   common::TMainHardware* hardware = nullptr;
   std::function<std::optional<TLogin>()> login;

@@ -1,5 +1,5 @@
 // The reductions and the summary of the sale window's current check. The database spreads a head
-// reduction over the lines.
+// reduction over the lines (and stamps the head, which has them read again).
 #include "base/numbers/format_float.h"
 #include "cashdesk/sale/cashdesk_window.h"
 #include "cashdesk/sale/check_bottom_panel.h"
@@ -23,8 +23,9 @@ void TfrmCashdesk::ReduceBySumm(std::optional<base::Currency> summ) {
     return;
   }
   lines_.PostOrCancelEdited();
-  check_.Write({{"RDC_SUMM", fb::Numeric{summ->Raw(), -4}}, {"AVGREDUCE", fb::Value()}});
-  lines_.ReadAll();
+  if (check_.Write({{"RDC_SUMM", fb::Numeric{summ->Raw(), -4}}, {"AVGREDUCE", fb::Value()}})) {
+    lines_.ReadAll();
+  }
   ShowSummary(true);
 }
 
@@ -33,8 +34,9 @@ void TfrmCashdesk::ReduceByPercent(int percent) {
     return;
   }
   lines_.PostOrCancelEdited();
-  check_.Write({{"AVGREDUCE", percent}, {"RDC_SUMM", fb::Value()}});
-  lines_.ReadAll();
+  if (check_.Write({{"AVGREDUCE", percent}, {"RDC_SUMM", fb::Value()}})) {
+    lines_.ReadAll();
+  }
   ShowSummary(true);
 }
 

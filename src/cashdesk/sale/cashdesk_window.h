@@ -18,6 +18,7 @@
 #include "cashdesk/sale/sale_state.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/mdi/head_lines_window.h"
+#include "kelvarn/fiscal_params.h"
 
 class QSplitter;
 namespace gui {
@@ -125,7 +126,10 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   TSaleDevices& Devices() { return devices_; }
   void btnPrintFiscalCheckClick();
   void CancelRROCheck(int check_id);
+  // The fiscal receipt of the current check, filled again at each move to another check; its prints
+  // and the reports' fiscal functions are given it.
   void UpdateFiscalReceiptParams();
+  const kelvarn::TFiscalReceiptParams& FiscalReceipt() const { return fiscal_receipt_; }
   void RefreshShiftInfo();
   // A current check that waits for its fiscal number says so on the message line.
   void ShowFiscalWait();
@@ -149,6 +153,7 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   TCashdeskServices services_;
   TCashdeskBehaviour behaviour_;
   TSaleDevices devices_;
+  kelvarn::TFiscalReceiptParams fiscal_receipt_;
   std::unique_ptr<TWedgeScanner> wedge_scanner_;
   // The current check, over the list's heads; the parts share it.
   TSaleState check_{fdsHeaders()};

@@ -26,9 +26,11 @@ void TCheckBuyer::Attach(int id) {
     LinkMarketAgent(id);
     const std::optional<int> current_type = lookups.TypeOf(check_.IntValue("EXT_CONTRAGENT"));
     if (check_.IsOpen() && current_type.value_or(-1) == common::CodeOf(CounterpartyType::kSystem)) {
-      check_.Write({{"EXT_CONTRAGENT", id}});
+      const bool repriced = check_.Write({{"EXT_CONTRAGENT", id}});
       window_.ShowSummary();
-      lines_.ReadAll();
+      if (repriced) {
+        lines_.ReadAll();
+      }
     }
     return;
   }
@@ -44,15 +46,19 @@ void TCheckBuyer::Attach(int id) {
   }
   lines_.PostEdited();
   lines_.CancelEdit();
+  bool repriced = false;
   if (check_.IntValue("EXT_CONTRAGENT") == id) {
     // The same buyer again: the database prices the lines for him anew.
-    check_.Write({{"EXT_CONTRAGENT", check_.IntValue("INT_CONTRAGENT")}});
+    repriced = check_.Write({{"EXT_CONTRAGENT", check_.IntValue("INT_CONTRAGENT")}});
   }
-  check_.Write({{"EXT_CONTRAGENT", id}});
+  repriced = check_.Write({{"EXT_CONTRAGENT", id}}) || repriced;
   id_ = id;
   name_ = name;
   window_.ShowSummary();
-  lines_.ReadAll();
+  // The lines are read again when the database priced them for the buyer.
+  if (repriced) {
+    lines_.ReadAll();
+  }
 }
 
 void TCheckBuyer::ShowMemorableDate(const QString& name, int year_day) {

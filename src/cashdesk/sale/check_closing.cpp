@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/numbers/format_float.h"
+#include "cashdesk/fiscal/check_fiscal_kind.h"
 #include "cashdesk/sale/cashdesk_window.h"
 #include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/sale/check_payment.h"
@@ -41,8 +42,7 @@ bool RefusedAsUnfiscalisable(const kelvarn::TKelvarnSettings& service, TCheckSto
   if (!service.Enabled || !service.RROEnabled || !checks.MixesSalesAndReturns(check)) {
     return false;
   }
-  gui::CurrentPrompter().ShowError(
-      QStringLiteral("Не можна фіскалізовувати чек де є одночасно продажі і повернення."));
+  gui::CurrentPrompter().ShowError(QString::fromUtf8(kMixedCheckRefusal));
   return true;
 }
 

@@ -8,15 +8,6 @@
 #include "data/sql_dataset.h"
 
 namespace cashdesk {
-namespace {
-
-// Neither null nor zero.
-bool IsSet(const data::Field& field) {
-  return !field.IsNull() && field.AsFloat() != 0;
-}
-
-}  // namespace
-
 void TCheckListWatch::Restart(fb::Transaction& read) {
   const fb::Value stamp = common::QueryBound(
       statements_.Get(read, "select gen_id(gen_out_check_stamp, 0) from rdb$database"), read);
@@ -67,18 +58,6 @@ TListChanges TCheckListWatch::Look(fb::Transaction& read, std::optional<int> own
   seen_ = highest;
   std::erase_if(read_, [this](const auto& check) { return check.second <= since_; });
   return changes;
-}
-
-bool PostMayChangeOtherLines(const data::DataSet& head, int accounting_method) {
-  if (accounting_method == 1) {
-    return true;
-  }
-  if (!head.Active() || head.IsEmpty()) {
-    return false;
-  }
-  const data::Field& buyer = head.FieldByName("EXT_CONTRAGENT");
-  const bool has_buyer = IsSet(buyer) && buyer.AsInteger() != head.FieldByName("INT_CONTRAGENT").AsInteger();
-  return has_buyer || IsSet(head.FieldByName("RDC_SUMM")) || IsSet(head.FieldByName("AVGREDUCE"));
 }
 
 }  // namespace cashdesk

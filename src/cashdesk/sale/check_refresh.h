@@ -8,7 +8,6 @@
 #include "fb/transaction.h"
 
 namespace data {
-class DataSet;
 class SqlDataSet;
 }  // namespace data
 
@@ -44,10 +43,5 @@ class TCheckListWatch {
   std::map<int, std::int64_t> read_;  // the stamp each check above `since_` was read at
   fb::KeptStatements statements_;
 };
-
-// After a line's post the window reads back only that line, unless the database may have changed the
-// check's other lines too: a reduction of the check is spread over them, a buyer's discount rules price
-// them, and accounting method 1 prices the check anew. `head` stands on the line's check.
-bool PostMayChangeOtherLines(const data::DataSet& head, int accounting_method);
 
 }  // namespace cashdesk

@@ -6,6 +6,7 @@
 
 #include "base/numbers/format_float.h"
 
+#include "cashdesk/fiscal/check_fiscal_kind.h"
 #include "cashdesk/sale/check_payment.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/core/sql/bound_sql.h"
@@ -23,7 +24,7 @@ constexpr const char* kHeadColumns =
     "C.ID, C.INT_CONTRAGENT, C.EXT_CONTRAGENT, C.EXT_CALIAS, C.NUMBER, C.DOC_DATE, C.DOC_TIME, C.AMOUNT, "
     "C.INC_SUMM, C.OUT_SUMM, C.SLL_SUMM, C.RDC_SUMM, C.AVGREDUCE, C.PDV, C.CURRENCY, C.COURSE, C.OPERATOR, "
     "C.OPERATOR_NAME, C.COMMITED, C.DELETED, C.STORAGE, C.CACHEDESK, C.NOTE, C.PAY_SUMM, C.PAY_FORM, "
-    "C.ORDERTAXNUM, C.RRO_STATUS from VW_OUT_CHECK C";
+    "C.ORDERTAXNUM, C.RRO_STATUS, C.LINES_STAMP from VW_OUT_CHECK C";
 
 constexpr common::TFieldLabel kHeadLabels[] = {
     {"ID", "ІД", false},
@@ -53,6 +54,7 @@ constexpr common::TFieldLabel kHeadLabels[] = {
     {"PAY_FORM", "Форма оплати", true, 115},
     {"ORDERTAXNUM", "Фіскальний номер", false},
     {"RRO_STATUS", "Фіскалізація", false},
+    {"LINES_STAMP", "Зміни рядків", false},
 };
 
 int IntOf(const fb::Value& value) {
@@ -206,10 +208,8 @@ TReturnable Returnable(fb::Transaction& tx, int sale_check) {
 }  // namespace
 
 bool TCheckStore::MixesSalesAndReturns(int check_id) {
-  return IntOf(QueryAndCommit(write_,
-                              "select iif(min(amount) < -0.001 and max(amount) > 0.001, 1, 0) from "
-                              "out_checkbody where check_id = :P1 and deleted = 0",
-                              {{"P1", check_id}})) == 1;
+  return CheckFiscalKindOf(QueryAndCommit(write_, kCheckFiscalKindSql, {{"P1", check_id}})) ==
+         TCheckFiscalKind::kMixed;
 }
 
 TReturnable TCheckStore::ReturnableOf(int sale_check) {

@@ -74,7 +74,7 @@ class TCheckStore {
   // When the tax service registered the check's fiscal document (Kyiv time, as the document says);
   // none for a check without one.
   std::optional<fb::Timestamp> FiscalTime(int check_id);
-  // The check's live lines both sell and take back.
+  // The check's live lines both sell and take back: no fiscal document can hold it.
   bool MixesSalesAndReturns(int check_id);
   // What the sale's earlier returns left to take back.
   TReturnable ReturnableOf(int sale_check);

@@ -141,7 +141,8 @@ TPrintDocument TKelvarnPrintJobs::CheckDocument(int check_id) {
   return document;
 }
 
-TPrintDocument TKelvarnPrintJobs::RROCheckDocument(int check_id) {
+TPrintDocument TKelvarnPrintJobs::RROCheckDocument(int check_id,
+                                                   const kelvarn::TFiscalReceiptParams& receipt) {
   fb::Transaction tx(db_, fb::TransactionParams::ReadCommitted());
   tx.Start();
   fb::Statement number(tx, "select ordertaxnum from vw_out_check where id = :id");
@@ -159,7 +160,7 @@ TPrintDocument TKelvarnPrintJobs::RROCheckDocument(int check_id) {
   } else if (pay_form == 3) {
     footer["card"] = total;
   }
-  footer["qr"] = {{"value", context_.receipt != nullptr ? context_.receipt->CheckURL : std::string()}};
+  footer["qr"] = {{"value", receipt.CheckURL}};
   TPrintDocument document = NewDocument("receipt");
   document["header"] = std::move(body["header"]);
   document["content"] = std::move(body["content"]);
@@ -167,7 +168,8 @@ TPrintDocument TKelvarnPrintJobs::RROCheckDocument(int check_id) {
   return document;
 }
 
-TPrintDocument TKelvarnPrintJobs::RROStCheckDocument(const std::string& rro_document_id) {
+TPrintDocument TKelvarnPrintJobs::RROStCheckDocument(const std::string& rro_document_id,
+                                                     const kelvarn::TFiscalReceiptParams& receipt) {
   TPrintDocument document = NewDocument("receipt");
   TPrintDocument header;
   header["title"] = "Сторнування чеку";
@@ -177,7 +179,7 @@ TPrintDocument TKelvarnPrintJobs::RROStCheckDocument(const std::string& rro_docu
   document["header"] = std::move(header);
   document["content"] = TPrintDocument::array(
       {{{"name", "Сторнування чеку"}, {"code", rro_document_id}, {"price", 1}, {"amount", 1}}});
-  document["footer"] = {{"qr", {{"value", context_.receipt != nullptr ? context_.receipt->CheckURL : ""}}}};
+  document["footer"] = {{"qr", {{"value", receipt.CheckURL}}}};
   return document;
 }
 

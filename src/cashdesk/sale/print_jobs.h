@@ -18,7 +18,6 @@ using TPrintDocument = nlohmann::ordered_json;
 struct TPrintContext {
   std::string database_uuid8;
   const kelvarn::TPRROStatus* rro_status = nullptr;
-  const kelvarn::TFiscalReceiptParams* receipt = nullptr;
   int storage_id = 0;
   int cashdesk_id = 0;
   int rro_id = 0;
@@ -34,8 +33,10 @@ class TKelvarnPrintJobs {
   TKelvarnPrintJobs(fb::Attachment& db, TPrintContext context);
 
   TPrintDocument CheckDocument(int check_id);
-  TPrintDocument RROCheckDocument(int check_id);
-  TPrintDocument RROStCheckDocument(const std::string& rro_document_id);
+  // The fiscal receipt printed is the one its check was fiscalised with (its verification link).
+  TPrintDocument RROCheckDocument(int check_id, const kelvarn::TFiscalReceiptParams& receipt);
+  TPrintDocument RROStCheckDocument(const std::string& rro_document_id,
+                                    const kelvarn::TFiscalReceiptParams& receipt);
   TPrintDocument PaymentDocument(const kelvarn::TPaymentParams& params);
   TPrintDocument RROPaymentDocument(const kelvarn::TPaymentParams& params);
   TPrintDocument DayreportDocument(double pass_summ, double rest_summ, base::TDateTime report_date);

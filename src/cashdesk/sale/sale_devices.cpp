@@ -115,7 +115,6 @@ TKelvarnPrintJobs TSaleDevices::PrintJobs() const {
   TPrintContext context;
   context.database_uuid8 = main->DatabaseUUID8();
   context.rro_status = &hardware_.PRROStatus();
-  context.receipt = &hardware_.FiscalReceiptParams();
   context.storage_id = main->StorageID();
   context.cashdesk_id = main->CachedeskID();
   context.rro_id = main->RROID();

@@ -201,11 +201,11 @@ void TSaleLines::BeforePost() {
 }
 
 void TSaleLines::AfterPost() {
-  check_.Refresh();
+  const bool others_changed = check_.Refresh();
   window_.ShowSummary();
-  // The post read its own line back; the others are read again only where the database may have
-  // changed them too, or a long check would cost more with every line.
-  if (check_.PostMayChangeOtherLines(Main().AccountingMethod())) {
+  // The post read its own line back; the others are read again only when the database changed them
+  // too, as the head's stamp tells, or a long check would cost more with every line.
+  if (others_changed) {
     const fb::Value position = lines_.FieldByName("PAPER_POS").Value();
     const fb::Value id = lines_.FieldByName("ID").Value();
     lines_.FullRefresh();

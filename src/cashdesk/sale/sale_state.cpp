@@ -1,6 +1,5 @@
 #include "cashdesk/sale/sale_state.h"
 
-#include "cashdesk/sale/check_refresh.h"
 #include "data/sql_dataset.h"
 
 namespace cashdesk {
@@ -26,10 +25,6 @@ int TSaleState::IntValue(const char* field, int fallback) const {
   return found == nullptr || found->Value().IsNull() ? fallback : static_cast<int>(found->Value().AsInt64());
 }
 
-bool TSaleState::PostMayChangeOtherLines(int accounting_method) const {
-  return cashdesk::PostMayChangeOtherLines(heads_, accounting_method);
-}
-
 bool TSaleState::Editing() const {
   return heads_.IsEditing();
 }
@@ -40,12 +35,14 @@ void TSaleState::Edit() {
   }
 }
 
-void TSaleState::Write(const THeadValues& values) {
+bool TSaleState::Write(const THeadValues& values) {
   Edit();
+  const fb::Value stamp = LinesStamp();
   for (const auto& [field, value] : values) {
     heads_.FieldByName(field).SetValue(value);
   }
   heads_.Post();
+  return LinesStamp() != stamp;
 }
 
 void TSaleState::PostEdited() {
@@ -54,10 +51,17 @@ void TSaleState::PostEdited() {
   }
 }
 
-void TSaleState::Refresh() {
-  if (heads_.Active() && !heads_.IsEmpty() && !heads_.IsEditing()) {
-    heads_.Refresh();
+bool TSaleState::Refresh() {
+  if (!heads_.Active() || heads_.IsEmpty() || heads_.IsEditing()) {
+    return false;
   }
+  const fb::Value stamp = LinesStamp();
+  heads_.Refresh();
+  return LinesStamp() != stamp;
+}
+
+fb::Value TSaleState::LinesStamp() const {
+  return heads_.FieldByName("LINES_STAMP").Value();
 }
 
 void TSaleState::Delete() {

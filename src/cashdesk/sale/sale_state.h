@@ -30,20 +30,22 @@ class TSaleState {
   // As an integer; `fallback` without a head or for null.
   int IntValue(const char* field, int fallback = 0) const;
 
-  // After a line's post, the check's other lines may have changed too (see check_refresh.h).
-  bool PostMayChangeOtherLines(int accounting_method) const;
-
   bool Editing() const;
   void Edit();
-  // Writes the values into the head and posts it.
-  void Write(const THeadValues& values);
+  // Writes the values into the head and posts it. True when the database changed the check's lines with
+  // it (see Refresh).
+  bool Write(const THeadValues& values);
   // Posts the head when it is being edited.
   void PostEdited();
-  // Reads the head again unless it is being edited.
-  void Refresh();
+  // Reads the head again unless it is being edited. True when the database changed lines of the check
+  // meanwhile beyond the ones posted here (its triggers move the head's LINES_STAMP then: a reduction
+  // spread, the lines priced for another buyer).
+  bool Refresh();
   void Delete();
 
  private:
+  fb::Value LinesStamp() const;
+
   data::SqlDataSet& heads_;
 };
 

@@ -55,7 +55,7 @@ void TfrmVeskMain::TakeMoney() {
   last.Incoming = incoming;
   last.PayReason = movement.reason;
   last.OperatorID = movement.operator_id;
-  SetLastPaymentParams(last);
+  Hardware().SetLastPaymentParams(last);
 
   const common::TAppSettings* settings = CurrentSettings();
   const common::TSettingsNode printer =
@@ -64,7 +64,7 @@ void TfrmVeskMain::TakeMoney() {
   if (!printer.GetBool("enabled", false)) {
     return;
   }
-  if (Kelvarn().PrinterEnabled && cashdesk_ != nullptr) {
+  if (Hardware().Kelvarn().PrinterEnabled && cashdesk_ != nullptr) {
     cashdesk_->Devices().Print(cashdesk_->Devices().PrintJobs().PaymentDocument(last));
   } else {
     ReportPrinting().PrintDocument(common::CodeOf(common::DocType::kSalesCheck),

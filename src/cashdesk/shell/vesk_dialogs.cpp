@@ -55,7 +55,7 @@ std::unique_ptr<TVeskDialogs> CreateVeskDialogs(TfrmVeskMain& main) {
                    dialogs->dlgAddTimeBonus.get(), dialogs->dlgTakeMoney.get(), dialogs->dlgGuaranty.get()});
 
   TCashdeskServices services;
-  services.hardware = &main;
+  services.hardware = &main.Hardware();
   services.login = [&main] { return main.Login(); };
   services.choose_option = [&main](const QString& question, const QStringList& options) {
     return main.ChooseOption(question, options);

@@ -86,6 +86,11 @@ TfrmVeskMain::TfrmVeskMain(TStartPlace place, QWidget* parent) : TfrmParentMain(
   SetAppCodeName("app_vesk");
   SetBeepOnScan(true);
   BuildToolbar();
+  // The templates' fiscal functions read the cash desk's current check, whichever window prints.
+  ReportPrinting().SetFiscalReceiptSource(
+      [this](const common::TfrmParentChild*) -> const kelvarn::TFiscalReceiptParams* {
+        return cashdesk_ != nullptr ? &cashdesk_->FiscalReceipt() : nullptr;
+      });
 }
 
 TfrmVeskMain::~TfrmVeskMain() = default;
@@ -116,7 +121,7 @@ void TfrmVeskMain::BuildReportsMenu(QAction* x_report) {
   QAction* storno = ppm_mainbar_->addAction(QStringLiteral("Сторнувати поточний чек"));
   storno->setObjectName(QStringLiteral("mniRROCancelCheck"));
   connect(storno, &QAction::triggered, this, [this] {
-    if (Kelvarn().RROEnabled && cashdesk_ != nullptr) {
+    if (Hardware().Kelvarn().RROEnabled && cashdesk_ != nullptr) {
       cashdesk_->CancelRROCheck(cashdesk_->CheckID());
     }
   });
@@ -146,12 +151,13 @@ void TfrmVeskMain::FormCreateVesk() {
 }
 
 void TfrmVeskMain::LoadPRROStatus() {
-  MutablePRROStatus() = cashdesk::LoadPRROStatus(ftrRead(), Kelvarn().Enabled, CachedeskID(), RROID());
-  if (!PRROStatus().Available) {
+  Hardware().MutablePRROStatus() =
+      cashdesk::LoadPRROStatus(ftrRead(), Hardware().Kelvarn().Enabled, CachedeskID(), RROID());
+  if (!Hardware().PRROStatus().Available) {
     return;
   }
   ToolButton(QStringLiteral("tbtXReport"))->setVisible(true);
-  setWindowTitle(windowTitle() + QStringLiteral(" ") + Q(PRROStatus().OrgName));
+  setWindowTitle(windowTitle() + QStringLiteral(" ") + Q(Hardware().PRROStatus().OrgName));
   QApplication::setApplicationDisplayName(windowTitle());
 }
 
@@ -169,18 +175,18 @@ void TfrmVeskMain::DoStuffAfterLoad() {
   cashdesk_->FavRestore();
   tmrDBMessage().start();
   ReconcileShiftWithService();
-  if (PRROStatus().IsOldShift &&
+  if (Hardware().PRROStatus().IsOldShift &&
       ChooseOption(QStringLiteral("Що робити з незакритою попередньою фіскальною зміною?"),
                    {QStringLiteral("Спробувати автоматично закрити"),
                     QStringLiteral("Не закривати, я проаналізую її вручну")}) == 0) {
-    CloseShift(PRROStatus().OldShiftID);
+    CloseShift(Hardware().PRROStatus().OldShiftID);
   }
   cashdesk_->RefreshShiftInfo();
 }
 
 void TfrmVeskMain::ReconcileShiftWithService() {
   TRROFiscal* fiscal = cashdesk_->Devices().Fiscal();
-  if (fiscal == nullptr || (!PRROStatus().IsActiveShift && !PRROStatus().IsOldShift)) {
+  if (fiscal == nullptr || (!Hardware().PRROStatus().IsActiveShift && !Hardware().PRROStatus().IsOldShift)) {
     return;
   }
   bool closed = false;
@@ -197,7 +203,7 @@ void TfrmVeskMain::ReconcileShiftWithService() {
 }
 
 QString TfrmVeskMain::UnfiscalisedChecksNotice() {
-  if (!Kelvarn().Enabled || !Kelvarn().RROEnabled) {
+  if (!Hardware().Kelvarn().Enabled || !Hardware().Kelvarn().RROEnabled) {
     return {};
   }
   TFiscalDb db(fdbMain());
@@ -206,7 +212,7 @@ QString TfrmVeskMain::UnfiscalisedChecksNotice() {
 }
 
 void TfrmVeskMain::closeEvent(QCloseEvent* event) {
-  if (Kelvarn().Enabled && PRROStatus().IsActiveShift &&
+  if (Hardware().Kelvarn().Enabled && Hardware().PRROStatus().IsActiveShift &&
       ChooseOption(QStringLiteral("Ви не закінчили фіскальну зміну!"),
                    {QStringLiteral("Все одно закрити програму"), QStringLiteral("Не закривати програму")}) !=
           0) {
@@ -306,7 +312,7 @@ void TfrmVeskMain::RunTool(const std::string& name) {
     }
   } else if (name == "tbtPrint") {
     if (child != nullptr) {
-      if (Kelvarn().PrinterEnabled) {
+      if (Hardware().Kelvarn().PrinterEnabled) {
         if (cashdesk_ != nullptr && cashdesk_->CheckID() > 0) {
           cashdesk_->Devices().Print(cashdesk_->Devices().PrintJobs().CheckDocument(cashdesk_->CheckID()));
         }
@@ -519,12 +525,12 @@ nlohmann::json TfrmVeskMain::DatabaseShiftTotals(int shift_id) {
 }
 
 void TfrmVeskMain::PrintShiftReport(int shift_id, const nlohmann::json& service, bool z_report) {
-  if (Kelvarn().PrinterEnabled) {
+  if (Hardware().Kelvarn().PrinterEnabled) {
     cashdesk_->Devices().Print(
         cashdesk_->Devices().PrintJobs().XReportDocument(service, DatabaseShiftTotals(shift_id), z_report));
   } else {
-    ReportPrinting().PreviewDocument(kCheckDocType,
-                                     z_report ? Kelvarn().RROZReportTemplate : Kelvarn().RROXReportTemplate);
+    ReportPrinting().PreviewDocument(kCheckDocType, z_report ? Hardware().Kelvarn().RROZReportTemplate
+                                                             : Hardware().Kelvarn().RROXReportTemplate);
   }
 }
 
@@ -546,11 +552,11 @@ bool TfrmVeskMain::CloseShift(int shift_id) {
 }
 
 void TfrmVeskMain::XReport() {
-  if (!PRROStatus().Available) {
+  if (!Hardware().PRROStatus().Available) {
     Refuse(QString::fromUtf8(kDisabledRRO));
     return;
   }
-  if (!PRROStatus().IsActiveShift) {
+  if (!Hardware().PRROStatus().IsActiveShift) {
     Refuse(QStringLiteral("У вас немає активної фіскальної зміни"));
     return;
   }
@@ -558,24 +564,24 @@ void TfrmVeskMain::XReport() {
     return;
   }
   if (const std::optional<nlohmann::json> totals = ServiceShiftTotals()) {
-    PrintShiftReport(PRROStatus().ActiveShiftID, *totals, false);
+    PrintShiftReport(Hardware().PRROStatus().ActiveShiftID, *totals, false);
   }
 }
 
 void TfrmVeskMain::ZReport() {
-  if (!Kelvarn().Enabled) {
+  if (!Hardware().Kelvarn().Enabled) {
     Refuse(QString::fromUtf8(kNoRRO));
     return;
   }
-  if (PRROStatus().IsOldShift) {
-    CloseShift(PRROStatus().OldShiftID);
+  if (Hardware().PRROStatus().IsOldShift) {
+    CloseShift(Hardware().PRROStatus().OldShiftID);
     return;
   }
-  if (!PRROStatus().IsActiveShift) {
+  if (!Hardware().PRROStatus().IsActiveShift) {
     Refuse(QStringLiteral("У вас немає активної фіскальної зміни."));
     return;
   }
-  const int shift_id = PRROStatus().ActiveShiftID;
+  const int shift_id = Hardware().PRROStatus().ActiveShiftID;
   TFiscalDb db(fdbMain());
   const base::Currency balance = ShiftCashBalance(db, shift_id, RROID(), false);
   if (balance > base::Currency::FromRaw(100)) {
@@ -596,12 +602,12 @@ void TfrmVeskMain::ZReport() {
 }
 
 void TfrmVeskMain::TaxReport() {
-  if (!PRROStatus().Available) {
+  if (!Hardware().PRROStatus().Available) {
     Refuse(QString::fromUtf8(kDisabledRRO));
     return;
   }
-  if (!Kelvarn().PrinterEnabled) {
-    ReportPrinting().PreviewDocument(kCheckDocType, Kelvarn().RROTaxreportTemplate);
+  if (!Hardware().Kelvarn().PrinterEnabled) {
+    ReportPrinting().PreviewDocument(kCheckDocType, Hardware().Kelvarn().RROTaxreportTemplate);
     return;
   }
   if (dialogs_.period == nullptr || cashdesk_ == nullptr || !RunModal(*dialogs_.period)) {
@@ -637,7 +643,7 @@ void TfrmVeskMain::PassCash() {
 }
 
 void TfrmVeskMain::MoveCash() {
-  if (!Kelvarn().Enabled) {
+  if (!Hardware().Kelvarn().Enabled) {
     Refuse(QString::fromUtf8(kNoRRO));
     return;
   }
@@ -646,14 +652,14 @@ void TfrmVeskMain::MoveCash() {
     return;
   }
   try {
-    if (!PRROStatus().IsActiveShift) {
+    if (!Hardware().PRROStatus().IsActiveShift) {
       if (ChooseOption(QStringLiteral("Немає активної фіскальної зміни"),
                        {QStringLiteral("Створити нову фіскальну зміну"),
                         QStringLiteral("Не створювати фіскальну зміну і скасувати операцію")}) != 0) {
         return;
       }
       cashdesk_->Devices().RunFiscal(kOpeningShift, [&] { fiscal->CheckOpenRROShift(); });
-    } else if (PRROStatus().ActiveShiftStatus == 0) {
+    } else if (Hardware().PRROStatus().ActiveShiftStatus == 0) {
       cashdesk_->Devices().RunFiscal(kOpeningShift, [&] { fiscal->CheckOpenRROShift(); });
     }
   } catch (const std::exception& error) {
@@ -661,12 +667,12 @@ void TfrmVeskMain::MoveCash() {
     return;
   }
   cashdesk_->RefreshShiftInfo();
-  if (!PRROStatus().IsActiveShift || PRROStatus().ActiveShiftStatus == 0) {
+  if (!Hardware().PRROStatus().IsActiveShift || Hardware().PRROStatus().ActiveShiftStatus == 0) {
     Refuse(QStringLiteral("Не вдалося відкрити фіскальну зміну."));
     return;
   }
   TFiscalDb db(fdbMain());
-  const int shift_id = PRROStatus().ActiveShiftID;
+  const int shift_id = Hardware().PRROStatus().ActiveShiftID;
   // The register's own previous shift: shift ids are shared by every register.
   const int previous = PreviousShiftID(db, shift_id, RROID());
   dialogs_.ecr_cash->SetCashToday(ShiftCashBalance(db, shift_id, RROID(), true));
@@ -702,7 +708,7 @@ void TfrmVeskMain::MoveCash() {
   if (number.empty()) {
     return;
   }
-  if (Kelvarn().PrinterEnabled) {
+  if (Hardware().Kelvarn().PrinterEnabled) {
     kelvarn::TPaymentParams params = kelvarn::TPaymentParams::Initial(StorageID(), CachedeskID());
     params.RRODocumentID = number;
     params.PaySumm = summ.ToDouble();
@@ -711,7 +717,7 @@ void TfrmVeskMain::MoveCash() {
     params.PayReason = incoming ? "Внесення готівки в касу" : "Видача готівки з каси";
     cashdesk_->Devices().Print(cashdesk_->Devices().PrintJobs().RROPaymentDocument(params));
   } else {
-    ReportPrinting().PreviewDocument(kCheckDocType, Kelvarn().RROPaymentTemplate);
+    ReportPrinting().PreviewDocument(kCheckDocType, Hardware().Kelvarn().RROPaymentTemplate);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "common/core/sql/own_transaction.h"
+#include "common/ui/host/main_hardware.h"
 #include "common/ui/host/main_host.h"
 #include "common/ui/windows/window_classes.h"
 #include "data/field.h"
@@ -52,8 +53,8 @@ void TfrmDOCheck::InitChild() {
 }
 
 void TfrmDOCheck::UpdateFiscalRecords() {
-  kelvarn::TFiscalReceiptParams receipt = Main().FiscalReceiptParams();
-  kelvarn::TPRROStatus& status = Main().MutablePRROStatus();
+  kelvarn::TFiscalReceiptParams receipt = receipt_;
+  kelvarn::TPRROStatus& status = Main().Hardware().MutablePRROStatus();
   const data::SqlDataSet& check = fdsHeaders();
   const data::Field* number = check.Active() && !check.IsEmpty() ? check.FindField("ORDERTAXNUM") : nullptr;
   if (number == nullptr || number->Value().IsNull()) {
@@ -68,7 +69,7 @@ void TfrmDOCheck::UpdateFiscalRecords() {
     status.ActiveShiftCachier.clear();
     status.IsActiveShift = false;
     status.Available = false;
-    Main().SetFiscalReceiptParams(receipt);
+    receipt_ = receipt;
     return;
   }
   fb::Statement fiscal(Main().ftrRead(),
@@ -99,11 +100,12 @@ void TfrmDOCheck::UpdateFiscalRecords() {
   receipt.FiscalTime = time.IsNull() ? 0 : data::ToDateTime(time);
   const fb::Value& summ = check.FieldByName("SLL_SUMM").Value();
   receipt.Summ = summ.IsNull() ? 0 : summ.AsDouble();
-  const std::string url_template =
-      Main().Kelvarn().RROQRCodeURL.empty() ? kelvarn::kDefaultCheckURL : Main().Kelvarn().RROQRCodeURL;
+  const std::string url_template = Main().Hardware().Kelvarn().RROQRCodeURL.empty()
+                                       ? kelvarn::kDefaultCheckURL
+                                       : Main().Hardware().Kelvarn().RROQRCodeURL;
   receipt.CheckURL = kelvarn::FormatCheckURL(url_template, receipt.FiscalNumber, status.FiscalNum,
                                              receipt.FiscalDate, receipt.FiscalTime, receipt.Summ);
-  Main().SetFiscalReceiptParams(receipt);
+  receipt_ = receipt;
 }
 
 void TfrmDOCheck::FillPickLists() {

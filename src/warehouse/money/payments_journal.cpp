@@ -8,6 +8,7 @@
 #include "common/ui/counterparties/account_choice_dialog.h"
 #include "common/ui/counterparties/counterparty_picker.h"
 #include "common/ui/documents/documents_list_dialog.h"
+#include "common/ui/host/main_hardware.h"
 #include "common/ui/host/main_host.h"
 #include "common/ui/windows/values_list_dialog.h"
 #include "fb/statement.h"
@@ -456,7 +457,7 @@ void TfrmDAPayments::PaymentScrolled() {
     const data::Field& field = fds_payments_.FieldByName(name);
     return field.IsNull() ? 0 : static_cast<int>(field.AsInteger());
   };
-  kelvarn::TPaymentParams last = Host()->LastPaymentParams();
+  kelvarn::TPaymentParams last = Host()->Hardware().LastPaymentParams();
   last.PaymentID = static_cast<int>(id.AsInteger());
   last.ContragentID = number("EXT_CONTRAGENT");
   last.StorageID = number("STORAGE");
@@ -469,7 +470,7 @@ void TfrmDAPayments::PaymentScrolled() {
   last.Incoming = number("INCOMING") == 1;
   last.PayReason = fds_payments_.FieldByName("DESTINATION").AsString();
   last.OperatorID = number("OPERATOR");
-  Host()->SetLastPaymentParams(last);
+  Host()->Hardware().SetLastPaymentParams(last);
 }
 
 }  // namespace warehouse

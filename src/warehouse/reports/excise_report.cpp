@@ -11,7 +11,7 @@
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "gui/widgets/align_container.h"
-#include "warehouse/documents/stock_item_dialogs.h"
+#include "warehouse/documents/price_history_dialog.h"
 #include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {

@@ -13,7 +13,7 @@
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/widgets/align_container.h"
-#include "warehouse/documents/stock_item_dialogs.h"
+#include "warehouse/documents/price_history_dialog.h"
 #include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {

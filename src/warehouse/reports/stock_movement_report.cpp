@@ -26,7 +26,9 @@
 #include "gui/grid/grid_view.h"
 #include "gui/keys/hot_keys.h"
 #include "gui/widgets/align_container.h"
-#include "warehouse/documents/stock_item_dialogs.h"
+#include "warehouse/documents/goods_move_dialog.h"
+#include "warehouse/documents/goods_write_off_dialog.h"
+#include "warehouse/documents/price_history_dialog.h"
 #include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {

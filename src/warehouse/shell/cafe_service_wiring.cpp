@@ -2,7 +2,6 @@
 
 #include "common/ui/money/pass_cash_dialog.h"
 #include "warehouse/cafe/warn_checks_dialog.h"
-#include "warehouse/documents/stock_item_dialogs.h"
 #include "warehouse/shell/tarvo_dialogs.h"
 #include "warehouse/shell/tarvo_main.h"
 

@@ -29,6 +29,7 @@
 #include "gui/app/mdi_area.h"
 #include "gui/app/status_bar.h"
 #include "gui/keys/key_hints.h"
+#include "warehouse/documents/sales_check_window.h"
 #include "warehouse/reports/composite_dialog.h"
 #include "warehouse/reports/export_reports_dialog.h"
 #include "warehouse/reports/report_templates.h"
@@ -63,6 +64,12 @@ TfrmTarvoMain::TfrmTarvoMain(TStartPlace place, QWidget* parent) : TfrmParentMai
   setObjectName(QStringLiteral("frmTarvoMain"));
   SetAppCodeName("app_tarvo");
   SetAppHumanName("Торнель: склад");
+  // The templates' fiscal functions read the receipt of the sales check window printed.
+  ReportPrinting().SetFiscalReceiptSource(
+      [](const common::TfrmParentChild* printed) -> const kelvarn::TFiscalReceiptParams* {
+        const auto* check = qobject_cast<const TfrmDOCheck*>(printed);
+        return check != nullptr ? &check->FiscalReceipt() : nullptr;
+      });
 
   // The window bar sits between the MDI area and the status bar.
   QWidget* area = takeCentralWidget();

@@ -131,7 +131,7 @@ TEST_F(CashierDayTest, TheDaysMoneyAgreesToTheKopeckWhereverItIsCounted) {
   const Currency before_cash_in = LedgerDrawer(Ledger()["shifts"][0]);
   EXPECT_EQ(Kop(MoveCash(TdlgECRCash::kPutIn, "5300")), Kop(before_cash_in));
   EXPECT_EQ(Kop(MoveCash(TdlgECRCash::kTakeOut, "100")), Kop(before_cash_in + Currency(5300)));
-  const int shift = main_->PRROStatus().ActiveShiftID;
+  const int shift = main_->Hardware().PRROStatus().ActiveShiftID;
   json ledger = Ledger()["shifts"][0];
   ASSERT_EQ(ledger["cash_in"], "5300.00") << LastMessage();
   ASSERT_EQ(ledger["cash_out"], "100.00") << LastMessage();
@@ -174,7 +174,7 @@ TEST_F(CashierDayTest, TheDaysMoneyAgreesToTheKopeckWhereverItIsCounted) {
   sim_.Control("/sim/fault", {{"path", "/doc/10/"}, {"kind", "lost-reply"}, {"count", 4}});
   const std::size_t printed = sim_.Control("/sim/printed").size();
   main_->ZReport();
-  EXPECT_FALSE(main_->PRROStatus().IsActiveShift) << LastMessage();
+  EXPECT_FALSE(main_->Hardware().PRROStatus().IsActiveShift) << LastMessage();
   EXPECT_EQ(Desk().BottomPanel().lblShiftInfo()->text().toStdString(), "");
 
   ledger = Ledger()["shifts"][0];

@@ -56,7 +56,7 @@ TEST_F(FiscalRoadTest, ASaleIsPaidFiscalisedPrintedAndTheShiftClosed) {
   const std::string number = HeadText("ORDERTAXNUM");
   EXPECT_FALSE(number.empty());
   EXPECT_TRUE(desk->BottomPanel().lblShiftInfo()->text().startsWith(QStringLiteral("Зміну відкрито о ")));
-  EXPECT_TRUE(main_->FiscalReceiptParams().Available);
+  EXPECT_TRUE(desk->FiscalReceipt().Available);
   // The receipt shows when the tax service registered the check (Kyiv time), not when it was made.
   {
     fb::Transaction tx(db_, fb::TransactionParams::ReadCommitted());
@@ -66,7 +66,7 @@ TEST_F(FiscalRoadTest, ASaleIsPaidFiscalisedPrintedAndTheShiftClosed) {
     stamp.Execute();
     ASSERT_TRUE(stamp.Fetch());
     const base::TDateTime registered = data::ToDateTime(stamp.Get(0));
-    const kelvarn::TFiscalReceiptParams& receipt = main_->FiscalReceiptParams();
+    const kelvarn::TFiscalReceiptParams& receipt = desk->FiscalReceipt();
     EXPECT_NEAR(receipt.FiscalDate + receipt.FiscalTime, registered, 1.0 / 86400);
   }
   const json printed = sim_.Control("/sim/printed");
@@ -82,7 +82,7 @@ TEST_F(FiscalRoadTest, ASaleIsPaidFiscalisedPrintedAndTheShiftClosed) {
             QStringLiteral("Чек фіскалізовано. Відкрити або видалити його можна лише після сторнування."));
 
   main_->ZReport();
-  EXPECT_FALSE(main_->PRROStatus().IsActiveShift);
+  EXPECT_FALSE(main_->Hardware().PRROStatus().IsActiveShift);
   const json ledger = sim_.Control("/sim/ledger", {{"register", "10"}});
   EXPECT_TRUE(ledger["shifts"][0]["closed"]);
   EXPECT_TRUE(ledger["shifts"][0]["z_report"]);

@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "cashdesk/sale/check_payment.h"
+#include "cashdesk/sale/check_store.h"
 #include "fiscal_desk.h"
 #include "shop_database.h"
 
@@ -202,6 +203,51 @@ TEST_F(FiscalTest, TheDocumentKindFollowsTheLinesAsTheProgramReadsThem) {
             "Не вдалося фіскалізувати чек.\nБаза даних не створила фіскальний документ чека: каса чека "
             "працює з іншим фіскальним реєстратором, ніж це робоче місце. Фіскалізуйте чек на його касі або "
             "призначте касі цей реєстратор у довіднику кас.");
+}
+
+// The close guard, the fiscal call and the document row take one kind from the lines: a line at 0 neither
+// sells nor takes back, so a check that closed is registered as what its other lines give.
+TEST_F(FiscalTest, TheCloseGuardAndTheFiscalCallReadOneKindFromTheLines) {
+  OpenShift();
+  const std::string sold = desk_->fiscal().FiscaliseCheck(desk_->NewCheck({{FiscalDesk::kMilk, 3}}));
+  fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
+  cashdesk::TCheckStore store(db_, write);
+  const std::string mixed = "Не можна фіскалізовувати чек де є одночасно продажі і повернення.";
+  struct Case {
+    const char* what;
+    std::vector<TLine> lines;
+    bool mixes;           // the close guard refuses it
+    const char* refusal;  // the fiscal call's; none: it gets a number
+    int subtype;          // of its document row; -1: none
+  } cases[] = {
+      {"a sale", {{FiscalDesk::kMilk, 2}}, false, nullptr, 0},
+      {"a sale with a line at 0", {{FiscalDesk::kMilk, 2}, {FiscalDesk::kMilk, 0}}, false, nullptr, 0},
+      {"a return with a line at 0", {{FiscalDesk::kMilk, -1}, {FiscalDesk::kMilk, 0}}, false, nullptr, 1},
+      {"a sale and a return", {{FiscalDesk::kMilk, 2}, {FiscalDesk::kMilk, -1}}, true, mixed.c_str(), -1},
+      {"a sale, a line at 0 and a return",
+       {{FiscalDesk::kMilk, 2}, {FiscalDesk::kMilk, 0}, {FiscalDesk::kMilk, -1}},
+       true,
+       mixed.c_str(),
+       -1},
+      {"only a line at 0",
+       {{FiscalDesk::kMilk, 0}},
+       false,
+       "Рядки чека не дають ні продажу, ні повернення: перевірте кількості в рядках чека.",
+       -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int check = desk_->NewCheck(c.lines, sold);
+    EXPECT_EQ(store.MixesSalesAndReturns(check), c.mixes);
+    if (c.refusal == nullptr) {
+      EXPECT_FALSE(desk_->fiscal().FiscaliseCheck(check).empty());
+    } else {
+      EXPECT_EQ(Refusal([&] { desk_->fiscal().FiscaliseCheck(check); }), c.refusal);
+    }
+    const fb::Value subtype =
+        desk_->Value("select max(doc_subtype) from rro_docs where check_id = " + std::to_string(check));
+    EXPECT_EQ(subtype.IsNull() ? -1 : subtype.AsInt64(), c.subtype);
+  }
 }
 
 TEST_F(FiscalTest, ExciseGoodsNeedTheWorkplaceAndAPurchaseByTheSellingFirm) {

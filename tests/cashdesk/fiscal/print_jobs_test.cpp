@@ -19,7 +19,6 @@ class PrintJobsTest : public testing::Test {
     receipt_.CheckURL = "https://check/?id=1";
     context_.database_uuid8 = "ABCDEFGH";
     context_.rro_status = &status_;
-    context_.receipt = &receipt_;
     context_.storage_id = 1;
     context_.cashdesk_id = 1;
     context_.rro_id = 10;
@@ -49,7 +48,7 @@ TEST_F(PrintJobsTest, ChecksPrintTheirLinesSumsAndBarcode) {
 
   Exec("insert into out_checkbody (check_id, tovar_code, amount) values (57, '2000000000015', 2)");
   Exec("update out_check set ordertaxnum = 'FN-7' where id = 57");
-  const TPrintDocument mixed = jobs.RROCheckDocument(57);
+  const TPrintDocument mixed = jobs.RROCheckDocument(57, receipt_);
   EXPECT_EQ(mixed["header"]["rro_receiptno"], "FN-7");
   EXPECT_EQ(mixed["header"]["rro_pointname"], "ТОВ \"Затишок\"");
   EXPECT_EQ(mixed["content"][0]["price"], 38.5);
@@ -58,7 +57,7 @@ TEST_F(PrintJobsTest, ChecksPrintTheirLinesSumsAndBarcode) {
   EXPECT_EQ(mixed["footer"].dump(),
             R"({"summ":77.0,"discount":0.0,"total":77.0,"qr":{"value":"https://check/?id=1"}})");
   Exec("update out_check set pay_form = 1 where id = 57");
-  EXPECT_EQ(jobs.RROCheckDocument(57)["footer"]["cash"], 77.0);
+  EXPECT_EQ(jobs.RROCheckDocument(57, receipt_)["footer"]["cash"], 77.0);
 }
 
 // The receipt of service cash through the register carries the verification link of its own fiscal
@@ -144,7 +143,7 @@ TEST_F(PrintJobsTest, DocumentsReachThePrinterAndAnUnreachableServiceIsReported)
   std::vector<std::string> shown;
   const auto logger = [&](const std::string& text, int) { log.push_back(text); };
   const auto show = [&](const std::string& text) { shown.push_back(text); };
-  const TPrintDocument document = TKelvarnPrintJobs(db_, context_).RROStCheckDocument("FN-9");
+  const TPrintDocument document = TKelvarnPrintJobs(db_, context_).RROStCheckDocument("FN-9", receipt_);
   PrintToKelvarn(client, document, "printer1", logger, show);
   const json printed = sim.Control("/sim/printed");
   ASSERT_EQ(printed.size(), 1u);

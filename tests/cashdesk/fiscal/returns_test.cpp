@@ -135,5 +135,15 @@ TEST_F(ReturnsTest, ADeskWithARegisterClosesNoCheckOfSalesAndReturns) {
   EXPECT_EQ(Value("select count(*) from m_money where doc_type = 3 and doc_id = " + check), "0");
 }
 
+// A line set to 0 sells nothing: the check closes and is fiscalised as the sale of its other lines.
+TEST_F(ReturnsTest, ACheckWithALineSetToZeroClosesAndIsFiscalisedAsASale) {
+  const int sale = Sell({{kMilk, "2"}, {kBread, "0"}}, Cash());
+  EXPECT_EQ(Lines(sale), "1x2.000 2x0.000");
+  EXPECT_FALSE(Fiscalise().empty()) << LastMessage();
+  EXPECT_EQ(
+      Value("select doc_subtype || ' ' || doc_sum from rro_docs where check_id = " + std::to_string(sale)),
+      "0 77.00");
+}
+
 }  // namespace
 }  // namespace cashdesk

@@ -57,7 +57,7 @@ class StuckShiftTest : public VeskSimTest {
 TEST_F(StuckShiftTest, ACheckRefusedInAShiftTheServiceLostGoesIntoANewShift) {
   Sell();
   ASSERT_FALSE(Fiscalise().empty());
-  const int first_shift = main_->PRROStatus().ActiveShiftID;
+  const int first_shift = main_->Hardware().PRROStatus().ActiveShiftID;
 
   sim_.Restart();
   Sell();
@@ -74,7 +74,7 @@ TEST_F(StuckShiftTest, ACheckRefusedInAShiftTheServiceLostGoesIntoANewShift) {
   }
   ASSERT_EQ(told.size(), 2u) << "the fiscal question and one word of the shift";
   EXPECT_EQ(told[1], kShiftGoneNotice);
-  EXPECT_NE(main_->PRROStatus().ActiveShiftID, first_shift);
+  EXPECT_NE(main_->Hardware().PRROStatus().ActiveShiftID, first_shift);
   EXPECT_EQ(OpenShifts(), 1);
   EXPECT_EQ(ShiftLine().rfind("Зміну відкрито о ", 0), 0u) << ShiftLine();
   const json shifts = Ledger()["shifts"];
@@ -86,7 +86,7 @@ TEST_F(StuckShiftTest, ACheckRefusedInAShiftTheServiceLostGoesIntoANewShift) {
   Sell();
   EXPECT_FALSE(Fiscalise().empty());
   main_->ZReport();
-  EXPECT_FALSE(main_->PRROStatus().IsActiveShift);
+  EXPECT_FALSE(main_->Hardware().PRROStatus().IsActiveShift);
   EXPECT_TRUE(Ledger()["shifts"][0]["closed"]);
 }
 
@@ -96,10 +96,10 @@ TEST_F(StuckShiftTest, AtTheStartTheShiftTheServiceNoLongerHasIsClosedAndSaidSo)
   sim_.Restart();
   StopProgram();
   StartProgram();
-  ASSERT_TRUE(main_->PRROStatus().IsActiveShift) << "the database alone still has the shift open";
+  ASSERT_TRUE(main_->Hardware().PRROStatus().IsActiveShift) << "the database alone still has the shift open";
   prompter_->Queue(gui::Answer::kOk);
   main_->DoStuffAfterLoad();
-  EXPECT_FALSE(main_->PRROStatus().IsActiveShift);
+  EXPECT_FALSE(main_->Hardware().PRROStatus().IsActiveShift);
   EXPECT_EQ(ShiftLine(), "");
   EXPECT_EQ(prompter_->asked().back().question.text.toStdString(), kShiftGoneNotice);
   EXPECT_EQ(OpenShifts(), 0);
@@ -123,7 +123,7 @@ TEST_F(StuckShiftTest, TheZReportOfAShiftClosedOnTheServiceClosesItHereAndSaysWh
   main_->ZReport();
   EXPECT_TRUE(prompter_->asked().back().question.text.contains(QStringLiteral("вже закрито на сервері ПСУ")))
       << prompter_->asked().back().question.text.toStdString();
-  EXPECT_FALSE(main_->PRROStatus().IsActiveShift);
+  EXPECT_FALSE(main_->Hardware().PRROStatus().IsActiveShift);
   EXPECT_EQ(ShiftLine(), "");
   EXPECT_EQ(OpenShifts(), 0);
 }

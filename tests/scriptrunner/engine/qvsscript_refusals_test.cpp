@@ -74,6 +74,10 @@ class QvsscriptRefusals : public ProgramTest {
         "' USER 'SYSDBA' PASSWORD 'pw';\nCOMMIT;\n");
     Run(Create("g.fdb") + "CREATE TABLE BIG (S VARCHAR(1000));\nCOMMIT;\n");
     ASSERT_TRUE(errors_.empty()) << errors_.front();
+    // Its growth to the file size limit need not wait for the disk on every page.
+    fb::ConnectionParams asynchronous = testsupport::TempDatabase::Params("UTF8");
+    asynchronous.Set("force_write", "0");
+    fb::Attachment::Attach(Path("g.fdb"), asynchronous);
     ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
   }
 

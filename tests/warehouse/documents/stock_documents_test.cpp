@@ -218,22 +218,22 @@ TEST_F(StockDocumentsTest, ASalesCheckLeavesItsFiscalDataInTheMainWindow) {
   auto* window = static_cast<TfrmDOCheck*>(Open("TfrmDOCheck"));
   ASSERT_TRUE(window->fdsHeaders().Locate("ID", fb::Value(1002)));
   window->UpdateFiscalRecords();
-  const kelvarn::TFiscalReceiptParams& receipt = main_->FiscalReceiptParams();
+  const kelvarn::TFiscalReceiptParams& receipt = window->FiscalReceipt();
   EXPECT_TRUE(receipt.Available);
   EXPECT_EQ(receipt.FiscalNumber, "775533");
   EXPECT_EQ(receipt.Summ, 80);
-  EXPECT_EQ(main_->PRROStatus().FiscalNum, "4000123456");
-  EXPECT_EQ(main_->PRROStatus().ActiveShiftStatus, 2) << "the shift is still open";
-  EXPECT_EQ(main_->PRROStatus().ActiveShiftCachier, "Мельник О.");
+  EXPECT_EQ(main_->Hardware().PRROStatus().FiscalNum, "4000123456");
+  EXPECT_EQ(main_->Hardware().PRROStatus().ActiveShiftStatus, 2) << "the shift is still open";
+  EXPECT_EQ(main_->Hardware().PRROStatus().ActiveShiftCachier, "Мельник О.");
   // The check's own time, not the fiscal document's.
   EXPECT_NE(receipt.CheckURL.find("10:30:00"), std::string::npos) << receipt.CheckURL;
   EXPECT_NE(receipt.CheckURL.find("20240317"), std::string::npos) << receipt.CheckURL;
 
   ASSERT_TRUE(window->fdsHeaders().Locate("ID", fb::Value(1001)));  // not fiscalised
   window->UpdateFiscalRecords();
-  EXPECT_FALSE(main_->FiscalReceiptParams().Available);
-  EXPECT_EQ(main_->FiscalReceiptParams().FiscalNumber, "");
-  EXPECT_FALSE(main_->PRROStatus().IsActiveShift);
+  EXPECT_FALSE(window->FiscalReceipt().Available);
+  EXPECT_EQ(window->FiscalReceipt().FiscalNumber, "");
+  EXPECT_FALSE(main_->Hardware().PRROStatus().IsActiveShift);
 }
 
 // Random sequences of every stock document kind posted, taken back, corrected and deleted: after each

@@ -11,7 +11,10 @@
 #include "fb/transaction.h"
 #include "gui/app/status_bar.h"
 #include "program_window_test.h"
-#include "warehouse/documents/stock_item_dialogs.h"
+#include "warehouse/documents/goods_move_dialog.h"
+#include "warehouse/documents/goods_order_dialog.h"
+#include "warehouse/documents/goods_write_off_dialog.h"
+#include "warehouse/documents/price_history_dialog.h"
 
 namespace warehouse {
 namespace {

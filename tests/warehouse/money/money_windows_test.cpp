@@ -340,9 +340,9 @@ TEST_F(MoneyWindowsTest, PaymentsJournalFollowsTheCursorAndLinksAndRefusesEditin
 
   // The cursor on an incoming payment of the buyer: the last payment is that one, with its counterparty.
   ASSERT_TRUE(payments.Locate("ID", 4));
-  EXPECT_EQ(main_->LastPaymentParams().PaymentID, 4);
-  EXPECT_TRUE(main_->LastPaymentParams().Incoming);
-  EXPECT_EQ(main_->LastPaymentParams().ContragentID, 15);
+  EXPECT_EQ(main_->Hardware().LastPaymentParams().PaymentID, 4);
+  EXPECT_TRUE(main_->Hardware().LastPaymentParams().Incoming);
+  EXPECT_EQ(main_->Hardware().LastPaymentParams().ContragentID, 15);
   EXPECT_EQ(window->fdsCagent().FieldByName("ID").AsInteger(), 15);
 
   // A posted payment keeps its purpose; an unposted one takes the chosen reason.

@@ -14,10 +14,16 @@ namespace common {
 
 // The hardware service as the main window knows it: its settings from the host block, the status
 // its event socket reports, the socket itself (scanned codes, the status icon, the activity
-// notice), and the fiscal register's state, the current fiscal receipt and the last payment, which
-// the reports read.
+// notice), and the fiscal register's state and the last payment, which the reports read. The main
+// window holds it; the others reach it through `TMainHost::Hardware()`.
 class TMainHardware {
  public:
+  // What the socket asks of the program: tokens, the log, the delivery of scanned codes, the icon.
+  explicit TMainHardware(TKelvarnEventSockets::Hooks hooks);
+  ~TMainHardware();
+  TMainHardware(const TMainHardware&) = delete;
+  TMainHardware& operator=(const TMainHardware&) = delete;
+
   const kelvarn::TKelvarnSettings& Kelvarn() const { return *kelvarn_; }
   kelvarn::TKelvarnStatus& KelvarnStatus() const { return *kelvarn_status_; }
   // Connects the event socket when the service is enabled (again after a settings change).
@@ -29,21 +35,11 @@ class TMainHardware {
   // The fiscal register's state: loaded at the start, then kept by the fiscal calls.
   const kelvarn::TPRROStatus& PRROStatus() const { return prro_status_; }
   kelvarn::TPRROStatus& MutablePRROStatus() { return prro_status_; }
-  // The fiscal receipt of the current check, filled again at each move to another check; the
-  // reports read it at any print.
-  const kelvarn::TFiscalReceiptParams& FiscalReceiptParams() const { return fiscal_receipt_; }
-  void SetFiscalReceiptParams(const kelvarn::TFiscalReceiptParams& receipt) { fiscal_receipt_ = receipt; }
   // The payment stored last, for its receipt.
   const kelvarn::TPaymentParams& LastPaymentParams() const { return last_payment_; }
   void SetLastPaymentParams(const kelvarn::TPaymentParams& payment) { last_payment_ = payment; }
 
- protected:
-  // What the socket asks of the program: tokens, the log, the delivery of scanned codes, the icon.
-  explicit TMainHardware(TKelvarnEventSockets::Hooks hooks);
-  ~TMainHardware();
-  TMainHardware(const TMainHardware&) = delete;
-  TMainHardware& operator=(const TMainHardware&) = delete;
-
+  // The main window's start-up and end.
   void SetKelvarn(const kelvarn::TKelvarnSettings& settings);
   // The socket's threads end here, before what its hooks reach goes.
   void StopEventSockets() { kelvarn_events_.reset(); }
@@ -55,7 +51,6 @@ class TMainHardware {
   // After the status: its threads end before the status goes.
   std::unique_ptr<TKelvarnEventSockets> kelvarn_events_;
   kelvarn::TPRROStatus prro_status_;
-  kelvarn::TFiscalReceiptParams fiscal_receipt_;
   kelvarn::TPaymentParams last_payment_;
 };
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "common/ui/host/main_database.h"
-#include "common/ui/host/main_hardware.h"
 #include "common/ui/host/main_status_line.h"
 #include "common/ui/host/program_end.h"
 #include "common/ui/host/program_identity.h"
@@ -24,29 +23,32 @@ class MdiArea;
 namespace common {
 
 class TAppSettings;
+class TMainHardware;
 class TReportPrinting;
 struct TSendMailArgs;
 
 // The main window as the window bases, the common dialogs and the report printing see it: its parts
-// (who works, where, the database, the workstation, the hardware service, the status bar) and the
-// services they ask of it. The main window (TfrmParentMain) implements it; what lies below the main
-// window reaches it through this, so that nothing below includes the main window.
+// (who works, where, the database, the workstation, the status bar) and the services they ask of it;
+// the hardware service is a part it holds, reached through `Hardware()`. The main window (TfrmParentMain)
+// implements it; what lies below the main window reaches it through this, so that nothing below includes the
+// main window.
 class TMainHost : public TProgramIdentity,
                   public TProgramPlace,
                   public TProgramEnd,
                   public TMainDatabase,
                   public TWorkplace,
-                  public TMainHardware,
                   public TMainStatusLine {
  public:
-  TMainHost(TStartPlace place, TKelvarnEventSockets::Hooks hooks)
-      : TProgramPlace(std::move(place)), TMainHardware(std::move(hooks)) {}
+  explicit TMainHost(TStartPlace place) : TProgramPlace(std::move(place)) {}
   virtual ~TMainHost() = default;
   TMainHost(const TMainHost&) = delete;
   TMainHost& operator=(const TMainHost&) = delete;
 
   // The main window as the parent of what it opens.
   virtual QWidget* Widget() = 0;
+  // The hardware service: its settings and status, the fiscal register's state, the last payment.
+  virtual TMainHardware& Hardware() = 0;
+  virtual const TMainHardware& Hardware() const = 0;
   // The settings layers now in force.
   virtual TAppSettings* CurrentSettings() const = 0;
   virtual void MakeDefaultConfig() = 0;

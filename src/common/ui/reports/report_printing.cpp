@@ -12,6 +12,7 @@
 #include "common/core/shop/shop_codes.h"
 #include "common/core/text/money_words.h"
 #include "common/core/text/string_utils.h"
+#include "common/ui/host/main_hardware.h"
 #include "common/ui/host/main_host.h"
 #include "common/ui/mail/mail_dialog.h"
 #include "common/ui/mail/send_mail.h"
@@ -262,6 +263,12 @@ std::optional<TReportPrinting::TChoice> TReportPrinting::Choose(int doc_type) co
   return choose_report_(doc_type);
 }
 
+const kelvarn::TFiscalReceiptParams& TReportPrinting::Receipt() const {
+  static const kelvarn::TFiscalReceiptParams kNone;
+  const kelvarn::TFiscalReceiptParams* receipt = receipt_source_ ? receipt_source_(ActiveChild()) : nullptr;
+  return receipt != nullptr ? *receipt : kNone;
+}
+
 void TReportPrinting::InitializeValueGetters() {
   const auto add = [this](std::string name, std::string signature, std::string description,
                           std::function<report::Value(const std::vector<report::Value>&)> getter) {
@@ -278,7 +285,7 @@ void TReportPrinting::InitializeValueGetters() {
   const auto available_for = [this](int warehouse_doc_type) {
     return [this, warehouse_doc_type] {
       const TfrmParentChild* child = ActiveChild();
-      return (main_.AppCodeName() == "app_vesk" && main_.PRROStatus().Available) ||
+      return (main_.AppCodeName() == "app_vesk" && main_.Hardware().PRROStatus().Available) ||
              (main_.AppCodeName() == "app_tarvo" && child != nullptr &&
               child->DocumentType == warehouse_doc_type);
     };
@@ -289,9 +296,8 @@ void TReportPrinting::InitializeValueGetters() {
   const report::Value no_number(-1);
   const report::Value no_sum(-1.0);
   const report::Value no_date(report::DateTime{kNoDate});
-  const auto& prro = main_.PRROStatus();
-  const auto& receipt = main_.FiscalReceiptParams();
-  const auto& pay = main_.LastPaymentParams();
+  const auto& prro = main_.Hardware().PRROStatus();
+  const auto& pay = main_.Hardware().LastPaymentParams();
   struct TFiscalFunction {
     const char* name;
     const char* signature;
@@ -313,19 +319,19 @@ void TReportPrinting::InitializeValueGetters() {
        [&prro] { return report::Value(prro.ActiveShiftStatus); }, no_number},
       {"PRROCurrentNumber", "function PRROCurrentNumber: String",
        "Повертає фіскальний номер поточного фіскального чеку.", receipt_window,
-       [&receipt] { return report::Value(receipt.FiscalNumber); }, no_text},
+       [this] { return report::Value(Receipt().FiscalNumber); }, no_text},
       {"PRROCurrentDate", "function PRROCurrentDate: TDate",
        "Повертає дату фіскалізації поточного фіскального чеку.", receipt_window,
-       [&receipt] { return report::Value(report::DateTime{receipt.FiscalDate}); }, no_date},
+       [this] { return report::Value(report::DateTime{Receipt().FiscalDate}); }, no_date},
       {"PRROCurrentTime", "function PRROCurrentTime: TTime",
        "Повертає час фіскалізації поточного фіскального чеку.", receipt_window,
-       [&receipt] { return report::Value(report::DateTime{receipt.FiscalTime}); },
+       [this] { return report::Value(report::DateTime{Receipt().FiscalTime}); },
        report::Value(report::DateTime{0})},
       {"PRROCurrentSumm", "function PRROCurrentSumm: Double", "Повертає суму поточного фіскального чеку.",
-       receipt_window, [&receipt] { return report::Value(receipt.Summ); }, no_sum},
+       receipt_window, [this] { return report::Value(Receipt().Summ); }, no_sum},
       {"PRROCurrentCheckURL", "function PRROCurrentCheckURL: string",
        "Повертає УРЛ для перевірки поточного фіскального чеку.", receipt_window,
-       [&receipt] { return report::Value(receipt.CheckURL); }, no_text},
+       [this] { return report::Value(Receipt().CheckURL); }, no_text},
       {"LastPaymentID", "function LastPaymentID: Integer", "Повертає ІД поточного платежу.", payment_window,
        [&pay] { return report::Value(pay.PaymentID); }, no_number},
       {"LastPaymentContragentID", "function LastPaymentContragentID: Integer",

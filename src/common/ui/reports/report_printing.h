@@ -17,6 +17,10 @@ namespace fb {
 class Transaction;
 }  // namespace fb
 
+namespace kelvarn {
+struct TFiscalReceiptParams;
+}  // namespace kelvarn
+
 namespace report {
 class PreviewWindow;
 class ReportEngine;
@@ -110,6 +114,13 @@ class TReportPrinting {
     show_mail_dialog_ = std::move(shower);
   }
 
+  // The fiscal receipt the templates' fiscal functions read, asked at each call with the window printed:
+  // that of the check the program shows (the cash desk's current check, the warehouse's sales check
+  // window); a blank one without a source or a check.
+  using FiscalReceiptSource =
+      std::function<const kelvarn::TFiscalReceiptParams*(const TfrmParentChild* printed)>;
+  void SetFiscalReceiptSource(FiscalReceiptSource source) { receipt_source_ = std::move(source); }
+
   // Where per-job files go (tmpprint.pdf, exports): the program's writable data folder.
   std::filesystem::path WorkFolder() const;
 
@@ -120,6 +131,7 @@ class TReportPrinting {
   // after a warning where asked, no such template.
   std::unique_ptr<Job> StartJob(int report_id, bool keep_positions, TMissingTemplate missing);
   void InitializeValueGetters();
+  const kelvarn::TFiscalReceiptParams& Receipt() const;
   TfrmParentChild* ActiveChild() const;
   std::optional<TChoice> Choose(int doc_type) const;
   // The print dialog, then the printer.
@@ -135,6 +147,7 @@ class TReportPrinting {
   ReportChooser choose_report_;
   report::PrinterChooser choose_printer_;
   FilePrinter print_file_;
+  FiscalReceiptSource receipt_source_;
   std::function<void(report::PreviewWindow&)> show_preview_;
   TemplateDesigner design_;
   std::function<bool(TdlgSendMail&)> show_mail_dialog_;

@@ -131,7 +131,8 @@ int RunMainWindow(TfrmParentMain& main, const std::function<void()>& create_dial
 
 TfrmParentMain::TfrmParentMain(TStartPlace place, QWidget* parent)
     : QMainWindow(BlockTerminationSignalsFirst(parent)),
-      TMainHost(std::move(place), SocketHooks(*this)),
+      TMainHost(std::move(place)),
+      hardware_(SocketHooks(*this)),
       interface_(
           *this, [this](const QAction& action) { return ActionAvailable(action); },
           [this](const std::string& text, int level) { WriteToLog(text, level); }) {
@@ -148,12 +149,13 @@ TfrmParentMain::TfrmParentMain(TStartPlace place, QWidget* parent)
     const QWidget* form = mdi_area_->ActiveForm();
     return form != nullptr ? form->windowTitle() : QString();
   });
-  connect(StatusBar(), &gui::StatusBar::StatusIconClicked, this,
-          [this] { gui::CurrentPrompter().Inform(QString::fromStdString(KelvarnStatus().Gist())); });
+  connect(StatusBar(), &gui::StatusBar::StatusIconClicked, this, [this] {
+    gui::CurrentPrompter().Inform(QString::fromStdString(hardware_.KelvarnStatus().Gist()));
+  });
   // The service learns that someone is at the workstation again.
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) {
-      SendActivity();
+      hardware_.SendActivity();
     }
   });
 
@@ -173,7 +175,7 @@ TfrmParentMain::TfrmParentMain(TStartPlace place, QWidget* parent)
 }
 
 TfrmParentMain::~TfrmParentMain() {
-  StopEventSockets();
+  hardware_.StopEventSockets();
   if (DatabaseOpen()) {
     fdbMain().SetCallWatch(nullptr);
   }
@@ -237,7 +239,7 @@ void TfrmParentMain::FormCreate() {
 
   ReadDatabaseFacts();
   LoadHostSettings();
-  SetKelvarn(kelvarn::TKelvarnSettings::LoadFromNode(HostSettings()->Root()));
+  hardware_.SetKelvarn(kelvarn::TKelvarnSettings::LoadFromNode(HostSettings()->Root()));
   if (!GenDefaultConfig()) {
     LoadSettingsManager();
     ApplyInterfaceSettings();
@@ -245,7 +247,7 @@ void TfrmParentMain::FormCreate() {
   WriteToLog("Settings applied.", LogLevel::kNormal);
   gui::PlaceOnScreen(this, MonitorNumber());
   if (!GenDefaultConfig()) {
-    ConnectEventSocket();
+    hardware_.ConnectEventSocket();
   }
   RegisterEvents();
   WriteToLog("Application initialised successfully.", LogLevel::kNormal);

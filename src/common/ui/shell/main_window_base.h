@@ -24,6 +24,7 @@
 #include "common/core/settings/start_options.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/host/database_messages.h"
+#include "common/ui/host/main_hardware.h"
 #include "common/ui/host/main_host.h"
 #include "common/ui/mail/send_mail.h"
 #include "common/ui/shell/dialog_stack.h"
@@ -201,6 +202,8 @@ class TfrmParentMain : public QMainWindow, public TMainHost {
   void ReportStartFailure(const std::vector<std::string>& log_lines, const std::string& shown);
   gui::MdiArea* MdiArea() const override { return mdi_area_; }
   gui::BusySign* BusySign() const override { return busy_sign_.get(); }
+  TMainHardware& Hardware() override { return hardware_; }
+  const TMainHardware& Hardware() const override { return hardware_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -215,6 +218,8 @@ class TfrmParentMain : public QMainWindow, public TMainHost {
   // On a database where nobody can log in yet: the first administrator, before the program's login.
   void OfferFirstStart();
 
+  // First, so that it goes last: the socket's hooks reach the parts below.
+  TMainHardware hardware_;
   std::unique_ptr<TSettingsBlocks> blocks_;
   std::unique_ptr<TSettingsManager> settings_manager_;
   TTokenCache token_cache_;

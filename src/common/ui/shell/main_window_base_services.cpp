@@ -11,7 +11,7 @@ namespace common {
 
 void TfrmParentMain::AddDialog(QWidget* dialog) {
   dialogs_.Push(dialog);
-  SendActivity();
+  hardware_.SendActivity();
 }
 
 void TfrmParentMain::DelDialog() {
