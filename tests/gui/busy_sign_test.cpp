@@ -21,6 +21,7 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/app/status_bar.h"
+#include "gui/keys/keypad_remap.h"
 #include "temp_database.h"
 
 namespace gui {
@@ -145,31 +146,33 @@ TEST_P(BusySignTest, InputQueuedWhileTheSignShowsIsDroppedAndTheSignGoesAfterwar
   database_.attachment().SetCallWatch(nullptr);
 }
 
-// Keys the program itself hands on within one turn of the event loop (a scanner's replay of what
-// was typed before, a remapped key) were never waiting in the queue: a long work before them in the
-// same turn does not make them stale. Keys of the keyboard in that turn are.
-TEST(BusySignOwnInput, KeysTheProgramSendsAfterALongCallArriveAndTheKeyboardsAreDropped) {
+// A keypad key with NumLock off reaches the edit as the digit the remap sends on for it: a stale one
+// is dropped as the key itself would be, and once the thread is back at its events it types again.
+TEST(BusySignRemappedInput, AKeypadKeyOfTheWaitIsDroppedThoughTheRemapSendsItOn) {
   testsupport::TempDatabase database;
   QWidget window;
   auto* edit = new QLineEdit(&window);
   window.show();
   const auto sign = std::make_shared<BusySign>(nullptr, milliseconds(0), milliseconds(0));
+  // Installed after the sign, as the main window does: the remap sees the key first.
+  KeypadRemap remap;
+  qApp->installEventFilter(&remap);
   database.attachment().SetCallWatch(sign);
   QEventLoop loop;
   QTimer::singleShot(0, [&] {
     fb::Transaction read(database.attachment());
     fb::Statement(read, "select 1 from rdb$database").Execute();
-    for (const QChar c : QStringLiteral("12")) {
-      for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-        QKeyEvent key(type, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(edit, &key);
-      }
-    }
-    QTest::keyClicks(edit, QStringLiteral("34"));
+    EXPECT_FALSE(sign->TakesInput());
+    QTest::keyClick(edit, Qt::Key_End, Qt::KeypadModifier);
     loop.quit();
   });
   loop.exec();
-  EXPECT_EQ(edit->text(), QStringLiteral("12"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(edit->text(), QString());
+  EXPECT_TRUE(sign->TakesInput());
+  QTest::keyClick(edit, Qt::Key_Down, Qt::KeypadModifier);
+  EXPECT_EQ(edit->text(), QStringLiteral("2"));
+  qApp->removeEventFilter(&remap);
   database.attachment().SetCallWatch(nullptr);
 }
 

@@ -216,7 +216,7 @@ class TVeskDesk {
         "dlgBonusCalcs", [by_card](cashdesk::TdlgBonusCalcs& pay) {
           // F3 pays all in cash, F6 all by card.
           QKeyEvent release(QEvent::KeyRelease, by_card ? Qt::Key_F6 : Qt::Key_F3, Qt::NoModifier);
-          QCoreApplication::sendEvent(&pay, &release);
+          SendInput(&pay, release);
         });
     Button("btnPayWithBonus")->click();
     if (!by_card) {

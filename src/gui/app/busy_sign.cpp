@@ -128,9 +128,9 @@ bool BusySign::DropsInput(Clock::time_point now) const {
 }
 
 bool BusySign::eventFilter(QObject* watched, QEvent* event) {
-  // Only the window system's input can have waited out the work; what the program sends itself (a
-  // scanner's replay, a remapped key) is made now, even late in a long turn of the event loop.
-  if (event->spontaneous() && IsInput(event->type()) && DropsInput(Clock::now())) {
+  // Every kind of input, not only the window system's: a remapped keypad key or a menu shortcut is
+  // sent on by the program for a key that may be stale.
+  if (IsInput(event->type()) && DropsInput(Clock::now())) {
     return true;
   }
   return QObject::eventFilter(watched, event);

@@ -19,8 +19,8 @@ class StatusBar;
 // kept the thread from its events longer than `after`, the wait cursor and a status-bar message
 // naming the work show at the next call's start or end (at the first call of a work named by
 // BusyWork, since a single call may be the long one); when the thread is back at its events the sign
-// goes and the window system's input made meanwhile is dropped, so that no click lands on a control
-// minutes after it was meant for another. Input the program sends itself is never dropped.
+// goes and the input made meanwhile is dropped, so that no click lands on a control minutes after it
+// was meant for another.
 class BusySign final : public QObject, public fb::CallWatch {
   Q_OBJECT
  public:
@@ -48,7 +48,9 @@ class BusySign final : public QObject, public fb::CallWatch {
   QString Message() const;
   // From any thread: a call is under way.
   bool InCall() const { return in_call_.load(std::memory_order_acquire); }
-  // The window system's input made now reaches the windows: no long work is under way nor just ended.
+  // Calls have run since the thread was last at its events.
+  bool Working() const { return working_; }
+  // Input made now reaches the windows: no long work is under way nor just ended.
   bool TakesInput() const { return !DropsInput(Clock::now()); }
 
  protected:

@@ -11,10 +11,12 @@
 #include <exception>
 #include <stdexcept>
 
+#include "common/ui/host/main_host.h"
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/login_dialog.h"
 #include "common/ui/windows/option_choice_dialog.h"
 #include "gui/app/application.h"
+#include "gui/app/busy_sign.h"
 
 namespace shop_day {
 
@@ -71,11 +73,25 @@ void Follow(QWidget& window, data::SqlDataSet& detail) {
   }
 }
 
+void SendInput(QWidget* widget, QEvent& input) {
+  const QPointer<QObject> guard(widget);
+  const common::TMainHost* host = common::CurrentMainHost();
+  const gui::BusySign* sign = host != nullptr ? host->BusySign() : nullptr;
+  const auto waiting = [sign] { return sign != nullptr && (sign->Working() || !sign->TakesInput()); };
+  QCoreApplication::processEvents();
+  // The limit only keeps a program that never comes back to its events from hanging the step.
+  gui::ProcessEventsWhile(waiting, 120000, guard);
+  if (guard.isNull() || waiting()) {
+    throw std::runtime_error("the program took no input from the worker");
+  }
+  QCoreApplication::sendEvent(widget, &input);
+}
+
 void TypeText(QWidget* widget, const QString& text) {
   for (const QChar c : text) {
     for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
       QKeyEvent key(type, Qt::Key_unknown, Qt::NoModifier, QString(c));
-      QCoreApplication::sendEvent(widget, &key);
+      SendInput(widget, key);
     }
   }
 }
@@ -86,7 +102,7 @@ void DoubleClick(QWidget* widget) {
                                   QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent click(type, inside, widget->mapToGlobal(inside), Qt::LeftButton, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &click);
+    SendInput(widget, click);
   }
 }
 

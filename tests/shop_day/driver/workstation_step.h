@@ -61,11 +61,13 @@ void ExpectOptionChoice(TStep& step, int index);
 // A detail's rows follow their master once its cursor rests, as they do before the worker's eyes.
 void Follow(QWidget& window, data::SqlDataSet& detail);
 
-// Types the text into the widget key by key, as the keyboard does (any language). The keys and clicks
-// are handed to the widget by the step itself, as a scanner's replay is: however long the program's
-// turn before them, its busy sign never takes them for input that waited out the work.
+// A key or a click of the worker: in a turn of the event loop of its own, and only once the program
+// takes input again. What is typed while its busy sign shows, or just after a long wait for the
+// database, the program drops as stale, so the worker waits for it.
+void SendInput(QWidget* widget, QEvent& input);
+// Types the text into the widget key by key, as the keyboard does (any language).
 void TypeText(QWidget* widget, const QString& text);
-// A double click with the left button in the middle of the widget.
+// A double click with the left button in the middle of the widget, as the mouse makes it.
 void DoubleClick(QWidget* widget);
 
 // The program's start as its own main runs it, for a step; raises when the program ended there.

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/files/replacing_file.h"
 #include "common/core/settings/start_options.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -110,10 +111,11 @@ class TwoWorkstationsTest : public ::testing::Test {
     std::ifstream in(file);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  // Whole or not at all: B reads the answer as soon as the file is there.
   void AnswerAtOther(int number, const char* answer) {
-    std::ofstream(other_dir_.path() / ("answer-" + std::to_string(number))) << answer;
+    base::WriteFileWhole(other_dir_.path() / ("answer-" + std::to_string(number)), answer);
   }
-  void GoAtOther() { std::ofstream(other_dir_.path() / "go") << "go"; }
+  void GoAtOther() { base::WriteFileWhole(other_dir_.path() / "go", "go"); }
   nlohmann::json ReportOfOther() {
     EXPECT_EQ(other_->WaitForExit(60s), 0) << other_->Stderr();
     return nlohmann::json::parse(other_->Stdout());

@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/files/replacing_file.h"
 #include "common/core/settings/start_options.h"
 #include "common/ui/documents/document_window.h"
 #include "gui/app/application.h"
@@ -63,8 +64,7 @@ class TestPrompter : public gui::Prompter {
     }
     questions.push_back(text);
     const std::string number = std::to_string(questions.size());
-    std::ofstream(folder_ / ("asked-" + number + ".new")) << text;
-    std::filesystem::rename(folder_ / ("asked-" + number + ".new"), folder_ / ("asked-" + number));
+    base::WriteFileWhole(folder_ / ("asked-" + number), text);
     if (!WaitForFile(folder_ / ("answer-" + number))) {
       throw std::runtime_error("no answer from the test");
     }
@@ -143,7 +143,10 @@ int main(int argc, char** argv) {
     main.MdiArea()->AddChild(window);
     window->fdsHeaders().SetWaitEndMasterScroll(false);
     window->SetDocumentID(document);
-    std::ofstream(folder / "read") << FirstAmount(*window);
+    // Whole or not at all: the test reads it as soon as it is there.
+    std::ostringstream read;
+    read << FirstAmount(*window);
+    base::WriteFileWhole(folder / "read", read.str());
     if (!WaitForFile(folder / "go")) {
       throw std::runtime_error("no go from the test");
     }
