@@ -14,6 +14,7 @@
 #include "common/core/program/abort.h"
 #include "common/core/shop/goods_groups.h"
 #include "common/ui/goods/group_dialogs.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/online/http_get.h"
 #include "common/ui/windows/login_dialog.h"
 #include "fb/error.h"

@@ -8,7 +8,6 @@
 
 #include "common/core/shop/json_import.h"
 #include "common/ui/host/database_messages.h"
-#include "common/ui/host/main_host.h"
 #include "common/ui/windows/window_base.h"
 #include "data/mem_tree.h"
 #include "data/sql_dataset.h"

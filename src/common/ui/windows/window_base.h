@@ -13,7 +13,6 @@
 #include "common/core/shop/scan_route.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/core/shop/staff_card.h"
-#include "common/ui/host/main_host.h"
 
 class QLineEdit;
 
@@ -29,6 +28,10 @@ class HotKeys;
 namespace common {
 
 class TdlgMngColumns;
+// The main window as a window sees it; a file that asks it for more than its address includes
+// "common/ui/host/main_host.h" (or the part it needs, such as "main_hardware.h") itself.
+class TMainHost;
+TMainHost* CurrentMainHost();
 
 // Where a code comes from: a scanner reads it off a card or label, a person types it (Ctrl+B, a code
 // typed into a grid line).
