@@ -210,13 +210,16 @@ BEGIN
     EXECUTE STATEMENT 'CREATE TRIGGER ' || HEAD || '_STAMP FOR ' || HEAD ||
       ' ACTIVE AFTER INSERT OR UPDATE POSITION 10 AS' || NL || 'BEGIN' || NL ||
       '  EXECUTE PROCEDURE DOC_STAMP ' || DOC_TYPE || ', NEW.ID;' || NL || 'END';
-    /* a line written with its old quantity (marked deleted, say) is not asked about it again */
+    /* a line written with its old quantity (marked deleted, say) is not asked about it again; a
+       replaced goods code reaches the lines of deleted documents too */
     EXECUTE STATEMENT 'CREATE TRIGGER ' || TABLE_NAME || '_GUARD FOR ' || TABLE_NAME ||
       ' ACTIVE BEFORE INSERT OR UPDATE POSITION 2 AS' || NL || 'BEGIN' || NL ||
       IIF(NEGATIVE = 1,
           '  IF (NEW.AMOUNT < 0 AND (INSERTING OR NEW.AMOUNT IS DISTINCT FROM OLD.AMOUNT)) THEN' || NL ||
           '    EXECUTE PROCEDURE DOC_REFUSE_NEGATIVE NEW.TOVAR_ID, ' || COUNTED || ';' || NL, '') ||
-      '  IF (EXISTS (SELECT 1 FROM ' || HEAD || ' WHERE ID = NEW.' || LINK || ' AND DELETED = 1)) THEN' || NL ||
+      '  IF (NOT (UPDATING AND NEW.AMOUNT IS NOT DISTINCT FROM OLD.AMOUNT AND' || NL ||
+      '           RDB$GET_CONTEXT(''USER_TRANSACTION'', ''TORNEL_REPLACE_CODE'') IS NOT NULL) AND' || NL ||
+      '      EXISTS (SELECT 1 FROM ' || HEAD || ' WHERE ID = NEW.' || LINK || ' AND DELETED = 1)) THEN' || NL ||
       '    EXCEPTION E_DOC_DELETED;' || NL || 'END';
     EXECUTE STATEMENT 'CREATE TRIGGER ' || TABLE_NAME || '_STAMP FOR ' || TABLE_NAME ||
       ' ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 10 AS' || NL || 'BEGIN' || NL ||

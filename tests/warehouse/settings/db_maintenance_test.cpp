@@ -174,6 +174,28 @@ TEST_F(DbMaintenanceTest, AGoodsCodeIsReplacedAcrossDocumentsInOneTransaction) {
   EXPECT_GT(window->fdsHistory().FieldByName("CHANGED_ROWS").AsInteger(), 0);
 }
 
+// A deleted document is never written again by its windows, but it still names the goods: the
+// replacement reaches its lines too, so that no old code is left behind.
+TEST_F(DbMaintenanceTest, AGoodsCodeIsReplacedOnTheLinesOfADeletedDocumentToo) {
+  Execute("insert into int_off (id, storage, deleted) values (9001, 1, 0)");
+  Execute(
+      "insert into int_offbody (id, off_id, tovar_id, tovar_code, amount) "
+      "values (9001, 9001, 12, '4823091708183', 1)");
+  Execute("update int_off set deleted = 1 where id = 9001");
+  common::TdlgSelTovar picker(main_.get());
+  common::TdlgTovarHistory history(main_.get());
+  auto* window = new TfrmCodeChange({&picker, &history}, [](QDialog&) { return true; });
+  main_->MdiArea()->AddChild(window);
+  ASSERT_TRUE(window->fdsDuplicates().Locate("TOVAR_ID", 12));
+
+  window->ReplaceCode();
+  EXPECT_EQ(window->lblResult()->text(), QStringLiteral("Код успішно змінено."));
+  EXPECT_EQ(Rows("select tovar_code || '|' || amount from int_offbody where id = 9001"),
+            (std::vector<std::string>{"4823091708190|1.000"}));
+  EXPECT_THROW(Execute("update int_offbody set amount = 2 where id = 9001"), fb::Error)
+      << "the deleted document's lines stay closed to every other write";
+}
+
 TEST_F(DbMaintenanceTest, AClosedCheckKeepsItsSumsAndAFailedReplacementChangesNothing) {
   // The goods of a closed check came in once more under a second code.
   Execute("insert into c_aggrtovar (tovar_id, tovar_code, sll_price) values (10, '2000000000114', 53.6)");
