@@ -358,6 +358,9 @@ class DravikDrawerTest : public DravikShiftTest, public ::testing::WithParamInte
       if (refusal_expected) {
         prompter_->Queue(gui::Answer::kOk);
       }
+      if (!ReadyForATap(dialog)) {
+        return;
+      }
       QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
       stayed = dialog.isVisible();
       if (stayed) {
@@ -376,8 +379,12 @@ TEST_P(DravikDrawerTest, NoCashOutAroundMidnightTakesMoreThanTheDrawer) {
   const TMovesAroundMidnight& moves = GetParam();
   Configure([](const common::TSettingsNode&) {});
   main_->Login();
-  // The last hand-over was two days ago: every movement below comes after it.
-  Exec("update s_cash set p_time = dateadd(-2 day to current_timestamp) where cachedesk = 3");
+  // Cash taken out before the last hand-over is no longer in the drawer's count; every movement below
+  // comes after it.
+  Exec(
+      "insert into m_money (pay_date, pay_summ, pay_form, incoming, destination, commited, storage, "
+      "cachedesk) values (dateadd(-3 day to current_timestamp), 5000, 1, 0, 'Інкасація', 1, 1, 3)");
+  Exec("update s_cash set p_time = current_timestamp where cachedesk = 3");
   SetTime(moves.first_at);
   const base::Currency drawer = Proposed();
   ASSERT_GT(drawer, base::Currency(100)) << base::CurrToStr(drawer);
@@ -391,6 +398,7 @@ TEST_P(DravikDrawerTest, NoCashOutAroundMidnightTakesMoreThanTheDrawer) {
   const std::string rows = "select count(*) from m_money where cachedesk = 3";
   const double before = Number(rows);
   ASSERT_FALSE(Move(false, too_much, true));
+  ASSERT_FALSE(prompter_->asked().empty());
   EXPECT_EQ(prompter_->asked().back().question.text.toStdString(),
             base::Format("Ви намагаєтесь вилучити %m в той час як у касі є %m", too_much, left));
   EXPECT_EQ(Number(rows), before) << "nothing written";
