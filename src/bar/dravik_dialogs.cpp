@@ -1,7 +1,10 @@
 #include "bar/dravik_dialogs.h"
 
+#include <algorithm>
+
 #include "bar/bar_day.h"
 #include "bar/dravik_main.h"
+#include "common/core/shop/cash_handover.h"
 #include "common/ui/reports/report_printing.h"
 
 namespace bar {
@@ -28,12 +31,19 @@ std::unique_ptr<TDravikDialogs> CreateDravikDialogs(TfrmDravikMain& main) {
   dialogs->dlgBarDailyReport = std::make_unique<TdlgBarDailyReport>(&main);
   dialogs->dlgPassCash = std::make_unique<common::TdlgPassCash>(&main);
   // The bar's takings are its paid orders, not cash checks: the hand-over proposes them.
-  dialogs->dlgPassCash->SetOtherTakings([&main] {
+  const auto takings = [&main] {
     return TBarDay(main.fdbMain(), {main.CachedeskID(), main.StorageID(), main.ContractorID()})
         .PaidOrdersToClose();
+  };
+  dialogs->dlgPassCash->SetOtherTakings(takings);
+  // A cash-out takes no more than the drawer holds: what the last hand-over left, the takings and all
+  // the cash moved since, whatever day each movement is dated (a day's first hours go to the day
+  // before). Nor more than the hand-over, which counts by day, would propose: it never goes below nothing.
+  dialogs->dlgTakeMoney->SetDrawer([&main, takings, pass = dialogs->dlgPassCash.get()] {
+    const base::Currency drawer =
+        common::CashSinceHandover(main.fdbMain(), main.StorageID(), main.CachedeskID()) + takings();
+    return std::min(drawer, pass->Proposal().total);
   });
-  // The drawer holds what the hand-over would propose: no cash-out takes more.
-  dialogs->dlgTakeMoney->SetDrawer([pass = dialogs->dlgPassCash.get()] { return pass->Proposal().total; });
   dialogs->dlgDocHistory = std::make_unique<common::TdlgDocHistory>(&main);
   dialogs->dlgValuesList = std::make_unique<common::TdlgValuesList>(&main);
   dialogs->dlgContainers = std::make_unique<TdlgContainers>(&main);

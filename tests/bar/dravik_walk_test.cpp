@@ -319,5 +319,116 @@ TEST_F(DravikShiftTest, TheTouchScreensListsAreReadWholeOnTheGeneratedConfigurat
                                 {"TOVAR_NAME", "TOVAR_AMOUNT", "SLL_PRICE", "SLL_SUMM", "MULTICHECK"});
 }
 
+// A cash movement before or after midnight, then a cash-out of more than the drawer holds.
+struct TMovesAroundMidnight {
+  const char* name;
+  int first_at;  // minutes from today's midnight; below 0 is last night
+  bool first_in;
+  int cash_out_at;
+};
+void PrintTo(const TMovesAroundMidnight& moves, std::ostream* out) {
+  *out << moves.name;
+}
+
+class DravikDrawerTest : public DravikShiftTest, public ::testing::WithParamInterface<TMovesAroundMidnight> {
+ protected:
+  // Both dialogs judge the day at that moment.
+  void SetTime(int minutes_from_midnight) {
+    const QDate today = QDate::currentDate();
+    const base::TDateTime at =
+        base::EncodeDate(today.year(), today.month(), today.day()) + minutes_from_midnight / 1440.0;
+    dialogs_->dlgTakeMoney->SetClock([at] { return at; });
+    dialogs_->dlgPassCash->SetClock([at] { return at; });
+  }
+  base::Currency Proposed() {
+    base::Currency proposed;
+    Answer<common::TdlgPassCash>([&proposed](common::TdlgPassCash& dialog) {
+      proposed = dialog.TodaySumm();
+      dialog.reject();
+    });
+    main_->PassCash();
+    return proposed;
+  }
+  // True when the movement was taken; a refusal is answered.
+  bool Move(bool in, base::Currency sum, bool refusal_expected) {
+    bool stayed = false;
+    Answer<common::TdlgTakeMoney>([&](common::TdlgTakeMoney& dialog) {
+      CashOut(dialog, QString::fromStdString(base::FormatCurr("0.00", sum)));
+      (in ? dialog.rbnCashIn() : dialog.rbnCashOut())->setChecked(true);
+      if (refusal_expected) {
+        prompter_->Queue(gui::Answer::kOk);
+      }
+      if (!ReadyForATap(dialog)) {
+        return;
+      }
+      QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+      stayed = dialog.isVisible();
+      if (stayed) {
+        dialog.reject();
+      }
+    });
+    main_->TakeMoney();
+    return !stayed;
+  }
+};
+
+// A movement between midnight and six is dated the day before, which the hand-over after midnight does
+// not count: the drawer still counts every movement since the last hand-over, so no cash-out takes more
+// than is left, and none more than the hand-over proposes, which never goes below nothing.
+TEST_P(DravikDrawerTest, NoCashOutAroundMidnightTakesMoreThanTheDrawer) {
+  const TMovesAroundMidnight& moves = GetParam();
+  Configure([](const common::TSettingsNode&) {});
+  main_->Login();
+  // Cash taken out before the last hand-over is no longer in the drawer's count; every movement below
+  // comes after it.
+  Exec(
+      "insert into m_money (pay_date, pay_summ, pay_form, incoming, destination, commited, storage, "
+      "cachedesk) values (dateadd(-3 day to current_timestamp), 5000, 1, 0, 'Інкасація', 1, 1, 3)");
+  Exec("update s_cash set p_time = current_timestamp where cachedesk = 3");
+  SetTime(moves.first_at);
+  const base::Currency drawer = Proposed();
+  ASSERT_GT(drawer, base::Currency(100)) << base::CurrToStr(drawer);
+  const base::Currency first = base::Currency::FromRaw(drawer.Raw() / 10 * 6);
+  ASSERT_TRUE(Move(moves.first_in, first, false));
+
+  SetTime(moves.cash_out_at);
+  // A cash-in the hand-over does not count cannot be paid out: its proposal would go below nothing.
+  const base::Currency left = moves.first_in ? drawer : drawer - first;
+  const base::Currency too_much = left + base::Currency::FromRaw(100);
+  const std::string rows = "select count(*) from m_money where cachedesk = 3";
+  const double before = Number(rows);
+  ASSERT_FALSE(Move(false, too_much, true));
+  ASSERT_FALSE(prompter_->asked().empty());
+  EXPECT_EQ(prompter_->asked().back().question.text.toStdString(),
+            base::Format("Ви намагаєтесь вилучити %m в той час як у касі є %m", too_much, left));
+  EXPECT_EQ(Number(rows), before) << "nothing written";
+  EXPECT_TRUE(Move(false, left, false));
+  EXPECT_FALSE(Move(false, base::Currency::FromRaw(100), true)) << "nothing more";
+
+  SetTime(moves.cash_out_at + 20);
+  const base::Currency proposed = Proposed();
+  EXPECT_GE(proposed, base::Currency());
+  // Hand-overs at this hour as usual: no question about an unusual one.
+  Exec("update s_cash set p_time = current_timestamp");
+  Answer<common::TdlgPassCash>([](common::TdlgPassCash& dialog) {
+    dialog.edtLogin()->setText(QStringLiteral("oksana"));
+    dialog.edtPassword()->setText(QStringLiteral("kasa-2024"));
+    dialog.btnOK()->click();
+  });
+  main_->PassCash();
+  EXPECT_EQ(Number("select pass_summ from s_cash where cachedesk = 3 and p_date = current_date"),
+            proposed.ToDouble());
+  EXPECT_TRUE(prompter_->AllUsed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, DravikDrawerTest,
+    ::testing::Values(TMovesAroundMidnight{"TwoCashOutsAfterMidnight", 60, false, 70},
+                      TMovesAroundMidnight{"OneBeforeAndOneAfterMidnight", -60, false, 60},
+                      TMovesAroundMidnight{"ACashInAfterMidnightACashOutInTheMorning", 60, true, 7 * 60}),
+    [](const ::testing::TestParamInfo<TMovesAroundMidnight>& moves) {
+      return std::string(moves.param.name);
+    });
+
 }  // namespace
 }  // namespace bar

@@ -111,6 +111,23 @@ THandoverProposal ProposeHandover(fb::Attachment& db, int storage_id, int cashde
   return proposal;
 }
 
+Currency CashSinceHandover(fb::Attachment& db, int storage_id, int cashdesk_id) {
+  // A movement is dated by the day it is booked for, not by when it was made: its last change tells
+  // whether it came after the hand-over.
+  return MoneyOf(
+      First(db,
+            "select coalesce(h.rest_summ, 0) + (select coalesce(sum(iif(m.incoming = 1, "
+            "m.pay_summ, -m.pay_summ)), 0) from m_money m where m.storage = :s and "
+            "m.cachedesk = :c and m.commited = 1 and m.deleted = 0 and m.pay_form = 1 and "
+            "(h.p_time is null or coalesce(m.last_change, m.pay_date) > h.p_time) and "
+            "(m.doc_type is distinct from :check_type or exists (select 1 from out_check c "
+            "where c.id = m.doc_id and c.commited = 1 and c.deleted = 0))) "
+            "from rdb$database left join (select first 1 p_time, rest_summ from s_cash "
+            "where storage = :s and cachedesk = :c "
+            "order by p_time desc nulls last, p_date desc, id desc) h on 1 = 1",
+            {{"s", storage_id}, {"c", cashdesk_id}, {"check_type", CodeOf(DocType::kSalesCheck)}}));
+}
+
 std::optional<std::string> CashReportMailBody(fb::Attachment& db, base::TDateTime day) {
   const fb::Value sql =
       First(db,

@@ -44,6 +44,10 @@ base::TDateTime AccountingDay(fb::Attachment& db, base::TDateTime now);
 THandoverProposal ProposeHandover(fb::Attachment& db, int storage_id, int cashdesk_id,
                                   const THandoverOptions& options, base::TDateTime now);
 
+// What the last hand-over of the storage and desk left in the drawer, with the cash moved in and out
+// since it was made, whatever day each movement is dated: the drawer's cash but for its takings.
+base::Currency CashSinceHandover(fb::Attachment& db, int storage_id, int cashdesk_id);
+
 // Checks of that day still open at the desk.
 int OpenChecksOfDay(fb::Attachment& db, base::TDateTime day, int storage_id, int cashdesk_id);
 

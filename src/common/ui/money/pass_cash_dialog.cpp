@@ -145,7 +145,7 @@ THandoverProposal TdlgPassCash::Proposal() const {
       Options(settings != nullptr ? settings->BehaviourNode().Node("passcash") : TSettingsNode());
   options.fiscal_minutes_ahead = fiscal_ahead_ ? fiscal_ahead_() : 0;
   THandoverProposal proposal =
-      ProposeHandover(main->fdbMain(), main->StorageID(), main->CachedeskID(), options, base::Now());
+      ProposeHandover(main->fdbMain(), main->StorageID(), main->CachedeskID(), options, clock_());
   if (other_takings_) {
     proposal.total += other_takings_();
   }

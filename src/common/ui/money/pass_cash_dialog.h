@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "base/numbers/currency.h"
+#include "base/time/date_serial.h"
 #include "common/core/shop/cash_handover.h"
 #include "common/ui/windows/dialog_base.h"
 
@@ -35,6 +36,8 @@ class TdlgPassCash : public TfrmParentDlg {
   bool PrintReport() const;
   // What the drawer holds by now, as the dialog proposes it to be handed over: the day and the total.
   THandoverProposal Proposal() const;
+  // The time the hand-over's day is judged by; tests fix it.
+  void SetClock(std::function<base::TDateTime()> clock) { clock_ = std::move(clock); }
 
   void btnOKClick() override;
   // A staff card logs its worker in; with an amount filled the hand-over goes on at once.
@@ -88,6 +91,7 @@ class TdlgPassCash : public TfrmParentDlg {
   std::function<base::Currency()> other_takings_;
   std::function<QString()> notice_;
   std::function<int()> fiscal_ahead_;
+  std::function<base::TDateTime()> clock_ = base::Now;
 };
 
 }  // namespace common
