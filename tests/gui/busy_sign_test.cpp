@@ -218,6 +218,8 @@ TEST_P(BusySignHotKeyTest, AHotKeyOfTheWaitRunsNothingAndOneMadeAfterwardsRunsIt
   }
   window.show();
   edit->setFocus();
+  // The shortcut map takes keys for a window once it is on the screen.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   database.attachment().SetCallWatch(sign);
   QEventLoop loop;
   QTimer::singleShot(0, [&] {
