@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -67,53 +68,97 @@ TEST_F(EventsTest, EventsFromASecondAttachmentArriveWithCountsAndKeepComing) {
   EXPECT_TRUE(queue.Wait(500ms).empty());
 }
 
-// Each wait for events costs round trips; a listener with a pause gathers what its pause brings.
-TEST_F(EventsTest, AListenerWithAPauseGathersThePostsOfThePauseAndStopsAtCancel) {
-  std::mutex mutex;
-  std::condition_variable arrived;
-  std::vector<unsigned> deliveries;  // the count of each delivery
-  const auto total = [&] {
+// What one listener delivered.
+class Deliveries {
+ public:
+  fb::EventBatchHandler Handler() {
+    return [this](const std::vector<fb::EventCount>& events) {
+      const std::lock_guard lock(mutex_);
+      counts_.push_back(events.front().count);
+      arrived_.notify_all();
+    };
+  }
+  // Waits until `expected` posts have come, for long enough on any machine.
+  unsigned WaitForTotal(unsigned expected) {
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, 60s, [&] { return Total() >= expected; });
+    return Total();
+  }
+  // The count of each delivery.
+  std::vector<unsigned> Counts() {
+    const std::lock_guard lock(mutex_);
+    return counts_;
+  }
+
+ private:
+  unsigned Total() const {
     unsigned sum = 0;
-    for (const unsigned count : deliveries) {
+    for (const unsigned count : counts_) {
       sum += count;
     }
     return sum;
-  };
-  const auto wait_for_total = [&](unsigned expected) {
-    std::unique_lock lock(mutex);
-    arrived.wait_for(lock, 20s, [&] { return total() >= expected; });
-    return total();
-  };
-  auto listener = std::make_unique<fb::EventListener>(
-      db_.attachment(), std::vector<std::string>{"goods_changed"},
-      [&](const std::vector<fb::EventCount>& events) {
-        const std::lock_guard lock(mutex);
-        deliveries.push_back(events.front().count);
-        arrived.notify_all();
-      },
-      500ms);
+  }
+
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<unsigned> counts_;
+};
+
+// Each wait for events costs round trips; a listener with a pause gathers what its pause brings.
+TEST_F(EventsTest, AListenerWithAPauseGathersThePostsOfThePauseAndStopsAtCancel) {
   fb::Attachment poster = db_.Attach();
-  Post(poster, "post_event 'goods_changed';");
-  ASSERT_EQ(wait_for_total(1), 1u);
-  // Three commits during the pause that follows the first delivery: none lost, not one delivery each.
-  for (int i = 0; i < 3; ++i) {
-    Post(poster, "post_event 'goods_changed';");
-  }
-  ASSERT_EQ(wait_for_total(4), 4u);
+  const auto post = [&poster](int times) {
+    for (int i = 0; i < times; ++i) {
+      Post(poster, "post_event 'goods_changed';");
+    }
+  };
   {
-    const std::lock_guard lock(mutex);
-    EXPECT_LT(deliveries.size(), 4u);
+    // Three commits while the listener is away after a delivery: none lost, not one delivery each. Its
+    // handler keeps it away until they are committed, however long the commits take.
+    Deliveries deliveries;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool committed = false;
+    const fb::EventBatchHandler record = deliveries.Handler();
+    fb::EventListener listener(
+        db_.attachment(), {"goods_changed"},
+        [&](const std::vector<fb::EventCount>& events) {
+          record(events);
+          std::unique_lock lock(mutex);
+          changed.wait_for(lock, 60s, [&] { return committed; });
+        },
+        50ms);
+    post(1);
+    ASSERT_EQ(deliveries.WaitForTotal(1), 1u);
+    post(3);
+    {
+      const std::lock_guard lock(mutex);
+      committed = true;
+    }
+    changed.notify_all();
+    ASSERT_EQ(deliveries.WaitForTotal(4), 4u);
+    EXPECT_EQ(deliveries.Counts(), (std::vector<unsigned>{1, 3}));
   }
-  // Cancelled in the pause after a delivery: nothing more comes, and the listener goes at once.
-  Post(poster, "post_event 'goods_changed';");
-  ASSERT_EQ(wait_for_total(5), 5u);
+  // A pause longer than any run: once the listener has delivered, what is posted stays with the
+  // engine. Cancelled in the pause, the listener goes at once and nothing more comes.
+  Deliveries deliveries;
+  auto listener =
+      std::make_unique<fb::EventListener>(db_.attachment(), std::vector<std::string>{"goods_changed"},
+                                          deliveries.Handler(), std::chrono::hours(1));
+  post(1);
+  ASSERT_EQ(deliveries.WaitForTotal(1), 1u);
+  post(3);
   EXPECT_TRUE(listener->IsActive());
-  listener->Cancel();
-  EXPECT_FALSE(listener->IsActive());
-  Post(poster, "post_event 'goods_changed';");
-  listener.reset();
-  const std::lock_guard lock(mutex);
-  EXPECT_EQ(total(), 5u);
+  auto gone = std::async(std::launch::async, [&listener] {
+    listener->Cancel();
+    const bool active = listener->IsActive();
+    listener.reset();
+    return active;
+  });
+  ASSERT_EQ(gone.wait_for(60s), std::future_status::ready) << "the pause outlasted Cancel";
+  EXPECT_FALSE(gone.get());
+  post(1);
+  EXPECT_EQ(deliveries.Counts(), std::vector<unsigned>{1});
 }
 
 TEST_F(EventsTest, RefusesBadNames) {

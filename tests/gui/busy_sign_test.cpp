@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -21,6 +23,7 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/app/status_bar.h"
+#include "gui/keys/hot_keys.h"
 #include "gui/keys/keypad_remap.h"
 #include "temp_database.h"
 
@@ -175,6 +178,70 @@ TEST(BusySignRemappedInput, AKeypadKeyOfTheWaitIsDroppedThoughTheRemapSendsItOn)
   qApp->removeEventFilter(&remap);
   database.attachment().SetCallWatch(nullptr);
 }
+
+// The ways a hot key reaches its action: a form's key preview (an application filter installed after
+// the sign, as every form comes after the main window), a window action's shortcut and a QShortcut
+// (both dispatched by the shortcut map).
+enum class HotKeyKind { kFormKey, kAction, kShortcut };
+
+struct HotKeyCase {
+  const char* name;
+  HotKeyKind kind;
+};
+
+class BusySignHotKeyTest : public ::testing::TestWithParam<HotKeyCase> {};
+
+TEST_P(BusySignHotKeyTest, AHotKeyOfTheWaitRunsNothingAndOneMadeAfterwardsRunsItsAction) {
+  testsupport::TempDatabase database;
+  const auto sign = std::make_shared<BusySign>(nullptr, milliseconds(0), milliseconds(0));
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  int runs = 0;
+  switch (GetParam().kind) {
+    case HotKeyKind::kFormKey:
+      (new HotKeys(&window))->Bind(QKeyCombination(Qt::Key_F6), [&runs] { ++runs; });
+      break;
+    case HotKeyKind::kAction: {
+      auto* action = new QAction(&window);
+      action->setShortcut(Qt::Key_F6);
+      action->setShortcutContext(Qt::ApplicationShortcut);
+      window.addAction(action);
+      QObject::connect(action, &QAction::triggered, [&runs] { ++runs; });
+      break;
+    }
+    case HotKeyKind::kShortcut: {
+      auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F6), &window);
+      shortcut->setContext(Qt::ApplicationShortcut);
+      QObject::connect(shortcut, &QShortcut::activated, [&runs] { ++runs; });
+      break;
+    }
+  }
+  window.show();
+  edit->setFocus();
+  // The shortcut map takes keys for a window once it is on the screen.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  database.attachment().SetCallWatch(sign);
+  QEventLoop loop;
+  QTimer::singleShot(0, [&] {
+    fb::Transaction read(database.attachment());
+    fb::Statement(read, "select 1 from rdb$database").Execute();
+    QTest::keyClick(edit, Qt::Key_F6);
+    loop.quit();
+  });
+  loop.exec();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(runs, 0);
+  ASSERT_TRUE(sign->TakesInput());
+  QTest::keyClick(edit, Qt::Key_F6);
+  EXPECT_EQ(runs, 1);
+  database.attachment().SetCallWatch(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BusySignHotKeyTest,
+                         ::testing::Values(HotKeyCase{"FormKey", HotKeyKind::kFormKey},
+                                           HotKeyCase{"Action", HotKeyKind::kAction},
+                                           HotKeyCase{"Shortcut", HotKeyKind::kShortcut}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Statements, BusySignTest,
                          ::testing::Values(Case{"Long", milliseconds(0), false, true},

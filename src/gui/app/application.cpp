@@ -1,13 +1,16 @@
 #include "gui/app/application.h"
 
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMetaObject>
 #include <QThread>
 #include <QTranslator>
 #include <QtDebug>
+#include <algorithm>
 
+#include "gui/app/busy_sign.h"
 #include "gui/app/icons.h"
 #include "gui/app/prompter.h"
 #include "gui/app/termination_signals.h"
@@ -84,7 +87,29 @@ void Application::SetExceptionPolicy(ExceptionPolicy policy) {
   policy_ = policy ? std::move(policy) : ExceptionPolicy(DefaultPolicy);
 }
 
+void Application::WatchInput(BusySign* sign) {
+  busy_signs_.emplace_back(sign);
+}
+
+void Application::UnwatchInput(const BusySign* sign) {
+  std::erase_if(busy_signs_, [sign](const QPointer<BusySign>& watched) {
+    return watched.isNull() || watched.data() == sign;
+  });
+}
+
+bool Application::DropsStaleInput(const QEvent& event) const {
+  // Input only ever goes to the window thread, which alone touches the signs.
+  if (!BusySign::IsUserInput(event) || QThread::currentThread() != thread()) {
+    return false;
+  }
+  return std::any_of(busy_signs_.begin(), busy_signs_.end(),
+                     [](const QPointer<BusySign>& sign) { return !sign.isNull() && sign->DropsInput(); });
+}
+
 bool Application::notify(QObject* receiver, QEvent* event) {
+  if (DropsStaleInput(*event)) {
+    return true;
+  }
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {

@@ -5,9 +5,11 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace gui {
 
+class BusySign;
 class TerminationSignals;
 
 // The programs' application object: every exception that leaves an event handler ends up in one
@@ -24,7 +26,11 @@ class Application : public QApplication {
   // silent aborts, database errors, lost connections); the default one writes it to the Qt log and
   // shows its message through the prompter.
   void SetExceptionPolicy(ExceptionPolicy policy);
+  // Also drops the user's input that a busy sign finds stale, before any filter sees it.
   bool notify(QObject* receiver, QEvent* event) override;
+  // Called by the busy sign itself.
+  void WatchInput(BusySign* sign);
+  void UnwatchInput(const BusySign* sign);
 
   // From now on SIGTERM and SIGINT call `handler` on the main thread; with an empty handler they take
   // their default action again (or whatever handler a library installed meanwhile).
@@ -34,9 +40,12 @@ class Application : public QApplication {
   static Application* Instance();
 
  private:
+  bool DropsStaleInput(const QEvent& event) const;
+
   ExceptionPolicy policy_;
   std::function<void(int)> termination_handler_;
   std::unique_ptr<TerminationSignals> termination_signals_;
+  std::vector<QPointer<BusySign>> busy_signs_;
 };
 
 // Runs `work` on the main thread: at once when called there, else queued into the main event loop.

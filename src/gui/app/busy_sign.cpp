@@ -6,6 +6,7 @@
 #include <QThread>
 #include <utility>
 
+#include "gui/app/application.h"
 #include "gui/app/status_bar.h"
 
 namespace gui {
@@ -42,12 +43,15 @@ bool IsInput(QEvent::Type type) {
 
 BusySign::BusySign(StatusBar* status_bar, std::chrono::milliseconds after, std::chrono::milliseconds grace)
     : status_bar_(status_bar), after_(after), grace_(grace) {
-  if (QCoreApplication* app = QCoreApplication::instance()) {
-    app->installEventFilter(this);
+  if (Application* app = Application::Instance()) {
+    app->WatchInput(this);
   }
 }
 
 BusySign::~BusySign() {
+  if (Application* app = Application::Instance()) {
+    app->UnwatchInput(this);
+  }
   if (shown_ && QGuiApplication::overrideCursor() != nullptr) {
     QGuiApplication::restoreOverrideCursor();
   }
@@ -127,13 +131,9 @@ bool BusySign::DropsInput(Clock::time_point now) const {
   return shown_ || Overdue(now) || now < drop_until_;
 }
 
-bool BusySign::eventFilter(QObject* watched, QEvent* event) {
-  // Every kind of input, not only the window system's: a remapped keypad key or a menu shortcut is
-  // sent on by the program for a key that may be stale.
-  if (IsInput(event->type()) && DropsInput(Clock::now())) {
-    return true;
-  }
-  return QObject::eventFilter(watched, event);
+bool BusySign::IsUserInput(const QEvent& event) {
+  const QEvent::Type type = event.type();
+  return IsInput(type) && (event.spontaneous() || type == QEvent::Shortcut);
 }
 
 void BusySign::PushWork(QString name) {

@@ -20,7 +20,8 @@ class StatusBar;
 // naming the work show at the next call's start or end (at the first call of a work named by
 // BusyWork, since a single call may be the long one); when the thread is back at its events the sign
 // goes and the input made meanwhile is dropped, so that no click lands on a control minutes after it
-// was meant for another.
+// was meant for another. The application drops it (Application::notify) before any filter sees it:
+// a form's hot keys and the wedge scanner preview keys through filters of their own.
 class BusySign final : public QObject, public fb::CallWatch {
   Q_OBJECT
  public:
@@ -51,10 +52,14 @@ class BusySign final : public QObject, public fb::CallWatch {
   // Calls have run since the thread was last at its events.
   bool Working() const { return working_; }
   // Input made now reaches the windows: no long work is under way nor just ended.
-  bool TakesInput() const { return !DropsInput(Clock::now()); }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool TakesInput() const { return !DropsInput(); }
+  // The user's input delivered now is from the wait, or the moments after it, and goes nowhere.
+  bool DropsInput() const { return DropsInput(Clock::now()); }
+  // Input that can have waited out a work: the window system's, and the shortcuts the program
+  // dispatches for its keys. Keys the program sends itself are made when it sends them (a scanner
+  // giving on the keys it held from before the wait); those it sends on for a stale key never come,
+  // since the stale key goes no further than the application.
+  static bool IsUserInput(const QEvent& event);
 
  private:
   bool Overdue(Clock::time_point now) const;
