@@ -9,7 +9,8 @@
      with that stock (S_SEEN_SHORTAGES, filled in the same transaction) refuses the post
      (E_STOCK_CHANGED), and the window asks again.
    - A line quantity below zero is refused when it is written and again at posting; a deleted document
-     is not written again, nor its lines (E_DOC_DELETED). */
+     is not written again, nor its lines (E_DOC_DELETED).
+   - A return to a supplier is posted only with a supplier (OUT_RETURN_SUPPLIER). */
 
 CREATE TABLE S_DOC_STAMPS (
   DOC_TYPE INTEGER NOT NULL,
@@ -241,6 +242,18 @@ BEGIN
     UPDATE M_TOVAR SET DOC_DATE = NEW.DOC_DATE, RCV_STORAGE = NEW.STORAGE, INT_CAGENT = NEW.INT_CAGENT,
                        EXT_CAGENT = NEW.EXT_CAGENT, OPERATOR = NEW.OPERATOR
      WHERE DOC_TYPE = 1 AND DOC_ID = NEW.ID;
+END^
+
+/* Goods returned to a supplier go to one: not to nobody, nor to the retail customer the "all" row of
+   the counterparties stands for. Checked when the return becomes posted and when a posted one is
+   given another counterparty. */
+CREATE TRIGGER OUT_RETURN_SUPPLIER FOR OUT_RETURN ACTIVE BEFORE INSERT OR UPDATE POSITION 1 AS
+BEGIN
+  IF (NEW.COMMITED = 1 AND NEW.DELETED = 0 AND
+      (INSERTING OR OLD.COMMITED = 0 OR NEW.EXT_CONTRAGENT IS DISTINCT FROM OLD.EXT_CONTRAGENT) AND
+      NOT EXISTS (SELECT 1 FROM R_CONTRAGENTS WHERE ID = NEW.EXT_CONTRAGENT AND CTYPE <> 0)) THEN
+    EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) ||
+      'Потрібно вибрати контрагента для роботи з документом.';
 END^
 
 SET TERM ; ^

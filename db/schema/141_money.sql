@@ -132,20 +132,27 @@ BEGIN
   NEW.LAST_CHANGE = CURRENT_TIMESTAMP;
 END^
 
-/* A payment order of its own (not the payment of a check) is paid to someone and moves money one way:
-   its kind says which, so its sum is above zero. */
-CREATE TRIGGER M_MONEY_PAYMENT_ORDER FOR M_MONEY ACTIVE BEFORE INSERT OR UPDATE POSITION 2 AS
+/* A payment of its own (not a part of a check's payment) moves money the way its kind and direction
+   say, so its sum is above zero; only an opening debt is booked as typed, either way. It is paid to
+   someone, but for cash put into or taken out of a desk, which may name nobody. Checked when it
+   becomes posted and when a posted one changes. */
+CREATE TRIGGER M_MONEY_POSTED_PAYMENT FOR M_MONEY ACTIVE BEFORE INSERT OR UPDATE POSITION 2 AS
 BEGIN
-  IF (NEW.PAY_TYPE = 1 AND NEW.DOC_TYPE IS NULL AND NEW.COMMITED = 1 AND NEW.DELETED = 0 AND
-      (INSERTING OR OLD.COMMITED = 0)) THEN
-  BEGIN
-    IF (COALESCE(NEW.EXT_CONTRAGENT, 0) <= 0) THEN
-      EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) ||
-        'Платіж без контрагента: виберіть, кому він, і проведіть його знову.';
-    IF (COALESCE(NEW.PAY_SUMM, 0) <= 0) THEN
-      EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) ||
-        'Сума платежу має бути більшою за нуль: прихід чи видаток задає тип платежу, а не знак суми.';
-  END
+  IF (NEW.DOC_TYPE IS NOT NULL OR NEW.COMMITED <> 1 OR NEW.DELETED <> 0) THEN EXIT;
+  IF (UPDATING) THEN
+    IF (OLD.COMMITED = 1 AND OLD.DELETED = 0 AND OLD.DOC_TYPE IS NULL AND
+        NEW.PAY_SUMM IS NOT DISTINCT FROM OLD.PAY_SUMM AND
+        NEW.EXT_CONTRAGENT IS NOT DISTINCT FROM OLD.EXT_CONTRAGENT AND
+        NEW.PAY_TYPE IS NOT DISTINCT FROM OLD.PAY_TYPE AND
+        NEW.PAY_FORM IS NOT DISTINCT FROM OLD.PAY_FORM) THEN
+      EXIT;
+  IF (COALESCE(NEW.EXT_CONTRAGENT, 0) <= 0 AND
+      NOT (COALESCE(NEW.PAY_FORM, 1) = 1 AND COALESCE(NEW.PAY_TYPE, 2) IN (2, 3))) THEN
+    EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) ||
+      'Платіж без контрагента: виберіть, кому він, і проведіть його знову.';
+  IF (COALESCE(NEW.PAY_SUMM, 0) <= 0 AND NEW.PAY_TYPE IS DISTINCT FROM 4) THEN
+    EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) ||
+      'Сума платежу має бути більшою за нуль: прихід чи видаток задає тип платежу, а не знак суми.';
 END^
 
 CREATE TRIGGER C_DOCUM_BI FOR C_DOCUM ACTIVE BEFORE INSERT POSITION 0 AS

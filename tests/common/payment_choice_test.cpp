@@ -111,6 +111,41 @@ TEST_F(PaymentAndChoiceTest, StoredPaymentIsShownChangedAndKeptWhenTheChangeFail
   EXPECT_EQ(prompter_->asked().back().question.text, QStringLiteral("Не вдалось змінити платіж."));
   EXPECT_EQ(Value("select int_contragent || '|' || pay_summ || '|' || commited from m_money where id = 50"),
             "1|350.1000|1");
+
+  // The database's own reason is shown with it.
+  payment.SetSenderID(1);
+  payment.SetSumm(fb::Numeric{-500, 0});
+  prompter_->Queue(gui::Answer::kOk);
+  EXPECT_THROW(payment.btnOKClick(), AbortError);
+  EXPECT_EQ(
+      prompter_->asked().back().question.text.toStdString(),
+      "Не вдалось змінити платіж.\n\nСума платежу має бути більшою за нуль: прихід чи видаток задає тип "
+      "платежу, а не знак суми.");
+  EXPECT_EQ(Value("select pay_summ || '|' || commited from m_money where id = 50"), "350.1000|1");
+}
+
+// A bank payment of -500 to nobody went through with one click: the database refuses it, and the program
+// shows why.
+TEST_F(PaymentAndChoiceTest, ANewPaymentToNobodyIsRefusedWithTheDatabasesReason) {
+  TdlgPayment payment(main_.get());
+  payment.SetPaymentID(-1);
+  const int id = payment.PaymentID();
+  payment.SetSenderID(1);
+  payment.SetSumm(fb::Numeric{-500, 0});
+  payment.SetPayForm(2);
+  payment.SetPayType(3);
+  payment.SetUserID(3);
+  try {
+    payment.btnOKClick();
+    ADD_FAILURE() << "posted";
+  } catch (...) {
+    prompter_->Queue(gui::Answer::kOk);
+    main_->HandleException(std::current_exception());
+  }
+  ASSERT_FALSE(prompter_->asked().empty());
+  EXPECT_EQ(prompter_->asked().back().question.text.toStdString(),
+            "Платіж без контрагента: виберіть, кому він, і проведіть його знову.");
+  EXPECT_EQ(Value("select count(*) from m_money where id = " + std::to_string(id)), "0");
 }
 
 TEST_F(PaymentAndChoiceTest, AccountChoiceStoresNewAccountsOfItsCounterparty) {

@@ -141,4 +141,130 @@ TEST_F(PostingGuardsTest, ADeletedDocumentIsNotWrittenAgain) {
   EXPECT_EQ(Value("select count(*) from m_tovar where doc_type = 16 and doc_id = 973"), "0");
 }
 
+// A payment of its own is posted to someone and for a sum above zero: its kind says whether money comes
+// in or goes out. Cash put into or taken out of a desk may name nobody, and an opening debt is booked
+// as typed. Each write is rolled back.
+TEST_F(PostingGuardsTest, APaymentIsPostedOnlyToACounterpartyAndForASumAboveZero) {
+  constexpr const char* kNobody = "Платіж без контрагента";
+  constexpr const char* kNotAboveZero = "Сума платежу має бути більшою за нуль";
+  const std::string columns =
+      "insert into m_money (id, pay_summ, pay_form, pay_type, ext_contragent, commited) ";
+  struct Case {
+    const char* what;
+    std::string sql;
+    const char* refusal;  // the start of the database's reason; empty: it goes through
+  };
+  const Case cases[] = {
+      {"a bank payment of -500 to nobody", columns + "values (990, -500, 2, 1, null, 1)", kNobody},
+      {"a payment order to nobody", columns + "values (990, 500, 2, 1, null, 1)", kNobody},
+      {"a payment order of nothing", columns + "values (990, 0, 2, 1, 11, 1)", kNotAboveZero},
+      {"cash expenses of -500", columns + "values (990, -500, 1, 2, 11, 1)", kNotAboveZero},
+      {"cash received of nothing", columns + "values (990, 0, 1, 3, null, 1)", kNotAboveZero},
+      {"cash expenses paid by transfer to nobody", columns + "values (990, 500, 2, 2, null, 1)", kNobody},
+      {"a debt obligation of nobody", columns + "values (990, 500, 2, 4, null, 1)", kNobody},
+      {"a payment of no kind of -500", columns + "values (990, -500, 1, null, null, 1)", kNotAboveZero},
+      {"a stored payment of -500 posted later",
+       "execute block as begin " + columns + "values (990, -500, 2, 3, 11, 0); " +
+           "update m_money set commited = 1 where id = 990; end",
+       kNotAboveZero},
+      {"a posted payment turned to -500",
+       "execute block as begin " + columns + "values (990, 500, 2, 1, 11, 1); " +
+           "update m_money set pay_summ = -500 where id = 990; end",
+       kNotAboveZero},
+      {"a posted payment's counterparty taken away",
+       "execute block as begin " + columns + "values (990, 500, 2, 1, 11, 1); " +
+           "update m_money set ext_contragent = null where id = 990; end",
+       kNobody},
+      {"a payment order of 500", columns + "values (990, 500, 2, 1, 11, 1)", ""},
+      {"a draft of -500 to nobody, not posted", columns + "values (990, -500, 2, 1, null, 0)", ""},
+      {"cash taken out of the desk for nobody", columns + "values (990, 100, 1, 2, null, 1)", ""},
+      {"cash put into the desk by nobody", columns + "values (990, 100, 1, 3, null, 1)", ""},
+      {"a deposit for an order",
+       "insert into m_money (pay_summ, incoming, pay_type, destination, commited, storage, cachedesk) "
+       "values (200, 1, 2, 'Завдаток з замовлення.', 1, 1, 1)",
+       ""},
+      {"an opening debt the firm owes", columns + "values (990, -150, 2, 4, 11, 1)", ""},
+      {"a check's part paid by card",
+       "insert into m_money (pay_summ, pay_form, doc_type, doc_id, commited) values (18.37, 3, 3, 1, 1)", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
+    std::string refused = "<booked>";
+    try {
+      write.ExecuteImmediate(c.sql);
+    } catch (const fb::Error& error) {
+      refused = common::DatabaseErrorText(error.what());
+    }
+    write.Rollback();
+    if (*c.refusal == '\0') {
+      EXPECT_EQ(refused, "<booked>");
+    } else {
+      EXPECT_TRUE(refused.starts_with(c.refusal)) << refused;
+    }
+  }
+}
+
+// A supplier return made with "<Всі>" chosen went to the retail customer: a return to a supplier is
+// posted only with a supplier, and it stays so while posted.
+TEST_F(PostingGuardsTest, AReturnToASupplierIsPostedOnlyWithASupplier) {
+  constexpr const char* kChoose = "Потрібно вибрати контрагента для роботи з документом.";
+  constexpr int kRetail = 3;
+  constexpr int kSupplier = 2;
+  const auto make = [&](int id, const std::string& counterparty) {
+    Run(db_, "insert into out_return (id, int_contragent, ext_contragent, storage) values (" +
+                 std::to_string(id) + ", 1, " + counterparty + ", 1)");
+    Run(db_, "insert into out_returnbody (return_id, tovar_code, amount, price) values (" +
+                 std::to_string(id) + ", '" + kKefir + "', 1, 40)");
+    return std::to_string(id);
+  };
+  struct Case {
+    const char* what;
+    std::string counterparty;  // of the return when it is made
+    std::string post;          // {id} is the return
+    const char* refusal;       // empty: booked
+  };
+  const Case cases[] = {
+      {"to nobody", "null", "update out_return set commited = 1 where id = {id}", kChoose},
+      {"to the retail customer", std::to_string(kRetail),
+       "update out_return set commited = 1 where id = {id}", kChoose},
+      {"to the retail customer through the window's view", std::to_string(kRetail),
+       "update vw_out_return set commited = 1 where id = {id}", kChoose},
+      {"posted and then moved to the retail customer", std::to_string(kSupplier),
+       "execute block as begin update out_return set commited = 1 where id = {id}; "
+       "update out_return set ext_contragent = " +
+           std::to_string(kRetail) + " where id = {id}; end",
+       kChoose},
+      {"made posted for the retail customer", "",
+       "insert into out_return (id, int_contragent, ext_contragent, storage, commited) values ({id}, 1, " +
+           std::to_string(kRetail) + ", 1, 1)",
+       kChoose},
+      {"to a supplier", std::to_string(kSupplier), "update out_return set commited = 1 where id = {id}", ""},
+  };
+  int id = 980;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string head = c.counterparty.empty() ? std::to_string(++id) : make(++id, c.counterparty);
+    std::string post = c.post;
+    for (auto at = post.find("{id}"); at != std::string::npos; at = post.find("{id}")) {
+      post.replace(at, 4, head);
+    }
+    std::string refused = "<booked>";
+    try {
+      Run(db_, post);
+    } catch (const fb::Error& error) {
+      refused = common::DatabaseErrorText(error.what());
+    }
+    const std::string booked = Value("select count(*) from m_tovar where doc_type = 12 and doc_id = " + head);
+    if (*c.refusal == '\0') {
+      EXPECT_EQ(refused, "<booked>");
+      EXPECT_NE(booked, "0");
+    } else {
+      EXPECT_EQ(refused, c.refusal);
+      EXPECT_EQ(booked, "0");
+      EXPECT_NE(Value("select commited from out_return where id = " + head), "1");
+    }
+  }
+}
+
 }  // namespace

@@ -253,18 +253,19 @@ class StockTruth {
     const char* body;
     const char* link;
     const char* storage_columns;  // written from :S1 (and :S2)
+    int supplier;                 // the counterparty a return to a supplier goes to, 0 for none
   };
   static constexpr Kind kKinds[] = {
       // as the programs write incoming deliveries: through their views
-      {1, "vw_inc_delivery", "vw_inc_deliverybody", "delivery_id", "storage"},
-      {2, "out_delivery", "out_deliverybody", "delivery_id", "storage"},
-      {4, "int_revision", "int_revisionbody", "revision_id", "storage"},
-      {10, "int_move", "int_movebody", "move_id", "snd_storage, rcv_storage"},
-      {11, "inc_return", "inc_returnbody", "return_id", "storage"},
-      {12, "out_return", "out_returnbody", "return_id", "storage"},
-      {16, "int_off", "int_offbody", "off_id", "storage"},
-      {20, "inc_returng", "inc_returngbody", "return_id", "storage"},
-      {21, "out_returng", "out_returngbody", "return_id", "storage"},
+      {1, "vw_inc_delivery", "vw_inc_deliverybody", "delivery_id", "storage", 0},
+      {2, "out_delivery", "out_deliverybody", "delivery_id", "storage", 0},
+      {4, "int_revision", "int_revisionbody", "revision_id", "storage", 0},
+      {10, "int_move", "int_movebody", "move_id", "snd_storage, rcv_storage", 0},
+      {11, "inc_return", "inc_returnbody", "return_id", "storage", 0},
+      {12, "out_return", "out_returnbody", "return_id", "storage", 2},
+      {16, "int_off", "int_offbody", "off_id", "storage", 0},
+      {20, "inc_returng", "inc_returngbody", "return_id", "storage", 0},
+      {21, "out_returng", "out_returngbody", "return_id", "storage", 0},
   };
   static constexpr int kGoods[] = {10, 11, 22, 36, 55, 1};
 
@@ -317,13 +318,21 @@ void StockTruth::AddLine(const Kind& kind, int doc) {
 
 void StockTruth::Create(const Kind& kind) {
   const int storage = 1 + Pick(2);
-  const std::string values = kind.type == 10 ? ":S1, :S2" : ":S1";
+  std::string columns = kind.storage_columns;
+  std::string values = kind.type == 10 ? ":S1, :S2" : ":S1";
+  if (kind.supplier != 0) {
+    columns += ", ext_contragent";
+    values += ", :SUPPLIER";
+  }
   fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
-  fb::Statement insert(write, std::string("insert into ") + kind.header + " (" + kind.storage_columns +
-                                  ") values (" + values + ") returning id");
+  fb::Statement insert(write, std::string("insert into ") + kind.header + " (" + columns + ") values (" +
+                                  values + ") returning id");
   insert.SetParam("S1", storage);
   if (kind.type == 10) {
     insert.SetParam("S2", 3 - storage);
+  }
+  if (kind.supplier != 0) {
+    insert.SetParam("SUPPLIER", kind.supplier);
   }
   insert.Execute();  // the returned row is ready without a fetch
   const int doc = static_cast<int>(insert.Get(0).AsInt64());

@@ -118,6 +118,21 @@ TEST_F(StockTruthTest, ADocumentWithASupplierNeedsTheSupplierChosen) {
               "10");
     window.parentWidget()->close();
   }
+  // The retail customer chosen in the list is no supplier either: the database refuses the post.
+  common::TfrmStockDoc& window = *Open("TfrmDOReturn");
+  AroundToday(window);
+  ASSERT_TRUE(window.fdsContragents().Locate("ID", fb::Value(3)));
+  data::SqlDataSet& header = window.fdsHeaders();
+  header.Insert();
+  header.Edit();
+  header.FieldByName("STORAGE").SetAsInteger(1);
+  header.Post();
+  AddLine(window, kKefirId, 1);
+  const double stock = Stock(kKefir, 1);
+  EXPECT_EQ(ShownError([&] { Commit(window); }).toStdString(),
+            "Потрібно вибрати контрагента для роботи з документом.");
+  EXPECT_EQ(Posted(window), "0");
+  EXPECT_EQ(Stock(kKefir, 1), stock);
 }
 
 // "Дата" 01.01.1990 went in without a word, long before the working period.

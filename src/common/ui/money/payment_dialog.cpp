@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "common/core/program/abort.h"
+#include "common/core/program/main_services.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/counterparties/account_choice_dialog.h"
@@ -467,9 +468,14 @@ void TdlgPayment::btnOKClick() {
       throw;
     }
     WriteToLog(std::string("Error executing payment update: ") + e.what(), LogLevel::kNormal);
+    // What the database refuses on its own grounds says why.
+    std::string text = "Не вдалось змінити платіж.";
+    if (!DatabaseExceptionName(e.what()).empty()) {
+      text += "\n\n" + DatabaseErrorText(e.what());
+    }
     ShowErrorAndAbort(
-        [](const std::string& text) { gui::CurrentPrompter().ShowError(QString::fromStdString(text)); },
-        "Не вдалось змінити платіж.");
+        [](const std::string& shown) { gui::CurrentPrompter().ShowError(QString::fromStdString(shown)); },
+        text);
   }
 }
 
