@@ -7,17 +7,12 @@
 #include <stdexcept>
 
 #include "cashdesk/sale/favourites_panel.h"
+#include "cashdesk/sale/sale_login.h"
 #include "common/ui/host/main_hardware.h"
 
 class QDialog;
 
 namespace cashdesk {
-
-// A worker who logged in.
-struct TLogin {
-  int user_id = -1;
-  int rights = -1;
-};
 
 // The services the sale window asks of the program: the login of a worker (nothing when
 // cancelled), the choice between options (index, -1 when none), the goods picker (a code, or

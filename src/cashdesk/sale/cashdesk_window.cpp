@@ -61,8 +61,11 @@ TfrmCashdesk::TfrmCashdesk(TCashdeskServices services, QWidget* parent)
       devices_(
           *this, services_.Hardware(), [this] { return services_.Login(); },
           [this] { return list_.CashPassed(); }),
-      wedge_scanner_(
-          std::make_unique<TWedgeScanner>(this, [this](const QString& code) { ScanInput(code); })) {
+      wedge_scanner_(std::make_unique<TWedgeScanner>(this, [this](const QString& code) { ScanInput(code); })),
+      pnl_bottom_(new TCheckBottomPanel(BottomPanelActions(), this)),
+      lines_(*this, *edbContents(), check_, behaviour_, stores_, totals_, *pnl_bottom_, LinesSteps()),
+      closing_(check_, lines_, stores_, totals_, *pnl_bottom_, behaviour_, services_.Hardware(), devices_,
+               ClosingSteps()) {
   SetDefaultTitle(QStringLiteral("Чеки"));
   SetFieldLabels(CheckHeadLabels(), CheckLineLabels(), TLabelDefaults::kFromTheGrids);
   ConfigureSaleHeads(fdsHeaders());
@@ -76,6 +79,43 @@ TfrmCashdesk::TfrmCashdesk(TCashdeskServices services, QWidget* parent)
 
 TfrmCashdesk::~TfrmCashdesk() {
   DropLinesView();
+}
+
+TCheckBottomPanel::TActions TfrmCashdesk::BottomPanelActions() {
+  TCheckBottomPanel::TActions actions;
+  actions.delete_line = [this] { DeleteLine(); };
+  actions.weigh = [this] { WeighLine(); };
+  actions.choose_payment = [this] { btnPayWithBonusClick(); };
+  actions.print_fiscal_check = [this] { btnPrintFiscalCheckClick(); };
+  // Closing the check as that worker is the payment step's work.
+  actions.close_check_as = [this](int user_id) { OpenScannedDocument(13, user_id); };
+  actions.reduce_by_summ = [this](base::Currency summ) { ReduceBySumm(summ); };
+  actions.reduce_by_percent = [this](int percent) { ReduceByPercent(percent); };
+  actions.payed_typed = [this](const QString& candidate) { PayedTyped(candidate); };
+  return actions;
+}
+
+TSaleLines::TWindowSteps TfrmCashdesk::LinesSteps() {
+  TSaleLines::TWindowSteps steps;
+  steps.new_check = [this] { CreateNewCheck(); };
+  steps.read_list_changes = [this](int own) { ReadListChanges(own); };
+  steps.save_layout = [this] { SaveSettings(); };
+  steps.load_layout = [this] { LoadSettings(); };
+  steps.scan = [this](const QString& code) { ScanBarcode(code); };
+  steps.read_scales = [this] {
+    return services_.read_scales ? services_.read_scales() : devices_.ReadScales();
+  };
+  steps.run_modal = services_.run_modal;
+  return steps;
+}
+
+TCheckClosing::TWindowSteps TfrmCashdesk::ClosingSteps() {
+  TCheckClosing::TWindowSteps steps;
+  steps.login = [this] { return services_.Login(); };
+  steps.run_modal = services_.run_modal;
+  steps.new_check = [this] { CreateNewCheck(); };
+  steps.show_check = [this] { HeadsScrolled(); };
+  return steps;
 }
 
 void TfrmCashdesk::BuildControls() {
@@ -98,17 +138,6 @@ void TfrmCashdesk::BuildControls() {
   edbContents()->SetCellStyler([this](int, int) { return CheckLineStyle(fdsHeaders()); });
   connect(edbContents(), &gui::DataGrid::EllipsisClicked, this, [this](int, int) { lines_.ChooseCode(); });
   spl_horisontal_->addWidget(edbContents());
-  TCheckBottomPanel::TActions actions;
-  actions.delete_line = [this] { DeleteLine(); };
-  actions.weigh = [this] { WeighLine(); };
-  actions.choose_payment = [this] { btnPayWithBonusClick(); };
-  actions.print_fiscal_check = [this] { btnPrintFiscalCheckClick(); };
-  // Closing the check as that worker is the payment step's work.
-  actions.close_check_as = [this](int user_id) { OpenScannedDocument(13, user_id); };
-  actions.reduce_by_summ = [this](base::Currency summ) { ReduceBySumm(summ); };
-  actions.reduce_by_percent = [this](int percent) { ReduceByPercent(percent); };
-  actions.payed_typed = [this](const QString& candidate) { PayedTyped(candidate); };
-  pnl_bottom_ = new TCheckBottomPanel(std::move(actions));
   spl_horisontal_->addWidget(pnl_bottom_);
   spl_horisontal_->setStretchFactor(0, 3);
   spl_horisontal_->setStretchFactor(1, 2);
@@ -413,14 +442,6 @@ void TfrmCashdesk::ScanOtherCode(const QString& code) {
 }
 
 // --- the current check and line --------------------------------------------------------------
-
-TCheckStore TfrmCashdesk::Checks() const {
-  return TCheckStore(Host()->fdbMain(), Host()->ftrWrite());
-}
-
-TSaleLookups TfrmCashdesk::Lookups() const {
-  return TSaleLookups(Host()->fdbMain(), Host()->ftrRead(), Host()->ftrWrite(), &lookup_statements_);
-}
 
 void TfrmCashdesk::SetIntCagentOfCheck(int id) {
   if (CheckIsOpen()) {

@@ -1,21 +1,57 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "cashdesk/sale/sale_login.h"
+
+class QDialog;
+
+namespace common {
+class TMainHardware;
+}
 
 namespace cashdesk {
 
+class TCheckBottomPanel;
+class TCheckTotals;
 class TdlgBonusCalcs;
-class TfrmCashdesk;
+class TSaleDevices;
 class TSaleLines;
 class TSaleState;
+class TSaleStores;
+struct TCashdeskBehaviour;
 
 // Paying and closing the sale window's current check, deleting or restoring it, and a return of
 // another check. Who may do it follows the `strict_new_check` behaviour: a login, and the check's
 // own operator to close it.
 class TCheckClosing {
  public:
-  TCheckClosing(TfrmCashdesk& window, TSaleState& check, TSaleLines& lines)
-      : window_(window), check_(check), lines_(lines) {}
+  // What closing asks of the window it is in.
+  struct TWindowSteps {
+    // The login of a worker; nothing when cancelled.
+    std::function<std::optional<TLogin>()> login;
+    // Shows a dialog modally; true on OK. None: no dialog is shown.
+    std::function<bool(QDialog&)> run_modal;
+    std::function<void()> new_check;
+    // The window shows the current check anew.
+    std::function<void()> show_check;
+  };
+
+  TCheckClosing(TSaleState& check, TSaleLines& lines, const TSaleStores& stores, TCheckTotals& totals,
+                TCheckBottomPanel& panel, const TCashdeskBehaviour& behaviour,
+                common::TMainHardware& hardware, TSaleDevices& devices, TWindowSteps steps)
+      : check_(check),
+        lines_(lines),
+        stores_(stores),
+        totals_(totals),
+        panel_(panel),
+        behaviour_(behaviour),
+        hardware_(hardware),
+        devices_(devices),
+        steps_(std::move(steps)) {}
 
   void SetPaymentDialog(TdlgBonusCalcs* dialog) { payment_dialog_ = dialog; }
   // The payment method step; false when it ended without a payment.
@@ -31,9 +67,15 @@ class TCheckClosing {
   void MakeReturnOf(int check_id);
 
  private:
-  TfrmCashdesk& window_;
   TSaleState& check_;
   TSaleLines& lines_;
+  const TSaleStores& stores_;
+  TCheckTotals& totals_;
+  TCheckBottomPanel& panel_;
+  const TCashdeskBehaviour& behaviour_;
+  common::TMainHardware& hardware_;
+  TSaleDevices& devices_;
+  TWindowSteps steps_;
   TdlgBonusCalcs* payment_dialog_ = nullptr;
 };
 
