@@ -12,6 +12,7 @@
 #include "cashdesk/sale/wedge_scanner.h"
 #include "cashdesk/sale/window_classes.h"
 #include "common/core/shop/field_labels.h"
+#include "common/ui/host/main_hardware.h"
 #include "common/ui/host/main_host.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
@@ -54,17 +55,17 @@ void ConfigureSaleHeads(data::SqlDataSet& heads) {
 
 }  // namespace
 
-TfrmCashdesk::TfrmCashdesk(TCashdeskServices services, QWidget* parent)
+TfrmCashdesk::TfrmCashdesk(common::TMainHardware& hardware, TSaleDialogs dialogs, QWidget* parent)
     : common::TfrmHeadLines(QLatin1String(window_class::kTfrmCashdesk), QStringLiteral("frmCashdesk"),
                             parent),
-      services_(std::move(services)),
+      hardware_(hardware),
+      dialogs_(std::move(dialogs)),
       devices_(
-          *this, services_.Hardware(), [this] { return services_.Login(); },
-          [this] { return list_.CashPassed(); }),
+          *this, hardware_, [this] { return dialogs_.Login(); }, [this] { return list_.CashPassed(); }),
       wedge_scanner_(std::make_unique<TWedgeScanner>(this, [this](const QString& code) { ScanInput(code); })),
       pnl_bottom_(new TCheckBottomPanel(BottomPanelActions(), this)),
       lines_(*this, *edbContents(), check_, behaviour_, stores_, totals_, *pnl_bottom_, LinesSteps()),
-      closing_(check_, lines_, stores_, totals_, *pnl_bottom_, behaviour_, services_.Hardware(), devices_,
+      closing_(check_, lines_, stores_, totals_, *pnl_bottom_, behaviour_, hardware_, devices_,
                ClosingSteps()) {
   SetDefaultTitle(QStringLiteral("Чеки"));
   SetFieldLabels(CheckHeadLabels(), CheckLineLabels(), TLabelDefaults::kFromTheGrids);
@@ -102,17 +103,15 @@ TSaleLines::TWindowSteps TfrmCashdesk::LinesSteps() {
   steps.save_layout = [this] { SaveSettings(); };
   steps.load_layout = [this] { LoadSettings(); };
   steps.scan = [this](const QString& code) { ScanBarcode(code); };
-  steps.read_scales = [this] {
-    return services_.read_scales ? services_.read_scales() : devices_.ReadScales();
-  };
-  steps.run_modal = services_.run_modal;
+  steps.read_scales = [this] { return devices_.ReadScales(); };
+  steps.run_modal = dialogs_.run_modal;
   return steps;
 }
 
 TCheckClosing::TWindowSteps TfrmCashdesk::ClosingSteps() {
   TCheckClosing::TWindowSteps steps;
-  steps.login = [this] { return services_.Login(); };
-  steps.run_modal = services_.run_modal;
+  steps.login = [this] { return dialogs_.Login(); };
+  steps.run_modal = dialogs_.run_modal;
   steps.new_check = [this] { CreateNewCheck(); };
   steps.show_check = [this] { HeadsScrolled(); };
   return steps;
@@ -152,7 +151,7 @@ void TfrmCashdesk::BuildControls() {
 void TfrmCashdesk::BuildFavourites() {
   common::TMainHost* main = Host();
   TFavouritesPanel::TServices services;
-  services.pick_goods = services_.pick_favourite;
+  services.pick_goods = dialogs_.pick_favourite;
   services.scan = [this](const QString& code) { ScanBarcode(code); };
   services.log = [main](const std::string& text) { main->WriteToLog(text, common::LogLevel::kDetail); };
   pnl_favourites_ = new TFavouritesPanel(
@@ -208,7 +207,7 @@ void TfrmCashdesk::ReadBehaviour() {
   const common::TAppSettings* settings = Host()->CurrentSettings();
   behaviour_ = settings == nullptr ? TCashdeskBehaviour()
                                    : ReadCashdeskBehaviour(settings->BehaviourNode().Node("cashdesk"));
-  const kelvarn::TKelvarnSettings& service = services_.Hardware().Kelvarn();
+  const kelvarn::TKelvarnSettings& service = hardware_.Kelvarn();
   pnl_bottom_->ApplyBehaviour(behaviour_, service.Enabled && service.ScalesEnabled,
                               service.Enabled && service.RROEnabled);
 }
@@ -322,8 +321,8 @@ void TfrmCashdesk::keyReleaseEvent(QKeyEvent* event) {
       }
       [[fallthrough]];
     case Qt::Key_F7:
-      if (services_.pick_goods) {
-        if (const std::optional<QString> code = services_.pick_goods()) {
+      if (dialogs_.pick_goods) {
+        if (const std::optional<QString> code = dialogs_.pick_goods()) {
           ScanInput(*code);
         }
       }
@@ -358,7 +357,7 @@ void TfrmCashdesk::CreateNewCheck() {
   }
   std::optional<TLogin> login;
   if (behaviour_.strict_new_check) {
-    login = services_.Login();
+    login = dialogs_.Login();
     if (!login) {
       return;
     }

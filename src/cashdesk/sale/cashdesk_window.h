@@ -7,7 +7,6 @@
 #include <string>
 
 #include "cashdesk/sale/cashdesk_behaviour.h"
-#include "cashdesk/sale/cashdesk_services.h"
 #include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/sale/check_buyer.h"
 #include "cashdesk/sale/check_closing.h"
@@ -16,6 +15,7 @@
 #include "cashdesk/sale/check_store.h"
 #include "cashdesk/sale/check_totals.h"
 #include "cashdesk/sale/sale_devices.h"
+#include "cashdesk/sale/sale_dialogs.h"
 #include "cashdesk/sale/sale_lines.h"
 #include "cashdesk/sale/sale_lookups.h"
 #include "cashdesk/sale/sale_state.h"
@@ -25,6 +25,9 @@
 #include "kelvarn/fiscal_params.h"
 
 class QSplitter;
+namespace common {
+class TMainHardware;
+}
 namespace gui {
 class AbsorbingSplitter;
 }
@@ -47,7 +50,9 @@ class TfrmCashdesk : public common::TfrmHeadLines {
  public:
   static constexpr int kDocumentType = common::CodeOf(common::DocType::kSalesCheck);
 
-  explicit TfrmCashdesk(TCashdeskServices services, QWidget* parent = nullptr);
+  // `hardware`: the program's hardware part (the service's settings and status, the fiscal
+  // register's state); `dialogs`: the program's dialogs the window shows.
+  TfrmCashdesk(common::TMainHardware& hardware, TSaleDialogs dialogs, QWidget* parent = nullptr);
   ~TfrmCashdesk() override;
 
   void InitChild() override;
@@ -157,7 +162,8 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   void FillPickLists();
   void AttachCellHandlers();
 
-  TCashdeskServices services_;
+  common::TMainHardware& hardware_;
+  TSaleDialogs dialogs_;
   TCashdeskBehaviour behaviour_;
   TSaleDevices devices_;
   kelvarn::TFiscalReceiptParams fiscal_receipt_;
@@ -172,7 +178,7 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   TCheckReductions reductions_{check_, lines_, totals_};
   TCheckBuyer buyer_{check_, lines_, stores_, totals_, *pnl_bottom_};
   TCheckClosing closing_;
-  TCheckList list_{fdsHeaders(), lines_, stores_, services_.choose_option};
+  TCheckList list_{fdsHeaders(), lines_, stores_, dialogs_.choose_option};
   QSplitter* spl_vertical_ = nullptr;
   gui::AbsorbingSplitter* spl_horisontal_ = nullptr;
   TFavouritesPanel* pnl_favourites_ = nullptr;
