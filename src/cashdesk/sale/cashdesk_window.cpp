@@ -65,7 +65,7 @@ TfrmCashdesk::TfrmCashdesk(common::TMainHardware& hardware, TSaleDialogs dialogs
       wedge_scanner_(std::make_unique<TWedgeScanner>(this, [this](const QString& code) { ScanInput(code); })),
       pnl_bottom_(new TCheckBottomPanel(BottomPanelActions(), this)),
       lines_(*this, *edbContents(), check_, behaviour_, stores_, totals_, *pnl_bottom_, LinesSteps()),
-      closing_(check_, lines_, stores_, totals_, *pnl_bottom_, behaviour_, hardware_, devices_,
+      closing_(check_, lines_, stores_, totals_, *pnl_bottom_, behaviour_, hardware_.Kelvarn(), devices_,
                ClosingSteps()) {
   SetDefaultTitle(QStringLiteral("Чеки"));
   SetFieldLabels(CheckHeadLabels(), CheckLineLabels(), TLabelDefaults::kFromTheGrids);

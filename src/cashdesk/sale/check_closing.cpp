@@ -15,7 +15,6 @@
 #include "cashdesk/sale/sale_state.h"
 #include "cashdesk/sale/sale_stores.h"
 #include "common/core/shop/shop_codes.h"
-#include "common/ui/host/main_hardware.h"
 #include "common/ui/host/main_host.h"
 #include "common/ui/reports/report_printing.h"
 #include "gui/app/prompter.h"
@@ -66,7 +65,7 @@ bool TCheckClosing::ChoosePayment() {
     return false;
   }
   lines_.PostEdited();
-  if (RefusedAsUnfiscalisable(hardware_.Kelvarn(), stores_.Checks(), check_.CheckID())) {
+  if (RefusedAsUnfiscalisable(service_, stores_.Checks(), check_.CheckID())) {
     return false;
   }
   const fb::Value buyer = check_.Value("EXT_CONTRAGENT");
@@ -171,7 +170,7 @@ void TCheckClosing::Commit() {
     return;
   }
   lines_.PostEdited();
-  if (RefusedAsUnfiscalisable(hardware_.Kelvarn(), stores_.Checks(), check_.CheckID())) {
+  if (RefusedAsUnfiscalisable(service_, stores_.Checks(), check_.CheckID())) {
     return;
   }
   const common::TSettingsNode desk = DeskSettings();
@@ -223,7 +222,7 @@ void TCheckClosing::Commit() {
   steps_.show_check();
   const common::TSettingsNode printer = AutoprintSettings();
   if (printer.GetBool("enabled", false)) {
-    if (hardware_.Kelvarn().PrinterEnabled && devices_.Client() != nullptr) {
+    if (service_.PrinterEnabled && devices_.Client() != nullptr) {
       devices_.Print(devices_.PrintJobs().CheckDocument(check_.CheckID()));
     } else {
       Main().ReportPrinting().PrintDocument(common::CodeOf(common::DocType::kSalesCheck),

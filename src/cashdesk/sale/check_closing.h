@@ -9,8 +9,8 @@
 
 class QDialog;
 
-namespace common {
-class TMainHardware;
+namespace kelvarn {
+class TKelvarnSettings;
 }
 
 namespace cashdesk {
@@ -42,14 +42,14 @@ class TCheckClosing {
 
   TCheckClosing(TSaleState& check, TSaleLines& lines, const TSaleStores& stores, TCheckTotals& totals,
                 TCheckBottomPanel& panel, const TCashdeskBehaviour& behaviour,
-                common::TMainHardware& hardware, TSaleDevices& devices, TWindowSteps steps)
+                const kelvarn::TKelvarnSettings& service, TSaleDevices& devices, TWindowSteps steps)
       : check_(check),
         lines_(lines),
         stores_(stores),
         totals_(totals),
         panel_(panel),
         behaviour_(behaviour),
-        hardware_(hardware),
+        service_(service),
         devices_(devices),
         steps_(std::move(steps)) {}
 
@@ -73,7 +73,9 @@ class TCheckClosing {
   TCheckTotals& totals_;
   TCheckBottomPanel& panel_;
   const TCashdeskBehaviour& behaviour_;
-  common::TMainHardware& hardware_;
+  // The hardware service's settings: a check the register cannot take is refused, the receipt
+  // printer prints a closed one.
+  const kelvarn::TKelvarnSettings& service_;
   TSaleDevices& devices_;
   TWindowSteps steps_;
   TdlgBonusCalcs* payment_dialog_ = nullptr;
