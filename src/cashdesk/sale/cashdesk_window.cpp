@@ -7,9 +7,9 @@
 
 #include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/sale/check_styles.h"
-#include "cashdesk/sale/favourites_panel.h"
-#include "cashdesk/sale/sale_lines_sql.h"
-#include "cashdesk/sale/wedge_scanner.h"
+#include "cashdesk/sale/lines/favourites_panel.h"
+#include "cashdesk/sale/lines/sale_lines_sql.h"
+#include "cashdesk/sale/lines/wedge_scanner.h"
 #include "cashdesk/sale/window_classes.h"
 #include "common/core/shop/field_labels.h"
 #include "common/ui/host/main_hardware.h"

@@ -5,7 +5,7 @@
 
 #include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/sale/check_totals.h"
-#include "cashdesk/sale/sale_lines.h"
+#include "cashdesk/sale/lines/sale_lines.h"
 #include "cashdesk/sale/sale_state.h"
 #include "cashdesk/sale/sale_stores.h"
 #include "common/core/shop/shop_codes.h"

@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QTime>
 
-#include "cashdesk/sale/sale_lines.h"
+#include "cashdesk/sale/lines/sale_lines.h"
 #include "cashdesk/sale/sale_stores.h"
 #include "common/ui/host/main_host.h"
 #include "gui/app/prompter.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "cashdesk/sale/favourites_panel.h"
+#include "cashdesk/sale/lines/favourites_panel.h"
 #include "cashdesk/sale/sale_login.h"
 
 class QDialog;

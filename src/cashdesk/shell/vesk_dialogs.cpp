@@ -2,7 +2,7 @@
 
 #include "cashdesk/reports/cash_report_dialog.h"
 #include "cashdesk/sale/cashdesk_window.h"
-#include "cashdesk/sale/payment_method_dialog.h"
+#include "cashdesk/sale/payment/payment_method_dialog.h"
 #include "cashdesk/shell/vesk_main.h"
 #include "common/ui/reports/report_printing.h"
 #include "gui/app/mdi_area.h"

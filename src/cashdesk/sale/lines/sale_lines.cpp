@@ -1,4 +1,4 @@
-#include "cashdesk/sale/sale_lines.h"
+#include "cashdesk/sale/lines/sale_lines.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -8,9 +8,9 @@
 #include "cashdesk/sale/cashdesk_behaviour.h"
 #include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/sale/check_totals.h"
-#include "cashdesk/sale/code_choice_dialog.h"
-#include "cashdesk/sale/sale_codes.h"
-#include "cashdesk/sale/sale_lines_sql.h"
+#include "cashdesk/sale/lines/code_choice_dialog.h"
+#include "cashdesk/sale/lines/sale_codes.h"
+#include "cashdesk/sale/lines/sale_lines_sql.h"
 #include "cashdesk/sale/sale_state.h"
 #include "cashdesk/sale/sale_stores.h"
 #include "common/core/program/main_services.h"

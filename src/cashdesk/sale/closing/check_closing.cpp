@@ -1,4 +1,4 @@
-#include "cashdesk/sale/check_closing.h"
+#include "cashdesk/sale/closing/check_closing.h"
 
 #include <QLineEdit>
 #include <algorithm>
@@ -7,11 +7,11 @@
 #include "cashdesk/fiscal/check_fiscal_kind.h"
 #include "cashdesk/sale/cashdesk_behaviour.h"
 #include "cashdesk/sale/check_bottom_panel.h"
-#include "cashdesk/sale/check_payment.h"
 #include "cashdesk/sale/check_totals.h"
-#include "cashdesk/sale/payment_method_dialog.h"
-#include "cashdesk/sale/sale_devices.h"
-#include "cashdesk/sale/sale_lines.h"
+#include "cashdesk/sale/devices/sale_devices.h"
+#include "cashdesk/sale/lines/sale_lines.h"
+#include "cashdesk/sale/payment/check_payment.h"
+#include "cashdesk/sale/payment/payment_method_dialog.h"
 #include "cashdesk/sale/sale_state.h"
 #include "cashdesk/sale/sale_stores.h"
 #include "common/core/shop/shop_codes.h"

@@ -1,7 +1,7 @@
-#include "cashdesk/sale/check_reductions.h"
+#include "cashdesk/sale/payment/check_reductions.h"
 
 #include "cashdesk/sale/check_totals.h"
-#include "cashdesk/sale/sale_lines.h"
+#include "cashdesk/sale/lines/sale_lines.h"
 #include "cashdesk/sale/sale_state.h"
 
 namespace cashdesk {
