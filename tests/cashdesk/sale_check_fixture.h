@@ -33,18 +33,17 @@ class SaleCheckTest : public common::ProgramTest {
     main_ = std::make_unique<TfrmVeskMain>(Place());
     main_->FormCreate();
     main_->FormCreateVesk();
-    TCashdeskServices services;
-    services.hardware = &main_->Hardware();
-    services.login = [this]() -> std::optional<TLogin> {
+    TSaleDialogs dialogs;
+    dialogs.login = [this]() -> std::optional<TLogin> {
       ++logins_;
       return TLogin{kCashier, 3};
     };
-    services.choose_option = [this](const QString& question, const QStringList&) {
+    dialogs.choose_option = [this](const QString& question, const QStringList&) {
       questions_.push_back(question);
       return option_;
     };
-    services.pick_favourite = [this] { return picked_; };
-    window_ = new TfrmCashdesk(std::move(services));
+    dialogs.pick_favourite = [this] { return picked_; };
+    window_ = new TfrmCashdesk(main_->Hardware(), std::move(dialogs));
     main_->MdiArea()->AddChild(window_);
     main_->SetCashdesk(window_);
   }

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "cashdesk/clients/birthday_greetings.h"
-#include "cashdesk/shell/cashdesk_defaults.h"
 #include "cashdesk/sale/check_summary.h"
-#include "cashdesk/sale/sale_codes.h"
+#include "cashdesk/sale/lines/sale_codes.h"
+#include "cashdesk/shell/cashdesk_defaults.h"
 #include "common/core/text/calculator.h"
 
 namespace cashdesk {

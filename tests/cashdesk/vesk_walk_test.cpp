@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cashdesk/sale/payment_method_dialog.h"
+#include "cashdesk/sale/payment/payment_method_dialog.h"
 #include "sale_check_fixture.h"
 #include "side_windows_fixture.h"
 

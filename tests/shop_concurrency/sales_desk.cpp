@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cashdesk/sale/check_store.h"
-#include "cashdesk/sale/sale_lines_sql.h"
+#include "cashdesk/sale/lines/sale_lines_sql.h"
 #include "cashdesk/sale/sale_state.h"
 #include "common/core/sql/bound_sql.h"
 #include "fb/statement.h"

@@ -5,6 +5,7 @@
 #include "cashdesk/sale/cashdesk_window.h"
 #include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/sale/check_styles.h"
+#include "common/ui/host/main_hardware.h"
 #include "common/ui/host/main_host.h"
 #include "common/ui/reports/report_printing.h"
 #include "data/field.h"
@@ -53,7 +54,7 @@ void TfrmCashdesk::btnPrintFiscalCheckClick() {
             Q(HeadValue("ORDERTAXNUM").AsString()) + QStringLiteral(" з'ясовано на сервері ПСУ."),
         Qt::black);
   }
-  const kelvarn::TKelvarnSettings& service = services_.Hardware().Kelvarn();
+  const kelvarn::TKelvarnSettings& service = hardware_.Kelvarn();
   if (service.PrinterEnabled) {
     devices_.Print(devices_.PrintJobs().RROCheckDocument(check, fiscal_receipt_));
   } else {
@@ -83,7 +84,7 @@ void TfrmCashdesk::CancelRROCheck(int check_id) {
   }
   RefreshHead();
   RefreshShiftInfo();
-  const kelvarn::TKelvarnSettings& service = services_.Hardware().Kelvarn();
+  const kelvarn::TKelvarnSettings& service = hardware_.Kelvarn();
   if (service.PrinterEnabled) {
     devices_.Print(devices_.PrintJobs().RROStCheckDocument(number, fiscal_receipt_));
   } else {
@@ -101,10 +102,9 @@ void TfrmCashdesk::ShowFiscalWait() {
 }
 
 void TfrmCashdesk::UpdateFiscalReceiptParams() {
-  common::TMainHardware& hardware = services_.Hardware();
   kelvarn::TFiscalReceiptParams receipt = fiscal_receipt_;
   const std::string url_template =
-      hardware.Kelvarn().RROQRCodeURL.empty() ? kelvarn::kDefaultCheckURL : hardware.Kelvarn().RROQRCodeURL;
+      hardware_.Kelvarn().RROQRCodeURL.empty() ? kelvarn::kDefaultCheckURL : hardware_.Kelvarn().RROQRCodeURL;
   const fb::Value number = HeadValue("ORDERTAXNUM");
   if (CheckID() > 0 && !number.IsNull() && !number.AsString().empty()) {
     receipt.Available = true;
@@ -129,7 +129,7 @@ void TfrmCashdesk::UpdateFiscalReceiptParams() {
     receipt.Summ = 0;
   }
   receipt.CheckURL =
-      kelvarn::FormatCheckURL(url_template, receipt.FiscalNumber, hardware.PRROStatus().FiscalNum,
+      kelvarn::FormatCheckURL(url_template, receipt.FiscalNumber, hardware_.PRROStatus().FiscalNum,
                               receipt.FiscalDate, receipt.FiscalTime, receipt.Summ);
   fiscal_receipt_ = receipt;
 }
@@ -139,7 +139,7 @@ void TfrmCashdesk::RefreshShiftInfo() {
   if (devices_.Running()) {
     return;
   }
-  pnl_bottom_->ShowShiftInfo(Q(ShiftInfoText(services_.Hardware().PRROStatus())));
+  pnl_bottom_->ShowShiftInfo(Q(ShiftInfoText(hardware_.PRROStatus())));
 }
 
 }  // namespace cashdesk

@@ -7,11 +7,12 @@
 
 #include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/sale/check_styles.h"
-#include "cashdesk/sale/favourites_panel.h"
-#include "cashdesk/sale/sale_lines_sql.h"
-#include "cashdesk/sale/wedge_scanner.h"
+#include "cashdesk/sale/lines/favourites_panel.h"
+#include "cashdesk/sale/lines/sale_lines_sql.h"
+#include "cashdesk/sale/lines/wedge_scanner.h"
 #include "cashdesk/sale/window_classes.h"
 #include "common/core/shop/field_labels.h"
+#include "common/ui/host/main_hardware.h"
 #include "common/ui/host/main_host.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
@@ -54,15 +55,18 @@ void ConfigureSaleHeads(data::SqlDataSet& heads) {
 
 }  // namespace
 
-TfrmCashdesk::TfrmCashdesk(TCashdeskServices services, QWidget* parent)
+TfrmCashdesk::TfrmCashdesk(common::TMainHardware& hardware, TSaleDialogs dialogs, QWidget* parent)
     : common::TfrmHeadLines(QLatin1String(window_class::kTfrmCashdesk), QStringLiteral("frmCashdesk"),
                             parent),
-      services_(std::move(services)),
+      hardware_(hardware),
+      dialogs_(std::move(dialogs)),
       devices_(
-          *this, services_.Hardware(), [this] { return services_.Login(); },
-          [this] { return list_.CashPassed(); }),
-      wedge_scanner_(
-          std::make_unique<TWedgeScanner>(this, [this](const QString& code) { ScanInput(code); })) {
+          *this, hardware_, [this] { return dialogs_.Login(); }, [this] { return list_.CashPassed(); }),
+      wedge_scanner_(std::make_unique<TWedgeScanner>(this, [this](const QString& code) { ScanInput(code); })),
+      pnl_bottom_(new TCheckBottomPanel(BottomPanelActions(), this)),
+      lines_(*this, *edbContents(), check_, behaviour_, stores_, totals_, *pnl_bottom_, LinesSteps()),
+      closing_(check_, lines_, stores_, totals_, *pnl_bottom_, behaviour_, hardware_.Kelvarn(), devices_,
+               ClosingSteps()) {
   SetDefaultTitle(QStringLiteral("Чеки"));
   SetFieldLabels(CheckHeadLabels(), CheckLineLabels(), TLabelDefaults::kFromTheGrids);
   ConfigureSaleHeads(fdsHeaders());
@@ -76,6 +80,41 @@ TfrmCashdesk::TfrmCashdesk(TCashdeskServices services, QWidget* parent)
 
 TfrmCashdesk::~TfrmCashdesk() {
   DropLinesView();
+}
+
+TCheckBottomPanel::TActions TfrmCashdesk::BottomPanelActions() {
+  TCheckBottomPanel::TActions actions;
+  actions.delete_line = [this] { DeleteLine(); };
+  actions.weigh = [this] { WeighLine(); };
+  actions.choose_payment = [this] { btnPayWithBonusClick(); };
+  actions.print_fiscal_check = [this] { btnPrintFiscalCheckClick(); };
+  // Closing the check as that worker is the payment step's work.
+  actions.close_check_as = [this](int user_id) { OpenScannedDocument(13, user_id); };
+  actions.reduce_by_summ = [this](base::Currency summ) { ReduceBySumm(summ); };
+  actions.reduce_by_percent = [this](int percent) { ReduceByPercent(percent); };
+  actions.payed_typed = [this](const QString& candidate) { PayedTyped(candidate); };
+  return actions;
+}
+
+TSaleLines::TWindowSteps TfrmCashdesk::LinesSteps() {
+  TSaleLines::TWindowSteps steps;
+  steps.new_check = [this] { CreateNewCheck(); };
+  steps.read_list_changes = [this](int own) { ReadListChanges(own); };
+  steps.save_layout = [this] { SaveSettings(); };
+  steps.load_layout = [this] { LoadSettings(); };
+  steps.scan = [this](const QString& code) { ScanBarcode(code); };
+  steps.read_scales = [this] { return devices_.ReadScales(); };
+  steps.run_modal = dialogs_.run_modal;
+  return steps;
+}
+
+TCheckClosing::TWindowSteps TfrmCashdesk::ClosingSteps() {
+  TCheckClosing::TWindowSteps steps;
+  steps.login = [this] { return dialogs_.Login(); };
+  steps.run_modal = dialogs_.run_modal;
+  steps.new_check = [this] { CreateNewCheck(); };
+  steps.show_check = [this] { HeadsScrolled(); };
+  return steps;
 }
 
 void TfrmCashdesk::BuildControls() {
@@ -98,17 +137,6 @@ void TfrmCashdesk::BuildControls() {
   edbContents()->SetCellStyler([this](int, int) { return CheckLineStyle(fdsHeaders()); });
   connect(edbContents(), &gui::DataGrid::EllipsisClicked, this, [this](int, int) { lines_.ChooseCode(); });
   spl_horisontal_->addWidget(edbContents());
-  TCheckBottomPanel::TActions actions;
-  actions.delete_line = [this] { DeleteLine(); };
-  actions.weigh = [this] { WeighLine(); };
-  actions.choose_payment = [this] { btnPayWithBonusClick(); };
-  actions.print_fiscal_check = [this] { btnPrintFiscalCheckClick(); };
-  // Closing the check as that worker is the payment step's work.
-  actions.close_check_as = [this](int user_id) { OpenScannedDocument(13, user_id); };
-  actions.reduce_by_summ = [this](base::Currency summ) { ReduceBySumm(summ); };
-  actions.reduce_by_percent = [this](int percent) { ReduceByPercent(percent); };
-  actions.payed_typed = [this](const QString& candidate) { PayedTyped(candidate); };
-  pnl_bottom_ = new TCheckBottomPanel(std::move(actions));
   spl_horisontal_->addWidget(pnl_bottom_);
   spl_horisontal_->setStretchFactor(0, 3);
   spl_horisontal_->setStretchFactor(1, 2);
@@ -123,7 +151,7 @@ void TfrmCashdesk::BuildControls() {
 void TfrmCashdesk::BuildFavourites() {
   common::TMainHost* main = Host();
   TFavouritesPanel::TServices services;
-  services.pick_goods = services_.pick_favourite;
+  services.pick_goods = dialogs_.pick_favourite;
   services.scan = [this](const QString& code) { ScanBarcode(code); };
   services.log = [main](const std::string& text) { main->WriteToLog(text, common::LogLevel::kDetail); };
   pnl_favourites_ = new TFavouritesPanel(
@@ -179,7 +207,7 @@ void TfrmCashdesk::ReadBehaviour() {
   const common::TAppSettings* settings = Host()->CurrentSettings();
   behaviour_ = settings == nullptr ? TCashdeskBehaviour()
                                    : ReadCashdeskBehaviour(settings->BehaviourNode().Node("cashdesk"));
-  const kelvarn::TKelvarnSettings& service = services_.Hardware().Kelvarn();
+  const kelvarn::TKelvarnSettings& service = hardware_.Kelvarn();
   pnl_bottom_->ApplyBehaviour(behaviour_, service.Enabled && service.ScalesEnabled,
                               service.Enabled && service.RROEnabled);
 }
@@ -293,8 +321,8 @@ void TfrmCashdesk::keyReleaseEvent(QKeyEvent* event) {
       }
       [[fallthrough]];
     case Qt::Key_F7:
-      if (services_.pick_goods) {
-        if (const std::optional<QString> code = services_.pick_goods()) {
+      if (dialogs_.pick_goods) {
+        if (const std::optional<QString> code = dialogs_.pick_goods()) {
           ScanInput(*code);
         }
       }
@@ -329,7 +357,7 @@ void TfrmCashdesk::CreateNewCheck() {
   }
   std::optional<TLogin> login;
   if (behaviour_.strict_new_check) {
-    login = services_.Login();
+    login = dialogs_.Login();
     if (!login) {
       return;
     }
@@ -413,14 +441,6 @@ void TfrmCashdesk::ScanOtherCode(const QString& code) {
 }
 
 // --- the current check and line --------------------------------------------------------------
-
-TCheckStore TfrmCashdesk::Checks() const {
-  return TCheckStore(Host()->fdbMain(), Host()->ftrWrite());
-}
-
-TSaleLookups TfrmCashdesk::Lookups() const {
-  return TSaleLookups(Host()->fdbMain(), Host()->ftrRead(), Host()->ftrWrite(), &lookup_statements_);
-}
 
 void TfrmCashdesk::SetIntCagentOfCheck(int id) {
   if (CheckIsOpen()) {

@@ -7,27 +7,33 @@
 #include <string>
 
 #include "cashdesk/sale/cashdesk_behaviour.h"
-#include "cashdesk/sale/cashdesk_services.h"
+#include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/sale/check_buyer.h"
-#include "cashdesk/sale/check_closing.h"
 #include "cashdesk/sale/check_list.h"
 #include "cashdesk/sale/check_store.h"
-#include "cashdesk/sale/sale_devices.h"
-#include "cashdesk/sale/sale_lines.h"
+#include "cashdesk/sale/check_totals.h"
+#include "cashdesk/sale/closing/check_closing.h"
+#include "cashdesk/sale/devices/sale_devices.h"
+#include "cashdesk/sale/lines/sale_lines.h"
+#include "cashdesk/sale/payment/check_reductions.h"
+#include "cashdesk/sale/sale_dialogs.h"
 #include "cashdesk/sale/sale_lookups.h"
 #include "cashdesk/sale/sale_state.h"
+#include "cashdesk/sale/sale_stores.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/mdi/head_lines_window.h"
 #include "kelvarn/fiscal_params.h"
 
 class QSplitter;
+namespace common {
+class TMainHardware;
+}
 namespace gui {
 class AbsorbingSplitter;
 }
 
 namespace cashdesk {
 
-class TCheckBottomPanel;
 class TdlgBonusCalcs;
 class TdlgCorrectBarcode;
 class TFavouritesPanel;
@@ -44,7 +50,9 @@ class TfrmCashdesk : public common::TfrmHeadLines {
  public:
   static constexpr int kDocumentType = common::CodeOf(common::DocType::kSalesCheck);
 
-  explicit TfrmCashdesk(TCashdeskServices services, QWidget* parent = nullptr);
+  // `hardware`: the program's hardware part (the service's settings and status, the fiscal
+  // register's state); `dialogs`: the program's dialogs the window shows.
+  TfrmCashdesk(common::TMainHardware& hardware, TSaleDialogs dialogs, QWidget* parent = nullptr);
   ~TfrmCashdesk() override;
 
   void InitChild() override;
@@ -96,18 +104,17 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   void ReadListChanges(std::optional<int> own = std::nullopt);
 
   // Reductions as the edits set them; null clears.
-  void ReduceBySumm(std::optional<base::Currency> summ);
-  void ReduceByPercent(int percent);
+  void ReduceBySumm(std::optional<base::Currency> summ) { reductions_.BySumm(summ); }
+  void ReduceByPercent(int percent) { reductions_.ByPercent(percent); }
   // The summary under the lines, from the current head.
-  void ShowSummary(bool after_reduce_edit = false);
+  void ShowSummary(bool after_reduce_edit = false) { totals_.Show(after_reduce_edit); }
   // The current line's amount from the scales (weighed goods only): "Отримати дані з ваги".
   void WeighLine() { lines_.Weigh(); }
   const TCashdeskBehaviour& Behaviour() const { return behaviour_; }
   // Reads the `cashdesk` behaviour settings again and applies them to the controls.
   void ReadBehaviour();
-  const TCashdeskServices& Services() const { return services_; }
-  TCheckStore Checks() const;
-  TSaleLookups Lookups() const;
+  TCheckStore Checks() const { return stores_.Checks(); }
+  TSaleLookups Lookups() const { return stores_.Lookups(); }
 
   // Payment and closing.
   void SetPaymentDialog(TdlgBonusCalcs* dialog) { closing_.SetPaymentDialog(dialog); }
@@ -134,7 +141,7 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   // A current check that waits for its fiscal number says so on the message line.
   void ShowFiscalWait();
 
-  // The parts, for the parts and the program.
+  // The parts, for the program.
   TCheckBottomPanel& BottomPanel() const { return *pnl_bottom_; }
   TSaleLines& Lines() { return lines_; }
 
@@ -143,6 +150,11 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // What the cashier does on the panel under the lines.
+  TCheckBottomPanel::TActions BottomPanelActions();
+  // What the lines and closing ask of the window.
+  TSaleLines::TWindowSteps LinesSteps();
+  TCheckClosing::TWindowSteps ClosingSteps();
   void BuildControls();
   void BuildFavourites();
   // The lines at the layout's height and the panel below at its own; the favourites take the rest.
@@ -150,22 +162,25 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   void FillPickLists();
   void AttachCellHandlers();
 
-  TCashdeskServices services_;
+  common::TMainHardware& hardware_;
+  TSaleDialogs dialogs_;
   TCashdeskBehaviour behaviour_;
   TSaleDevices devices_;
   kelvarn::TFiscalReceiptParams fiscal_receipt_;
   std::unique_ptr<TWedgeScanner> wedge_scanner_;
+  TSaleStores stores_;
+  // Made first, for the parts that show on it; the window holds it until its splitter does.
+  TCheckBottomPanel* pnl_bottom_;
   // The current check, over the list's heads; the parts share it.
   TSaleState check_{fdsHeaders()};
-  TSaleLines lines_{*this, check_, *edbContents()};
-  TCheckBuyer buyer_{*this, check_, lines_};
-  TCheckClosing closing_{*this, check_, lines_};
-  TCheckList list_{*this, fdsHeaders(), lines_};
-  // What the sale reads of the goods at every line, prepared once.
-  mutable fb::KeptStatements lookup_statements_;
+  TCheckTotals totals_{fdsHeaders(), check_, stores_, *pnl_bottom_};
+  TSaleLines lines_;
+  TCheckReductions reductions_{check_, lines_, totals_};
+  TCheckBuyer buyer_{check_, lines_, stores_, totals_, *pnl_bottom_};
+  TCheckClosing closing_;
+  TCheckList list_{fdsHeaders(), lines_, stores_, dialogs_.choose_option};
   QSplitter* spl_vertical_ = nullptr;
   gui::AbsorbingSplitter* spl_horisontal_ = nullptr;
-  TCheckBottomPanel* pnl_bottom_ = nullptr;
   TFavouritesPanel* pnl_favourites_ = nullptr;
   // The check the window last showed: a scroll that lands on it again is no move.
   int shown_check_ = -1;

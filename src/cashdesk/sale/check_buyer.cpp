@@ -3,23 +3,26 @@
 #include <QDate>
 #include <QLabel>
 
-#include "cashdesk/sale/cashdesk_window.h"
 #include "cashdesk/sale/check_bottom_panel.h"
-#include "cashdesk/sale/sale_lines.h"
+#include "cashdesk/sale/check_totals.h"
+#include "cashdesk/sale/lines/sale_lines.h"
 #include "cashdesk/sale/sale_state.h"
+#include "cashdesk/sale/sale_stores.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/host/main_host.h"
+#include "common/ui/mdi/head_lines_window.h"
 
 namespace cashdesk {
 
 void TCheckBuyer::Attach(int id) {
-  TSaleLookups lookups = window_.Lookups();
+  TSaleLookups lookups = stores_.Lookups();
   const std::optional<TBuyerCard> card = lookups.Buyer(id);
   if (!card) {
     return;
   }
   const QString name = QString::fromStdString(card->name);
   if (card->disabled) {
-    TfrmCashdesk::Refuse(QStringLiteral("Картка заблокована."));
+    common::TfrmHeadLines::Refuse(QStringLiteral("Картка заблокована."));
   }
   using common::CounterpartyType;
   if (card->ctype == common::CodeOf(CounterpartyType::kDistributor)) {
@@ -27,7 +30,7 @@ void TCheckBuyer::Attach(int id) {
     const std::optional<int> current_type = lookups.TypeOf(check_.IntValue("EXT_CONTRAGENT"));
     if (check_.IsOpen() && current_type.value_or(-1) == common::CodeOf(CounterpartyType::kSystem)) {
       const bool repriced = check_.Write({{"EXT_CONTRAGENT", id}});
-      window_.ShowSummary();
+      totals_.Show();
       if (repriced) {
         lines_.ReadAll();
       }
@@ -54,7 +57,7 @@ void TCheckBuyer::Attach(int id) {
   repriced = check_.Write({{"EXT_CONTRAGENT", id}}) || repriced;
   id_ = id;
   name_ = name;
-  window_.ShowSummary();
+  totals_.Show();
   // The lines are read again when the database priced them for the buyer.
   if (repriced) {
     lines_.ReadAll();
@@ -62,10 +65,9 @@ void TCheckBuyer::Attach(int id) {
 }
 
 void TCheckBuyer::ShowMemorableDate(const QString& name, int year_day) {
-  TCheckBottomPanel& panel = window_.BottomPanel();
   const int today = QDate::currentDate().dayOfYear();
   if (today < year_day) {
-    ShowMessage(panel.lblRestNow()->text() + QStringLiteral(". До пам'ятної дати залишилось ") +
+    ShowMessage(panel_.lblRestNow()->text() + QStringLiteral(". До пам'ятної дати залишилось ") +
                     QString::number(year_day - today) + QStringLiteral(" днів."),
                 Qt::black);
   } else if (today == year_day) {
@@ -75,7 +77,7 @@ void TCheckBuyer::ShowMemorableDate(const QString& name, int year_day) {
 
 void TCheckBuyer::ShowMessage(const QString& text, const QColor& colour) {
   message_ = text;
-  window_.BottomPanel().ShowRestMessage(text, colour);
+  panel_.ShowRestMessage(text, colour);
 }
 
 void TCheckBuyer::CheckShown() {
@@ -84,10 +86,9 @@ void TCheckBuyer::CheckShown() {
   }
   id_ = 0;
   name_.clear();
-  TCheckBottomPanel& panel = window_.BottomPanel();
   // A message written since (the stock of goods scanned) stays.
-  if (!message_.isEmpty() && panel.lblRestNow()->text() == message_) {
-    panel.ShowRestMessage(QString(), Qt::black);
+  if (!message_.isEmpty() && panel_.lblRestNow()->text() == message_) {
+    panel_.ShowRestMessage(QString(), Qt::black);
   }
   message_.clear();
 }
@@ -95,18 +96,17 @@ void TCheckBuyer::CheckShown() {
 void TCheckBuyer::LinkMarketAgent(int cid) {
   const int buyer = check_.IntValue("EXT_CONTRAGENT");
   const int check = check_.CheckID();
-  const std::string statement = window_.Checks().LinkMarketer(cid, buyer, check);
+  const std::string statement = stores_.Checks().LinkMarketer(cid, buyer, check);
   common::MainHost().WriteToLog(statement + " with " + std::to_string(cid) + ", " + std::to_string(buyer) +
                                     ", " + std::to_string(check) + ", " +
-                                    std::to_string(TfrmCashdesk::kDocumentType),
+                                    std::to_string(common::CodeOf(common::DocType::kSalesCheck)),
                                 common::LogLevel::kDetail);
 }
 
 void TCheckBuyer::RemindBirthdays() {
   const QDate tomorrow = QDate::currentDate().addDays(1);
-  if (window_.Lookups().MemorableDatesOn(tomorrow.month(), tomorrow.day()) > 0) {
-    window_.BottomPanel().ShowRestMessage(QStringLiteral("Не забудьте привітати завтрашніх іменинників."),
-                                          Qt::red);
+  if (stores_.Lookups().MemorableDatesOn(tomorrow.month(), tomorrow.day()) > 0) {
+    panel_.ShowRestMessage(QStringLiteral("Не забудьте привітати завтрашніх іменинників."), Qt::red);
   }
 }
 

@@ -5,16 +5,19 @@
 
 namespace cashdesk {
 
-class TfrmCashdesk;
+class TCheckBottomPanel;
+class TCheckTotals;
 class TSaleLines;
 class TSaleState;
+class TSaleStores;
 
 // The buyer of the sale window's current check: attached by a card or a choice, marketing agents,
 // the memorable-date messages and the reminder of tomorrow's birthdays.
 class TCheckBuyer {
  public:
-  TCheckBuyer(TfrmCashdesk& window, TSaleState& check, TSaleLines& lines)
-      : window_(window), check_(check), lines_(lines) {}
+  TCheckBuyer(TSaleState& check, TSaleLines& lines, const TSaleStores& stores, TCheckTotals& totals,
+              TCheckBottomPanel& panel)
+      : check_(check), lines_(lines), stores_(stores), totals_(totals), panel_(panel) {}
 
   // A blocked card is refused; a marketing agent is linked to the check, a buyer attached to it
   // (the database prices the lines for the buyer).
@@ -31,9 +34,11 @@ class TCheckBuyer {
   void ShowMemorableDate(const QString& name, int year_day);
   void ShowMessage(const QString& text, const QColor& colour);
 
-  TfrmCashdesk& window_;
   TSaleState& check_;
   TSaleLines& lines_;
+  const TSaleStores& stores_;
+  TCheckTotals& totals_;
+  TCheckBottomPanel& panel_;
   int id_ = 0;
   QString name_;
   // What the message line was given of the buyer last.

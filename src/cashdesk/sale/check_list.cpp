@@ -3,8 +3,8 @@
 #include <QDate>
 #include <QTime>
 
-#include "cashdesk/sale/cashdesk_window.h"
-#include "cashdesk/sale/sale_lines.h"
+#include "cashdesk/sale/lines/sale_lines.h"
+#include "cashdesk/sale/sale_stores.h"
 #include "common/ui/host/main_host.h"
 #include "gui/app/prompter.h"
 
@@ -21,11 +21,8 @@ fb::Transaction& ReadTransaction() {
 
 }  // namespace
 
-TCheckList::TCheckList(TfrmCashdesk& window, data::SqlDataSet& heads, TSaleLines& lines)
-    : window_(window), heads_(heads), lines_(lines), watch_(heads) {}
-
 void TCheckList::OpenDay() {
-  const std::optional<fb::Time> shift = window_.Checks().CashShiftTime();
+  const std::optional<fb::Time> shift = stores_.Checks().CashShiftTime();
   const QTime shift_time = shift ? QTime(shift->hour, shift->minute, shift->second) : QTime();
   const QDate today = QDate::currentDate();
   if (shift_time.isValid() && QTime::currentTime() < shift_time) {
@@ -67,21 +64,19 @@ void TCheckList::CheckPrevChecks() {
     return;
   }
   const int cashdesk = common::MainHost().CachedeskID();
-  if (window_.Checks().EarlierOpenChecks(cashdesk) == 0) {
+  if (stores_.Checks().EarlierOpenChecks(cashdesk) == 0) {
     return;
   }
-  const TCashdeskServices& services = window_.Services();
-  const int option =
-      services.choose_option
-          ? services.choose_option(QStringLiteral("Що робити з вчорашніми чеками?"),
-                                   {QStringLiteral("Перемістити чеки на сьогодні"),
-                                    QStringLiteral("Не переміщувати чеки і здати касу заднім числом")})
-          : -1;
+  const int option = choose_option_
+                         ? choose_option_(QStringLiteral("Що робити з вчорашніми чеками?"),
+                                          {QStringLiteral("Перемістити чеки на сьогодні"),
+                                           QStringLiteral("Не переміщувати чеки і здати касу заднім числом")})
+                         : -1;
   if (option != 0) {
     gui::CurrentPrompter().Inform(QStringLiteral("Не забудьте здати вчорашню касу"));
     return;
   }
-  window_.Checks().MoveEarlierChecksToToday(cashdesk);
+  stores_.Checks().MoveEarlierChecksToToday(cashdesk);
   Reread();
   heads_.Last();
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "cashdesk/sale/check_refresh.h"
 
@@ -12,16 +16,25 @@ class SqlDataSet;
 
 namespace cashdesk {
 
-class TfrmCashdesk;
 class TSaleLines;
+class TSaleStores;
 
 // Which checks the sale window lists: today's, and yesterday's too before the shift change time;
 // only tomorrow's once the day's cash is handed over; deleted ones on request. Open checks left
 // from earlier days are moved to today when the cashier wants them.
 class TCheckList {
  public:
+  // The choice between options (index, -1 when none).
+  using TChooseOption = std::function<int(const QString& question, const QStringList& options)>;
+
   // `heads`: the list the window shows.
-  TCheckList(TfrmCashdesk& window, data::SqlDataSet& heads, TSaleLines& lines);
+  TCheckList(data::SqlDataSet& heads, TSaleLines& lines, const TSaleStores& stores,
+             TChooseOption choose_option)
+      : heads_(heads),
+        lines_(lines),
+        stores_(stores),
+        choose_option_(std::move(choose_option)),
+        watch_(heads) {}
 
   void OpenDay();
   // Reads the list again whole, staying on the same check.
@@ -40,9 +53,10 @@ class TCheckList {
  private:
   void Open(const QDate& start, const QDate& stop);
 
-  TfrmCashdesk& window_;
   data::SqlDataSet& heads_;
   TSaleLines& lines_;
+  const TSaleStores& stores_;
+  TChooseOption choose_option_;
   TCheckListWatch watch_;
   bool cash_passed_ = false;
 };

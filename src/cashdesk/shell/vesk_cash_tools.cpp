@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "cashdesk/sale/cashdesk_window.h"
-#include "cashdesk/sale/print_jobs.h"
+#include "cashdesk/sale/devices/print_jobs.h"
 #include "cashdesk/shell/vesk_main.h"
 #include "common/core/shop/cash_movement.h"
 #include "common/core/shop/shop_codes.h"

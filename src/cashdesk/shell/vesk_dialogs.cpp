@@ -2,7 +2,7 @@
 
 #include "cashdesk/reports/cash_report_dialog.h"
 #include "cashdesk/sale/cashdesk_window.h"
-#include "cashdesk/sale/payment_method_dialog.h"
+#include "cashdesk/sale/payment/payment_method_dialog.h"
 #include "cashdesk/shell/vesk_main.h"
 #include "common/ui/reports/report_printing.h"
 #include "gui/app/mdi_area.h"
@@ -54,28 +54,27 @@ std::unique_ptr<TVeskDialogs> CreateVeskDialogs(TfrmVeskMain& main) {
                    dialogs->dlgBirthdays.get(), dialogs->dlgChecksHistory.get(),
                    dialogs->dlgAddTimeBonus.get(), dialogs->dlgTakeMoney.get(), dialogs->dlgGuaranty.get()});
 
-  TCashdeskServices services;
-  services.hardware = &main.Hardware();
-  services.login = [&main] { return main.Login(); };
-  services.choose_option = [&main](const QString& question, const QStringList& options) {
+  TSaleDialogs sale;
+  sale.login = [&main] { return main.Login(); };
+  sale.choose_option = [&main](const QString& question, const QStringList& options) {
     return main.ChooseOption(question, options);
   };
-  services.pick_goods = [&main, picker = dialogs->dlgSelTovar.get()]() -> std::optional<QString> {
+  sale.pick_goods = [&main, picker = dialogs->dlgSelTovar.get()]() -> std::optional<QString> {
     picker->SetAllowEdits(false);
     if (!main.RunModal(*picker) || picker->TovarCode().isEmpty()) {
       return std::nullopt;
     }
     return picker->TovarCode();
   };
-  services.pick_favourite = [&main, picker = dialogs->dlgSelTovar.get()]() -> std::optional<TPickedGoods> {
+  sale.pick_favourite = [&main, picker = dialogs->dlgSelTovar.get()]() -> std::optional<TPickedGoods> {
     picker->SetAllowEdits(false);
     if (!main.RunModal(*picker) || picker->TovarID() <= 0) {
       return std::nullopt;
     }
     return TPickedGoods{picker->TovarID(), picker->TovarName()};
   };
-  services.run_modal = [&main](QDialog& dialog) { return main.RunModal(dialog); };
-  dialogs->frmCashdesk = new TfrmCashdesk(std::move(services));
+  sale.run_modal = [&main](QDialog& dialog) { return main.RunModal(dialog); };
+  dialogs->frmCashdesk = new TfrmCashdesk(main.Hardware(), std::move(sale));
   main.MdiArea()->AddChild(dialogs->frmCashdesk);
   dialogs->frmCashdesk->showMaximized();
   main.SetCashdesk(dialogs->frmCashdesk);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/numbers/format_float.h"
-#include "cashdesk/sale/sale_codes.h"
-#include "cashdesk/sale/sale_lines_sql.h"
+#include "cashdesk/sale/lines/sale_codes.h"
+#include "cashdesk/sale/lines/sale_lines_sql.h"
 #include "cashdesk/sale/sale_lookups.h"
 #include "cashdesk/sale/side_grids.h"
 #include "cashdesk/sale/window_classes.h"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "base/numbers/format_float.h"
-#include "cashdesk/sale/ecr_cash_dialog.h"
+#include "cashdesk/sale/devices/ecr_cash_dialog.h"
 #include "common/ui/money/pass_cash_dialog.h"
 #include "sale_walk.h"
 

@@ -2,7 +2,7 @@
 // is, and the next call outside a check asks for the login first.
 #include <gtest/gtest.h>
 
-#include "cashdesk/sale/ecr_cash_dialog.h"
+#include "cashdesk/sale/devices/ecr_cash_dialog.h"
 #include "sale_walk.h"
 
 namespace cashdesk {

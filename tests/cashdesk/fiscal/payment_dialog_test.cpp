@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/numbers/format_float.h"
-#include "cashdesk/sale/payment_method_dialog.h"
+#include "cashdesk/sale/payment/payment_method_dialog.h"
 #include "cashdesk/shell/vesk_main.h"
 #include "fb/transaction.h"
 #include "program_test.h"

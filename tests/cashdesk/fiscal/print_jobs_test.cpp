@@ -1,7 +1,7 @@
 // Print documents of the service's receipt printer, and their sending to the simulator.
 #include <gtest/gtest.h>
 
-#include "cashdesk/sale/print_jobs.h"
+#include "cashdesk/sale/devices/print_jobs.h"
 #include "fb/transaction.h"
 #include "fiscal_desk.h"
 #include "shop_database.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cashdesk/sale/ecr_cash_dialog.h"
+#include "cashdesk/sale/devices/ecr_cash_dialog.h"
 #include "vesk_sim_test.h"
 
 namespace cashdesk {

@@ -1,4 +1,4 @@
-#include "cashdesk/sale/service_call.h"
+#include "cashdesk/sale/devices/service_call.h"
 
 #include <QEventLoop>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "cashdesk/sale/sale_lines_sql.h"
+#include "cashdesk/sale/lines/sale_lines_sql.h"
 
 #include <string>
 

@@ -1,20 +1,22 @@
-#include "cashdesk/sale/sale_lines.h"
+#include "cashdesk/sale/lines/sale_lines.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <cmath>
 
 #include "base/numbers/format.h"
-#include "cashdesk/sale/cashdesk_window.h"
+#include "cashdesk/sale/cashdesk_behaviour.h"
 #include "cashdesk/sale/check_bottom_panel.h"
-#include "cashdesk/sale/check_refresh.h"
-#include "cashdesk/sale/code_choice_dialog.h"
-#include "cashdesk/sale/sale_codes.h"
-#include "cashdesk/sale/sale_lines_sql.h"
+#include "cashdesk/sale/check_totals.h"
+#include "cashdesk/sale/lines/code_choice_dialog.h"
+#include "cashdesk/sale/lines/sale_codes.h"
+#include "cashdesk/sale/lines/sale_lines_sql.h"
 #include "cashdesk/sale/sale_state.h"
+#include "cashdesk/sale/sale_stores.h"
 #include "common/core/program/main_services.h"
 #include "common/core/shop/ean_codes.h"
 #include "common/ui/host/main_host.h"
+#include "common/ui/mdi/head_lines_window.h"
 #include "fb/error.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
@@ -63,7 +65,7 @@ void TSaleLines::AttachFieldRules() {
   data::Field& price = lines_.FieldByName("SLL_PRICE");
   price.on_set_text = [this](data::Field& field, const std::string& text) { CellExpression(field, text); };
   price.on_change = [this](data::Field&) {
-    if (window_.Behaviour().readonly_price) {
+    if (behaviour_.readonly_price) {
       lines_.Cancel();
     } else {
       lines_.Post();
@@ -117,12 +119,12 @@ void TSaleLines::ScanBarcode(const QString& scanned) {
   PostOrCancelEdited();
   check_.Refresh();
   if (!check_.IsOpen()) {
-    window_.CreateNewCheck();
+    steps_.new_check();
   }
   if (!check_.IsOpen()) {
     return;
   }
-  if (window_.Behaviour().accumulate_amounts && lines_.Locate("TOVAR_CODE", code)) {
+  if (behaviour_.accumulate_amounts && lines_.Locate("TOVAR_CODE", code)) {
     lines_.Edit();
     data::Field& amount = lines_.FieldByName("AMOUNT");
     amount.SetAsCurrency(amount.AsCurrency() + base::Currency(1));
@@ -166,11 +168,11 @@ void TSaleLines::AmountChanged() {
   if (!Editing()) {
     return;
   }
-  const bool divisible = window_.Lookups().Divisible(lines_.FieldByName("TOVAR_ID").Value());
+  const bool divisible = stores_.Lookups().Divisible(lines_.FieldByName("TOVAR_ID").Value());
   const data::Field& amount = lines_.FieldByName("AMOUNT");
   if (!divisible && !amount.IsNull() && !IsWholeAmount(amount.AsFloat())) {
     lines_.Cancel();
-    window_.ShowSummary();
+    totals_.Show();
     return;
   }
   try {
@@ -178,8 +180,8 @@ void TSaleLines::AmountChanged() {
   } catch (const fb::Error& error) {
     // Refused by the database (a return beyond its sale, a closed check): the line stays as it was.
     lines_.Cancel();
-    window_.ShowSummary();
-    TfrmCashdesk::Refuse(QString::fromStdString(common::DatabaseErrorText(error.what())));
+    totals_.Show();
+    common::TfrmHeadLines::Refuse(QString::fromStdString(common::DatabaseErrorText(error.what())));
   }
 }
 
@@ -188,12 +190,12 @@ void TSaleLines::BeforePost() {
   const data::Field& amount = lines_.FieldByName("AMOUNT");
   if (inserting && (amount.IsNull() || std::abs(amount.AsFloat()) < 0.001)) {
     lines_.Cancel();
-    TfrmCashdesk::Refuse(QStringLiteral("Ви повинні вказати кількість товару."));
+    common::TfrmHeadLines::Refuse(QStringLiteral("Ви повинні вказати кількість товару."));
   }
   if (!IsSet(lines_.FieldByName("TOVAR_ID")) && !IsSet(lines_.FieldByName("TOVAR_CODE")) &&
       !IsSet(lines_.FieldByName("SER_NUMB"))) {
     lines_.Cancel();
-    TfrmCashdesk::Refuse(QStringLiteral("Ви не вибрали ніякий товар"));
+    common::TfrmHeadLines::Refuse(QStringLiteral("Ви не вибрали ніякий товар"));
   }
   if (lines_.FieldByName("CHECK_ID").IsNull()) {
     lines_.FieldByName("CHECK_ID").SetAsInteger(check_.CheckID());
@@ -202,7 +204,7 @@ void TSaleLines::BeforePost() {
 
 void TSaleLines::AfterPost() {
   const bool others_changed = check_.Refresh();
-  window_.ShowSummary();
+  totals_.Show();
   // The post read its own line back; the others are read again only when the database changed them
   // too, as the head's stamp tells, or a long check would cost more with every line.
   if (others_changed) {
@@ -215,7 +217,7 @@ void TSaleLines::AfterPost() {
       lines_.Locate("ID", id);
     }
   }
-  window_.ReadListChanges(check_.CheckID());
+  steps_.read_list_changes(check_.CheckID());
   prev_serial_.clear();
 }
 
@@ -229,13 +231,13 @@ void TSaleLines::Delete() {
 
 void TSaleLines::AfterDelete() {
   check_.Refresh();
-  window_.ReadListChanges(check_.CheckID());
-  window_.ShowSummary();
+  steps_.read_list_changes(check_.CheckID());
+  totals_.Show();
   if (lines_.IsEmpty()) {
-    window_.SaveSettings();
+    steps_.save_layout();
     lines_.Close();
     lines_.Open();
-    window_.LoadSettings();
+    steps_.load_layout();
   }
 }
 
@@ -250,8 +252,9 @@ void TSaleLines::CellExpression(data::Field& field, const std::string& text) {
     if (field.dataset().State() == data::DataSetState::kEdit) {
       field.dataset().Cancel();
     }
-    TfrmCashdesk::Refuse(QStringLiteral("Не вдалося обчислити \"%1\": вкажіть число або вираз на кшталт 2*3.")
-                             .arg(QString::fromStdString(text)));
+    common::TfrmHeadLines::Refuse(
+        QStringLiteral("Не вдалося обчислити \"%1\": вкажіть число або вираз на кшталт 2*3.")
+            .arg(QString::fromStdString(text)));
   }
   field.SetAsCurrency(base::Currency::FromDouble(value));
 }
@@ -259,11 +262,11 @@ void TSaleLines::CellExpression(data::Field& field, const std::string& text) {
 void TSaleLines::ScanLater(const std::string& code) {
   // The scan changes the lines the grid is editing: it runs once the edit has ended.
   QMetaObject::invokeMethod(
-      &window_, [this, code] { window_.ScanBarcode(QString::fromStdString(code)); }, Qt::QueuedConnection);
+      &window_, [this, code] { steps_.scan(QString::fromStdString(code)); }, Qt::QueuedConnection);
 }
 
 void TSaleLines::TypedCode(const std::string& text) {
-  if (window_.Behaviour().accumulate_amounts) {
+  if (behaviour_.accumulate_amounts) {
     lines_.Cancel();
   }
   const std::string code = text.size() == 13 ? text : common::PadInternalCode(text);
@@ -272,7 +275,7 @@ void TSaleLines::TypedCode(const std::string& text) {
 }
 
 void TSaleLines::TypedTovarID(const std::string& text) {
-  if (window_.Behaviour().accumulate_amounts) {
+  if (behaviour_.accumulate_amounts) {
     lines_.Cancel();
   }
   bool ok = false;
@@ -280,7 +283,7 @@ void TSaleLines::TypedTovarID(const std::string& text) {
   if (!ok) {
     return;
   }
-  const std::optional<std::string> code = window_.Lookups().FirstCodeOf(id);
+  const std::optional<std::string> code = stores_.Lookups().FirstCodeOf(id);
   if (!code) {
     return;
   }
@@ -289,13 +292,12 @@ void TSaleLines::TypedTovarID(const std::string& text) {
 }
 
 void TSaleLines::ChooseCode() {
-  const TCashdeskServices& services = window_.Services();
   const int tovar = TovarID();
-  if (code_dialog_ == nullptr || tovar <= 0 || !services.run_modal) {
+  if (code_dialog_ == nullptr || tovar <= 0 || !steps_.run_modal) {
     return;
   }
   code_dialog_->SetTovarID(tovar);
-  if (!services.run_modal(*code_dialog_) || code_dialog_->TovarCode().isEmpty()) {
+  if (!steps_.run_modal(*code_dialog_) || code_dialog_->TovarCode().isEmpty()) {
     return;
   }
   EditIfNot(lines_);
@@ -346,7 +348,7 @@ void TSaleLines::AddSerial(const std::string& code) {
   PostEdited();
   check_.Refresh();
   if (!check_.IsOpen()) {
-    window_.CreateNewCheck();
+    steps_.new_check();
     if (!check_.IsOpen()) {
       return;
     }
@@ -361,7 +363,7 @@ void TSaleLines::AddSerial(const std::string& code) {
   } else {
     // A code typed by hand that no goods came in with is more likely a wrong code than a serial
     // number of the current line: the cashier decides.
-    if (!window_.Lookups().SerialKnown(code) &&
+    if (!stores_.Lookups().SerialKnown(code) &&
         !gui::CurrentPrompter().ConfirmYesNo(
             QStringLiteral("Код %1 не зареєстрований ні як товар, ні як серійний номер. Записати його "
                            "серійним номером товару \"%2\"?")
@@ -391,7 +393,7 @@ void TSaleLines::Weigh() {
     return;
   }
   const std::string name = lines_.FieldByName("TOVAR_NAME").AsString();
-  const int measure_id = window_.Lookups().MeasureOf(lines_.FieldByName("TOVAR_ID").Value());
+  const int measure_id = stores_.Lookups().MeasureOf(lines_.FieldByName("TOVAR_ID").Value());
   if (measure_id != 2 && measure_id != 5 && measure_id != 6) {
     Main().WriteToLog(
         "Ігноруєтсья спроба зважити товар " + name + " з типом мірності " + std::to_string(measure_id),
@@ -399,13 +401,11 @@ void TSaleLines::Weigh() {
     return;
   }
   // The button is shown only while the service's scales are enabled.
-  if (!window_.BottomPanel().ScalesShown()) {
+  if (!panel_.ScalesShown()) {
     return;
   }
   Main().WriteToLog("Зважуємо товар '" + name + "'", common::LogLevel::kDetail);
-  const TCashdeskServices& services = window_.Services();
-  const std::optional<int> grams =
-      services.read_scales ? services.read_scales() : window_.Devices().ReadScales();
+  const std::optional<int> grams = steps_.read_scales();
   if (!grams) {
     return;
   }
@@ -414,15 +414,14 @@ void TSaleLines::Weigh() {
 }
 
 void TSaleLines::ShowStockLine() {
-  TCheckBottomPanel& panel = window_.BottomPanel();
-  if (!panel.lblRestNow()->isVisibleTo(&window_) || !lines_.Active() || lines_.IsEmpty()) {
+  if (!panel_.lblRestNow()->isVisibleTo(&window_) || !lines_.Active() || lines_.IsEmpty()) {
     return;
   }
   const fb::Value tovar = lines_.FieldByName("TOVAR_ID").Value();
   if (tovar.IsNull()) {
     return;
   }
-  TSaleLookups lookups = window_.Lookups();
+  TSaleLookups lookups = stores_.Lookups();
   const double stock = lookups.StockAt(tovar, Main().StorageID());
   const std::optional<TGoodsStockRule> rule = lookups.StockRule(tovar);
   if (!rule) {
@@ -436,10 +435,10 @@ void TSaleLines::ShowStockLine() {
         std::fabs(stock - rounded) <= 0.01
             ? base::Format("Залишилось %d одиниць товару %s ", static_cast<long long>(rounded), name)
             : base::Format("Залишилось %f одиниць товару %s ", stock, name);
-    panel.ShowRestMessage(QString::fromStdString(text),
-                          rule->min_amount >= stock ? QColor(Qt::red) : QColor(Qt::black));
+    panel_.ShowRestMessage(QString::fromStdString(text),
+                           rule->min_amount >= stock ? QColor(Qt::red) : QColor(Qt::black));
   } else if (rule->kind == 2) {
-    panel.ShowRestMessage(
+    panel_.ShowRestMessage(
         QString::fromStdString(base::Format("Послуга %s надавалась %f разів", name, std::fabs(stock))),
         Qt::black);
   }

@@ -1,4 +1,4 @@
-#include "cashdesk/sale/favourites_panel.h"
+#include "cashdesk/sale/lines/favourites_panel.h"
 
 #include <QMenu>
 #include <QPushButton>

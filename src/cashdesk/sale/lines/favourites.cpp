@@ -1,4 +1,4 @@
-#include "cashdesk/sale/favourites.h"
+#include "cashdesk/sale/lines/favourites.h"
 
 #include "fb/statement.h"
 #include "fb/transaction.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "cashdesk/sale/favourites.h"
+#include "cashdesk/sale/lines/favourites.h"
 
 class QMenu;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "cashdesk/sale/ecr_cash_dialog.h"
+#include "cashdesk/sale/devices/ecr_cash_dialog.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "cashdesk/sale/code_choice_dialog.h"
+#include "cashdesk/sale/lines/code_choice_dialog.h"
 
 #include <QHeaderView>
 #include <QTableWidget>

@@ -1,4 +1,4 @@
-#include "cashdesk/sale/check_viewer_dialog.h"
+#include "cashdesk/sale/closing/check_viewer_dialog.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -1,6 +1,7 @@
-#include "cashdesk/sale/sale_devices.h"
+#include "cashdesk/sale/devices/sale_devices.h"
 
-#include "cashdesk/sale/sale_codes.h"
+#include "cashdesk/sale/lines/sale_codes.h"
+#include "common/ui/host/main_hardware.h"
 #include "common/ui/host/main_host.h"
 #include "gui/app/prompter.h"
 #include "kelvarn/kelvarn_settings.h"

@@ -1,15 +1,20 @@
-#include "cashdesk/sale/check_closing.h"
+#include "cashdesk/sale/closing/check_closing.h"
 
 #include <QLineEdit>
 #include <algorithm>
 
 #include "base/numbers/format_float.h"
 #include "cashdesk/fiscal/check_fiscal_kind.h"
-#include "cashdesk/sale/cashdesk_window.h"
+#include "cashdesk/sale/cashdesk_behaviour.h"
 #include "cashdesk/sale/check_bottom_panel.h"
-#include "cashdesk/sale/check_payment.h"
-#include "cashdesk/sale/payment_method_dialog.h"
+#include "cashdesk/sale/check_totals.h"
+#include "cashdesk/sale/devices/sale_devices.h"
+#include "cashdesk/sale/lines/sale_lines.h"
+#include "cashdesk/sale/payment/check_payment.h"
+#include "cashdesk/sale/payment/payment_method_dialog.h"
 #include "cashdesk/sale/sale_state.h"
+#include "cashdesk/sale/sale_stores.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/host/main_host.h"
 #include "common/ui/reports/report_printing.h"
 #include "gui/app/prompter.h"
@@ -60,11 +65,11 @@ bool TCheckClosing::ChoosePayment() {
     return false;
   }
   lines_.PostEdited();
-  if (RefusedAsUnfiscalisable(window_.Services().Hardware().Kelvarn(), window_.Checks(), check_.CheckID())) {
+  if (RefusedAsUnfiscalisable(service_, stores_.Checks(), check_.CheckID())) {
     return false;
   }
   const fb::Value buyer = check_.Value("EXT_CONTRAGENT");
-  TSaleLookups lookups = window_.Lookups();
+  TSaleLookups lookups = stores_.Lookups();
   const std::optional<int> client = lookups.TypeOf(buyer);
   if (client.value_or(0) != common::CodeOf(common::CounterpartyType::kSystem)) {
     const Currency bonus = lookups.BonusBalance(buyer);
@@ -96,8 +101,7 @@ bool TCheckClosing::ChoosePayment() {
   } else if (form == pay_form::kTerminal) {
     payment_dialog_->SetPayWithTerm(due);
   }
-  const TCashdeskServices& services = window_.Services();
-  const bool ok = services.run_modal ? services.run_modal(*payment_dialog_) : false;
+  const bool ok = steps_.run_modal ? steps_.run_modal(*payment_dialog_) : false;
   if (!ok) {
     return false;
   }
@@ -122,9 +126,9 @@ bool TCheckClosing::ChoosePayment() {
     return false;
   }
   check_.Refresh();
-  window_.ShowSummary();
+  totals_.Show();
   if (outcome.payed) {
-    QLineEdit* paid = window_.BottomPanel().edtPayed();
+    QLineEdit* paid = panel_.edtPayed();
     SetMoneyOfEdit(paid, *outcome.payed);
     PayedTyped(paid->text());
   }
@@ -132,11 +136,10 @@ bool TCheckClosing::ChoosePayment() {
 }
 
 void TCheckClosing::PayedTyped(const QString& candidate) {
-  TCheckBottomPanel& panel = window_.BottomPanel();
   try {
     const std::optional<Currency> paid = base::TryStrToCurr(candidate.toStdString());
     if (!paid || check_.CheckID() <= 0) {
-      panel.ShowChange(std::nullopt);
+      panel_.ShowChange(std::nullopt);
       return;
     }
     lines_.PostEdited();
@@ -145,22 +148,21 @@ void TCheckClosing::PayedTyped(const QString& candidate) {
     }
     ShowChange();
   } catch (const std::exception&) {
-    panel.ShowChange(std::nullopt);
+    panel_.ShowChange(std::nullopt);
   }
 }
 
 void TCheckClosing::ShowChange() {
-  TCheckBottomPanel& panel = window_.BottomPanel();
-  const std::optional<Currency> paid = base::TryStrToCurr(panel.edtPayed()->text().toStdString());
+  const std::optional<Currency> paid = base::TryStrToCurr(panel_.edtPayed()->text().toStdString());
   if (!paid || check_.CheckID() <= 0) {
-    panel.ShowChange(std::nullopt);
+    panel_.ShowChange(std::nullopt);
     return;
   }
   // A mixed payment's change is on its cash part alone.
   const Currency due = IntOf(check_.Value("PAY_FORM")) == pay_form::kMixed
                            ? CashPartOfCheck(Main().fdbMain(), check_.CheckID())
                            : MoneyOf(check_.Value("SLL_SUMM"));
-  panel.ShowChange(CheckChange(*paid, due));
+  panel_.ShowChange(CheckChange(*paid, due));
 }
 
 void TCheckClosing::Commit() {
@@ -168,14 +170,14 @@ void TCheckClosing::Commit() {
     return;
   }
   lines_.PostEdited();
-  if (RefusedAsUnfiscalisable(window_.Services().Hardware().Kelvarn(), window_.Checks(), check_.CheckID())) {
+  if (RefusedAsUnfiscalisable(service_, stores_.Checks(), check_.CheckID())) {
     return;
   }
   const common::TSettingsNode desk = DeskSettings();
   if (desk.GetBool("always_set_payform", false) && !ChoosePayment()) {
     return;
   }
-  QLineEdit* paid_edit = window_.BottomPanel().edtPayed();
+  QLineEdit* paid_edit = panel_.edtPayed();
   // What the cashier typed is the paid amount the check closes with (a mixed payment keeps it in the
   // edit alone); a return is paid back, so its paid amount is negative.
   const std::optional<Currency> typed_paid = base::TryStrToCurr(paid_edit->text().toStdString());
@@ -185,11 +187,11 @@ void TCheckClosing::Commit() {
     gui::CurrentPrompter().ShowError(QStringLiteral("Необхідно вказати суму оплачену покупцем."));
     return;
   }
-  const bool strict = window_.Behaviour().strict_new_check;
+  const bool strict = behaviour_.strict_new_check;
   if (strict) {
     const int check_operator = IntOf(check_.Value("OPERATOR"), -1);
     if (check_operator != Main().UserID()) {
-      const std::optional<TLogin> login = window_.Services().Login();
+      const std::optional<TLogin> login = steps_.login();
       if (!login || login->user_id != check_operator) {
         return;
       }
@@ -217,13 +219,14 @@ void TCheckClosing::Commit() {
   }
   check_.Write(closed);
   lines_.ReadCurrent();
-  window_.HeadsScrolled();
+  steps_.show_check();
   const common::TSettingsNode printer = AutoprintSettings();
   if (printer.GetBool("enabled", false)) {
-    if (window_.Services().Hardware().Kelvarn().PrinterEnabled && window_.Devices().Client() != nullptr) {
-      window_.Devices().Print(window_.Devices().PrintJobs().CheckDocument(check_.CheckID()));
+    if (service_.PrinterEnabled && devices_.Client() != nullptr) {
+      devices_.Print(devices_.PrintJobs().CheckDocument(check_.CheckID()));
     } else {
-      Main().ReportPrinting().PrintDocument(TfrmCashdesk::kDocumentType, printer.GetInt("report_id", 0));
+      Main().ReportPrinting().PrintDocument(common::CodeOf(common::DocType::kSalesCheck),
+                                            printer.GetInt("report_id", 0));
     }
   }
 }
@@ -233,15 +236,15 @@ void TCheckClosing::CloseAsUser(int user_id) {
   check_.PostEdited();
   Main().SetUser(user_id, Main().UserRights());
   Commit();
-  QLineEdit* paid = window_.BottomPanel().edtPayed();
+  QLineEdit* paid = panel_.edtPayed();
   paid->setFocus();
   paid->selectAll();
 }
 
 void TCheckClosing::Delete() {
-  const bool strict = window_.Behaviour().strict_new_check;
+  const bool strict = behaviour_.strict_new_check;
   if (strict) {
-    const std::optional<TLogin> login = window_.Services().Login();
+    const std::optional<TLogin> login = steps_.login();
     if (!login) {
       return;
     }
@@ -251,7 +254,7 @@ void TCheckClosing::Delete() {
   if (check <= 0) {
     return;
   }
-  if (const std::optional<std::string> refusal = window_.Checks().ChangeRefusal(check)) {
+  if (const std::optional<std::string> refusal = stores_.Checks().ChangeRefusal(check)) {
     gui::CurrentPrompter().ShowError(QString::fromStdString(*refusal));
     return;
   }
@@ -267,18 +270,18 @@ void TCheckClosing::Delete() {
     if (strict) {
       check_.Write({{"OPERATOR", Main().UserID()}});
     }
-    const std::optional<TLogin> again = window_.Services().Login();
+    const std::optional<TLogin> again = steps_.login();
     if (!again || again->rights <= 0) {
       return;
     }
     check_.Delete();
   }
-  window_.HeadsScrolled();
+  steps_.show_check();
   Main().SetUser(0, -1);
 }
 
 void TCheckClosing::MakeReturnOf(int check_id) {
-  TCheckStore store = window_.Checks();
+  TCheckStore store = stores_.Checks();
   const TReturnable left = store.ReturnableOf(check_id);
   const std::optional<TCheckCaption> sale = store.Caption(check_id);
   const QString number = QString::fromStdString(sale ? sale->number : std::to_string(check_id));
@@ -289,7 +292,7 @@ void TCheckClosing::MakeReturnOf(int check_id) {
                                    QStringLiteral(" немає проданих товарів, які можна повернути."));
     return;
   }
-  window_.CreateNewCheck();
+  steps_.new_check();
   const int check = check_.CheckID();
   if (check <= 0 || check == check_id) {
     return;
@@ -298,7 +301,7 @@ void TCheckClosing::MakeReturnOf(int check_id) {
   // The lines were written by the database: read them all, not only the current one.
   lines_.ReadAll();
   check_.Refresh();
-  window_.ShowSummary();
+  totals_.Show();
   if (left.earlier_returns) {
     gui::CurrentPrompter().Inform(
         QStringLiteral("Частину товарів чека №") + number +

@@ -7,13 +7,17 @@
 #include <optional>
 
 #include "cashdesk/fiscal/rro_fiscal.h"
-#include "cashdesk/sale/cashdesk_services.h"
-#include "cashdesk/sale/print_jobs.h"
-#include "cashdesk/sale/service_call.h"
+#include "cashdesk/sale/devices/print_jobs.h"
+#include "cashdesk/sale/devices/service_call.h"
+#include "cashdesk/sale/sale_login.h"
 #include "fb/attachment.h"
 #include "kelvarn/kelvarn_client.h"
 
 class QWidget;
+
+namespace common {
+class TMainHardware;
+}
 
 namespace cashdesk {
 

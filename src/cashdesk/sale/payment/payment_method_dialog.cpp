@@ -1,4 +1,4 @@
-#include "cashdesk/sale/payment_method_dialog.h"
+#include "cashdesk/sale/payment/payment_method_dialog.h"
 
 #include <QEvent>
 #include <QFormLayout>

@@ -1,4 +1,4 @@
-#include "cashdesk/sale/print_jobs.h"
+#include "cashdesk/sale/devices/print_jobs.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "data/sql_dataset.h"
 #include "fb/value.h"
+
+class QDialog;
+class QWidget;
 
 namespace gui {
 class DataGrid;
@@ -13,9 +18,12 @@ class DataGrid;
 
 namespace cashdesk {
 
+class TCheckBottomPanel;
+class TCheckTotals;
 class TdlgCorrectBarcode;
-class TfrmCashdesk;
 class TSaleState;
+class TSaleStores;
+struct TCashdeskBehaviour;
 
 // The lines of the sale window's current check: goods codes and serial numbers scanned or typed,
 // the amount and price rules, posting and deleting, the code choice, weighing and the stock line.
@@ -25,9 +33,34 @@ class TSaleState;
 // is the only one that changes it.
 class TSaleLines {
  public:
-  // `grid` shows the lines.
-  TSaleLines(TfrmCashdesk& window, TSaleState& check, gui::DataGrid& grid)
-      : window_(window), check_(check), grid_(grid) {}
+  // What the lines ask of the window they are in.
+  struct TWindowSteps {
+    // A new check, for goods scanned while none is open.
+    std::function<void()> new_check;
+    // The list of checks read again after a change of the check (`own`: its changes were read back).
+    std::function<void(int own)> read_list_changes;
+    // The window's layout, kept while the lines are opened again.
+    std::function<void()> save_layout;
+    std::function<void()> load_layout;
+    // A code scanned as the window takes it (a loyalty card before goods).
+    std::function<void(const QString& code)> scan;
+    // The scales' weight in grams; nothing when they did not answer "ok".
+    std::function<std::optional<int>()> read_scales;
+    // Shows a dialog modally; true on OK. None: no dialog is shown.
+    std::function<bool(QDialog&)> run_modal;
+  };
+
+  // `window` holds the lines (the panel's message line shows while it does), `grid` shows them.
+  TSaleLines(QWidget& window, gui::DataGrid& grid, TSaleState& check, const TCashdeskBehaviour& behaviour,
+             const TSaleStores& stores, TCheckTotals& totals, TCheckBottomPanel& panel, TWindowSteps steps)
+      : window_(window),
+        grid_(grid),
+        check_(check),
+        behaviour_(behaviour),
+        stores_(stores),
+        totals_(totals),
+        panel_(panel),
+        steps_(std::move(steps)) {}
 
   data::SqlDataSet& DataSet() { return lines_; }
   const data::SqlDataSet& DataSet() const { return lines_; }
@@ -85,9 +118,14 @@ class TSaleLines {
   // The line after a code the database did not know is gone, and the cashier told.
   void DropUnknown(const QString& code);
 
-  TfrmCashdesk& window_;
-  TSaleState& check_;
+  QWidget& window_;
   gui::DataGrid& grid_;
+  TSaleState& check_;
+  const TCashdeskBehaviour& behaviour_;
+  const TSaleStores& stores_;
+  TCheckTotals& totals_;
+  TCheckBottomPanel& panel_;
+  TWindowSteps steps_;
   data::SqlDataSet lines_{"fdsContents"};
   TdlgCorrectBarcode* code_dialog_ = nullptr;
   std::string prev_serial_;

@@ -1,4 +1,4 @@
-#include "cashdesk/sale/sale_codes.h"
+#include "cashdesk/sale/lines/sale_codes.h"
 
 #include <algorithm>
 #include <charconv>
