@@ -1,4 +1,4 @@
-#include "cashdesk/sale/wedge_scanner.h"
+#include "cashdesk/sale/lines/wedge_scanner.h"
 
 #include <gtest/gtest.h>
 
