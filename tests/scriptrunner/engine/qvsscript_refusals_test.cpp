@@ -147,6 +147,7 @@ class QvsscriptRefusals : public ProgramTest {
   // the output of that run.
   int RunCase(const Case& test_case, const std::string& script) {
     std::filesystem::remove(Path("case.started"));
+    std::filesystem::remove(Path("server.stopped"));
     auto run = Start(test_case, script);
     int status = -1;
     const auto output_of = [](const testsupport::ProgramProcess& process) {
@@ -178,6 +179,7 @@ class QvsscriptRefusals : public ProgramTest {
       case Stop::kStoppedServer: {
         EXPECT_TRUE(WaitForMarker()) << output_of(*run);
         EXPECT_EQ(::kill(server_->pid(), SIGSTOP), 0);
+        std::ofstream(Path("server.stopped")).put('x');  // for a script that waits for it
         // The server goes on again however the case ends.
         struct Resume {
           pid_t pid;
@@ -191,6 +193,30 @@ class QvsscriptRefusals : public ProgramTest {
     }
     output_ = output_of(*run);
     return status;
+  }
+
+  // Waits until the server has let go of every other attachment to the place's database, as it
+  // does once it sees the connection of a run that has ended gone; false when that takes a minute.
+  bool WaitForOtherAttachmentsGone(Place place) const {
+    fb::ConnectionParams params;
+    params.SetUserName("SYSDBA").SetPassword(server_->info().sysdba_password).SetCharset("UTF8");
+    fb::Attachment attachment =
+        fb::Attachment::Attach(server_->info().Address(ServerDatabase(place)), params);
+    for (int i = 0; i < 1200; ++i) {
+      fb::Transaction transaction(attachment, fb::TransactionParams::ReadCommitted());
+      fb::Statement statement(transaction,
+                              "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
+                              "CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0");
+      statement.Execute();
+      const bool gone = statement.Fetch() && statement.Get(0).AsInt64() == 0;
+      statement.Close();
+      transaction.Commit();
+      if (gone) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
   }
 
   std::optional<testsupport::PrivateServer> server_;
@@ -458,6 +484,60 @@ TEST_F(QvsscriptRefusals, MalformedInputAndFaultsEndWithTheirStatusAndChangeNoRo
     EXPECT_FALSE(Shows("Database is not connected")) << output_.substr(0, 20000);
     EXPECT_FALSE(Shows("std::") || Shows("basic_string")) << output_.substr(0, 20000);
     EXPECT_EQ(TableRows(test_case.place), test_case.rows);
+  }
+}
+
+// A run stopped by SIGTERM while its server is hung, resumed once the server is back, leaves the
+// work of every statement once: wherever the signal found it (a block's wait, a statement or a
+// commit sent to the silent server), with the version history table and, where the resume needs
+// none of its check rows, without it.
+TEST_F(QvsscriptRefusals, RunStoppedAgainstAHungServerResumesExactly) {
+  server_.emplace();
+  server_database_ = server_->AddDatabase(Path("r.fdb"), "refusals.fdb");
+  history_database_ = server_->AddDatabase(Path("h.fdb"), "history.fdb");
+  Write("stop.ini", "[DefaultValues]\nStopTimeout=1\n");
+  // The first run waits at its marker until the server is stopped (a minute at most); the resumed
+  // one, which finds no hold file, goes straight on.
+  const std::string hold = Path("first.run");
+  // Single quotes: the shell of SHELL leaves the loop's variable alone (the paths hold no blank).
+  const std::string wait = "SHELL sh -c 'touch " + Path("case.started") + "; for i in $(seq 1200); do [ -e " +
+                           hold + " ] && [ ! -e " + Path("server.stopped") +
+                           " ] || break; sleep 0.05; done';\n";
+  const std::string block_wait =
+      "EXECUTE QVSBLOCK AS BEGIN IF (qvsc_FileExists('" + hold + "')) THEN qvsc_Sleep(60000); END;\n";
+  struct HungCase {
+    const char* name;
+    Place place;
+    std::string hung;  // what meets the stopped server, before the last update and commit
+  };
+  const HungCase cases[] = {
+      {"block wait", Place::kServer, block_wait},
+      {"statement on its way", Place::kServer, ""},
+      {"block wait, history", Place::kServerWithHistory, block_wait},
+      {"statement on its way, history", Place::kServerWithHistory, ""},
+      {"commit on its way, history", Place::kServerWithHistory, "COMMIT;\n"},
+  };
+  for (const HungCase& hung : cases) {
+    SCOPED_TRACE(hung.name);
+    Run(ConnectTo(hung.place) + "DELETE FROM T;\n" + Rows() + "COMMIT;\n");
+    ASSERT_TRUE(errors_.empty()) << errors_.front();
+    const std::string state = Path(std::string("hung_") + std::to_string(&hung - cases) + ".ini");
+    Write("case.sql", ConnectTo(hung.place) +
+                          "UPDATE T SET V = V || 'x';\nCOMMIT;\nUPDATE T SET V = V || 'y';\n" + wait +
+                          hung.hung + "UPDATE T SET V = V || 'z';\nCOMMIT;\n");
+    Case stopped{.name = hung.name,
+                 .options = "'-I" + Path("stop.ini") + "' '-s" + state + "'",
+                 .stop = Stop::kStoppedServer};
+    Write("first.run", "");
+    EXPECT_EQ(RunCase(stopped, Path("case.sql")), 128 + SIGTERM) << output_;
+    EXPECT_TRUE(Shows("The state of the open transaction is unknown")) << output_;
+    std::filesystem::remove(hold);
+    ASSERT_TRUE(WaitForOtherAttachmentsGone(hung.place)) << "the server keeps the stopped run's attachment";
+
+    Case resumed{.name = hung.name, .options = stopped.options};
+    EXPECT_EQ(RunCase(resumed, Path("case.sql")), 0) << output_;
+    EXPECT_TRUE(Shows("Script executed successfully")) << output_;
+    EXPECT_EQ(TableRows(hung.place), (qvs::Rows{"5|axyz", "6|bxyz"})) << output_;
   }
 }
 
