@@ -182,12 +182,30 @@ int UnpackByProgram(ProgramArchive kind, const std::string& archive_name,
   return extracted;
 }
 
+// Passes over the data of the entry just read. In a compressed stream the archive library can only
+// skip by decompressing, which for a huge entry takes as long as extracting it: read here block by
+// block instead, so that a stop is heard. False when stopped.
+bool PassEntry(archive* a, const std::function<bool()>& stopped) {
+  if (archive_filter_count(a) <= 1 || archive_format(a) == ARCHIVE_FORMAT_RAW) {
+    return true;  // skipped by a seek, or the only entry: nothing is read
+  }
+  const void* block = nullptr;
+  std::size_t size = 0;
+  la_int64_t offset = 0;
+  while (archive_read_data_block(a, &block, &size, &offset) == ARCHIVE_OK) {
+    if (stopped()) {
+      return false;
+    }
+  }
+  return !stopped();  // an error is the next header's to report
+}
+
 }  // namespace
 
 int UnpackFiles(const std::string& given_name, std::string_view file_spec, std::string_view exclude_spec,
                 const std::string& target_dir, const ArchiveOptions& options,
                 const ArchiveEventSink& on_event, const std::function<bool()>& stop) {
-  const auto stopped = [&stop] { return stop && stop(); };
+  const std::function<bool()> stopped = [&stop] { return stop && stop(); };
   std::vector<std::string> includes = SplitFileSpec(file_spec);
   if (includes.empty()) {
     includes = {"*"};
@@ -216,12 +234,14 @@ int UnpackFiles(const std::string& given_name, std::string_view file_spec, std::
       if (raw && archive_filter_count(a) <= 1) {
         throw std::runtime_error("Unsupported archive type");
       }
-      if (archive_entry_filetype(entry) != AE_IFREG) {
-        continue;  // folders come with their files; links are never made
+      if (archive_entry_filetype(entry) == AE_IFREG) {  // folders come with their files; links are never made
+        const char* name = archive_entry_pathname_utf8(entry);
+        const std::string stored = raw ? RawName(archive_name) : (name != nullptr ? name : "");
+        plans.push_back({stored, PlannedPath(Checked(stored), options, includes, excludes)});
       }
-      const char* name = archive_entry_pathname_utf8(entry);
-      const std::string stored = raw ? RawName(archive_name) : (name != nullptr ? name : "");
-      plans.push_back({stored, PlannedPath(Checked(stored), options, includes, excludes)});
+      if (!PassEntry(a, stopped)) {
+        return 0;
+      }
     }
     if (status != ARCHIVE_EOF) {
       const char* reason = archive_error_string(a);
@@ -243,13 +263,13 @@ int UnpackFiles(const std::string& given_name, std::string_view file_spec, std::
   int extracted = 0;
   std::int64_t done = 0;
   while (next < plans.size() && archive_read_next_header(a, &entry) >= ARCHIVE_WARN) {
-    if (archive_entry_filetype(entry) != AE_IFREG) {
+    if (archive_entry_filetype(entry) != AE_IFREG || plans[next++].relative.empty()) {
+      if (!PassEntry(a, stopped)) {
+        return extracted;
+      }
       continue;
     }
-    const Plan& plan = plans[next++];
-    if (plan.relative.empty()) {
-      continue;
-    }
+    const Plan& plan = plans[next - 1];
     const fs::path target = root / plan.relative;
     if (on_event) {
       on_event({"FILEBEGIN", target.string(), {{"COUNT", wanted}}});
@@ -259,6 +279,9 @@ int UnpackFiles(const std::string& given_name, std::string_view file_spec, std::
     const bool exists = ::lstat(target.c_str(), &existing) == 0;
     if (exists && (options.overwrite_mode == OverwriteMode::kSkip || !S_ISREG(existing.st_mode))) {
       ++done;
+      if (!PassEntry(a, stopped)) {
+        return extracted;
+      }
       continue;
     }
     Fd out;

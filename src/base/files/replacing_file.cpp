@@ -49,9 +49,10 @@ void WriteFileWhole(const std::filesystem::path& target, std::string_view bytes)
 
 namespace {
 
+// A system_error, so that a caller that names the file its own way can still give the reason.
 [[noreturn]] void ThrowWriteError(const std::filesystem::path& target, const char* step) {
-  throw std::runtime_error("cannot write file '" + target.string() + "': " + step + ": " +
-                           std::strerror(errno));
+  throw std::system_error(errno, std::generic_category(),
+                          "cannot write file '" + target.string() + "': " + step);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ void WriteFileWhole(const std::filesystem::path& target, std::string_view bytes)
 
 // As WriteFileWhole, for a file that records what has been done: readable by its owner only, and
 // synced before the rename and its folder after it, so that a power loss leaves the old file or the
-// new one, never an empty one.
+// new one, never an empty one. A failed step raises std::system_error with its errno.
 void WriteFileDurably(const std::filesystem::path& target, std::string_view bytes);
 
 }  // namespace base

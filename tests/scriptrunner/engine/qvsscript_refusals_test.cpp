@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,8 +26,8 @@ using std::chrono::seconds;
 // after its server has been stopped as a hung server is.
 enum class Stop { kNone, kTerm, kInt, kHup, kSecondRun, kStoppedServer };
 // Where the case's table T lives: an embedded database of the test's folder, or one of the test's
-// own loopback server.
-enum class Place { kEmbedded, kServer };
+// own loopback server, without or with the version history table.
+enum class Place { kEmbedded, kServer, kServerWithHistory };
 
 struct Case {
   const char* name = "";
@@ -70,6 +71,7 @@ class QvsscriptRefusals : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     Run(Create("r.fdb") + "CREATE TABLE T (ID INTEGER, V VARCHAR(10));\nCOMMIT;\n" + Rows() + "COMMIT;\n");
+    Run(Create("h.fdb") + kHistoryTable + "CREATE TABLE T (ID INTEGER, V VARCHAR(10));\nCOMMIT;\n");
     Run("SET SQL DIALECT 1;\nCREATE DATABASE '" + Path("d1.fdb") +
         "' USER 'SYSDBA' PASSWORD 'pw';\nCOMMIT;\n");
     Run(Create("g.fdb") + "CREATE TABLE BIG (S VARCHAR(1000));\nCOMMIT;\n");
@@ -84,12 +86,15 @@ class QvsscriptRefusals : public ProgramTest {
   static std::string Rows() { return "INSERT INTO T VALUES (5, 'a');\nINSERT INTO T VALUES (6, 'b');\n"; }
   std::string Marker() const { return "SHELL touch '" + Path("case.started") + "';\n"; }
 
-  std::string ServerConnect() const {
-    return "CONNECT '" + server_->info().Address(server_database_) + "' USER 'SYSDBA' PASSWORD '" +
-           server_->info().sysdba_password + "';\n";
+  const std::string& ServerDatabase(Place place) const {
+    return place == Place::kServerWithHistory ? history_database_ : server_database_;
   }
   std::string ConnectTo(Place place) const {
-    return place == Place::kServer ? ServerConnect() : Connect("r.fdb");
+    if (place == Place::kEmbedded) {
+      return Connect("r.fdb");
+    }
+    return "CONNECT '" + server_->info().Address(ServerDatabase(place)) + "' USER 'SYSDBA' PASSWORD '" +
+           server_->info().sysdba_password + "';\n";
   }
 
   qvs::Rows TableRows(Place place) const {
@@ -98,7 +103,8 @@ class QvsscriptRefusals : public ProgramTest {
     }
     fb::ConnectionParams params;
     params.SetUserName("SYSDBA").SetPassword(server_->info().sysdba_password).SetCharset("UTF8");
-    fb::Attachment attachment = fb::Attachment::Attach(server_->info().Address(server_database_), params);
+    fb::Attachment attachment =
+        fb::Attachment::Attach(server_->info().Address(ServerDatabase(place)), params);
     fb::Transaction transaction(attachment);
     fb::Statement statement(transaction, "SELECT ID, V FROM T ORDER BY ID");
     statement.Execute();
@@ -141,6 +147,7 @@ class QvsscriptRefusals : public ProgramTest {
   // the output of that run.
   int RunCase(const Case& test_case, const std::string& script) {
     std::filesystem::remove(Path("case.started"));
+    std::filesystem::remove(Path("server.stopped"));
     auto run = Start(test_case, script);
     int status = -1;
     const auto output_of = [](const testsupport::ProgramProcess& process) {
@@ -172,6 +179,7 @@ class QvsscriptRefusals : public ProgramTest {
       case Stop::kStoppedServer: {
         EXPECT_TRUE(WaitForMarker()) << output_of(*run);
         EXPECT_EQ(::kill(server_->pid(), SIGSTOP), 0);
+        std::ofstream(Path("server.stopped")).put('x');  // for a script that waits for it
         // The server goes on again however the case ends.
         struct Resume {
           pid_t pid;
@@ -187,14 +195,40 @@ class QvsscriptRefusals : public ProgramTest {
     return status;
   }
 
+  // Waits until the server has let go of every other attachment to the place's database, as it
+  // does once it sees the connection of a run that has ended gone; false when that takes a minute.
+  bool WaitForOtherAttachmentsGone(Place place) const {
+    fb::ConnectionParams params;
+    params.SetUserName("SYSDBA").SetPassword(server_->info().sysdba_password).SetCharset("UTF8");
+    fb::Attachment attachment =
+        fb::Attachment::Attach(server_->info().Address(ServerDatabase(place)), params);
+    for (int i = 0; i < 1200; ++i) {
+      fb::Transaction transaction(attachment, fb::TransactionParams::ReadCommitted());
+      fb::Statement statement(transaction,
+                              "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
+                              "CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0");
+      statement.Execute();
+      const bool gone = statement.Fetch() && statement.Get(0).AsInt64() == 0;
+      statement.Close();
+      transaction.Commit();
+      if (gone) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
   std::optional<testsupport::PrivateServer> server_;
   std::string server_database_;
+  std::string history_database_;
   int run_serial_ = 0;
 };
 
 TEST_F(QvsscriptRefusals, MalformedInputAndFaultsEndWithTheirStatusAndChangeNoRowTwice) {
   server_.emplace();
   server_database_ = server_->AddDatabase(Path("r.fdb"), "refusals.fdb");
+  history_database_ = server_->AddDatabase(Path("h.fdb"), "history.fdb");
   const SilentListener listener;
   Write("notlib.so", "not a library\n");
   Write("lib.ini", "[DefaultValues]\nClientLib=" + Path("none.so") + "\n");
@@ -204,6 +238,27 @@ TEST_F(QvsscriptRefusals, MalformedInputAndFaultsEndWithTheirStatusAndChangeNoRo
   Write("data.csv", "7,c\n8,d\n");
   Write("huge.bin", "");
   std::filesystem::resize_file(Path("huge.bin"), std::uintmax_t{1} << 40);
+  // 64 GB of one byte as bzip2 streams end to end, 400 KB of file: an input no test waits out (zeros
+  // would read as an empty tar archive). Behind a tar header of an 8 GB file, the same streams are an
+  // archive whose one entry has to be read through before its path is known to be safe.
+  std::string ignored;
+  ASSERT_EQ(Shell("cd '" + Path("") +
+                      "' && (head -c 67108864 /dev/zero | tr '\\0' '\\377' | bzip2 -1) >one.bz2 && "
+                      "truncate -s 8G huge8.bin && (tar cf - huge8.bin 2>/dev/null | head -c 512 | bzip2 -1) "
+                      ">header.bz2 && rm huge8.bin",
+                  ignored),
+            0)
+      << ignored;
+  {
+    const std::string stream = ReadAll(Path("one.bz2"));
+    std::ofstream endless(Path("endless.bz2"), std::ios::binary);
+    std::ofstream archive(Path("huge.tar.bz2"), std::ios::binary);
+    archive << ReadAll(Path("header.bz2"));
+    for (int i = 0; i < 1024; ++i) {
+      endless << stream;
+      archive << (i < 128 ? stream : std::string());
+    }
+  }
   const std::string fifo = Path("fifo");
   const std::string quick = "'-I" + Path("quick.ini") + "'";
   const std::string listener_db = "CONNECT '127.0.0.1/" + std::to_string(listener.port()) +
@@ -215,6 +270,16 @@ TEST_F(QvsscriptRefusals, MalformedInputAndFaultsEndWithTheirStatusAndChangeNoRo
       "  S = qvsc_RandomString(1000, 1000, 65, 90);\n"
       "  WHILE (I < 20000) DO BEGIN qvsc_Progress(S); I = I + 1; END\nEND;\n";
   const std::string under_16mb = "ulimit -f 16384; ";
+  // A commit inside 300 open {$IF} frames: its state file holds a decision for each, some 4 KB, past
+  // a limit of 2 KB that the console and the state file of the start stay under.
+  std::string framed = "UPDATE T SET V = V || 'x';\nCOMMIT;\n";
+  for (int depth = 0; depth < 300; ++depth) {
+    framed += "{$IFEXISTS TABLE T}\n";
+  }
+  framed += "UPDATE T SET V = V || 'y';\nCOMMIT;\n";
+  for (int depth = 0; depth < 300; ++depth) {
+    framed += "{$ENDIF}\n";
+  }
   // Text that the engine's record compression cannot shrink.
   std::string random_kilobyte = "UUID_TO_CHAR(GEN_UUID())";
   for (int i = 1; i < 27; ++i) {
@@ -289,6 +354,21 @@ TEST_F(QvsscriptRefusals, MalformedInputAndFaultsEndWithTheirStatusAndChangeNoRo
        .message = "Terminated by SIGTERM: the run stops here.",
        .status = 143,
        .stop = Stop::kTerm},
+      // The file of a run that does not stop ends at 4 GB instead of filling the disk.
+      {.name = "qvsc_DecompressFile of an endless input stopped by SIGTERM",
+       .script = "DELETE FROM T;\n" + Marker() + "EXECUTE QVSBLOCK AS BEGIN qvsc_DecompressFile('" +
+                 Path("endless.bz2") + "', '', '', '" + Path("unpacked") + "', '', NULL); END;\n",
+       .message = "Terminated by SIGTERM: the run stops here.",
+       .status = 143,
+       .stop = Stop::kTerm,
+       .limits = "ulimit -f 8388608; "},
+      {.name = "qvsc_DecompressFile of an archive with a huge entry stopped by SIGTERM",
+       .script = "DELETE FROM T;\n" + Marker() + "EXECUTE QVSBLOCK AS BEGIN qvsc_DecompressFile('" +
+                 Path("huge.tar.bz2") + "', '', '', '" + Path("unpacked") + "', '', NULL); END;\n",
+       .message = "Terminated by SIGTERM: the run stops here.",
+       .status = 143,
+       .stop = Stop::kTerm,
+       .limits = "ulimit -f 8388608; "},
       {.name = "SIGHUP while a block waits",
        .script = "DELETE FROM T;\n" + Marker() + block_sleep,
        .message = "Terminated by SIGHUP: the run stops here.",
@@ -312,6 +392,14 @@ TEST_F(QvsscriptRefusals, MalformedInputAndFaultsEndWithTheirStatusAndChangeNoRo
        .message = "The state file " + Path("twice.ini") + " is in use by another run",
        .stop = Stop::kSecondRun,
        .place = Place::kServer,
+       .rows = {"5|ax", "6|bx"}},
+      // There the commits leave check rows, by which a resumed run settles an uncertain commit.
+      {.name = "same state file twice with the version history table",
+       .options = "'-s" + Path("twice_history.ini") + "'",
+       .script = "UPDATE T SET V = V || 'x';\nCOMMIT;\n" + Marker() + block_sleep,
+       .message = "The state file " + Path("twice_history.ini") + " is in use by another run",
+       .stop = Stop::kSecondRun,
+       .place = Place::kServerWithHistory,
        .rows = {"5|ax", "6|bx"}},
       {.name = "server stopped under a run",
        .options = quick + " '-s" + Path("stopped.ini") + "'",
@@ -345,6 +433,13 @@ TEST_F(QvsscriptRefusals, MalformedInputAndFaultsEndWithTheirStatusAndChangeNoRo
        .script = flood + "DELETE FROM T;\nCOMMIT;\n",
        .message = "Cannot write to the console (standard output): File too large",
        .limits = under_16mb},
+      {.name = "state file past the file size limit",
+       .options = "'-s" + Path("big.ini") + "'",
+       .script = framed,
+       .message = "Cannot write state file: " + Path("big.ini") + ": File too large",
+       .place = Place::kServer,
+       .limits = "ulimit -f 4; ",
+       .rows = {"5|ax", "6|bx"}},
       {.name = "database growth past the file size limit",
        .script = "DELETE FROM T;\n" + Connect("g.fdb") + "INSERT INTO BIG SELECT " + random_kilobyte +
                  " FROM RDB$FIELDS A, RDB$FIELDS B;\nCOMMIT;\n",
@@ -389,6 +484,60 @@ TEST_F(QvsscriptRefusals, MalformedInputAndFaultsEndWithTheirStatusAndChangeNoRo
     EXPECT_FALSE(Shows("Database is not connected")) << output_.substr(0, 20000);
     EXPECT_FALSE(Shows("std::") || Shows("basic_string")) << output_.substr(0, 20000);
     EXPECT_EQ(TableRows(test_case.place), test_case.rows);
+  }
+}
+
+// A run stopped by SIGTERM while its server is hung, resumed once the server is back, leaves the
+// work of every statement once: wherever the signal found it (a block's wait, a statement or a
+// commit sent to the silent server), with the version history table and, where the resume needs
+// none of its check rows, without it.
+TEST_F(QvsscriptRefusals, RunStoppedAgainstAHungServerResumesExactly) {
+  server_.emplace();
+  server_database_ = server_->AddDatabase(Path("r.fdb"), "refusals.fdb");
+  history_database_ = server_->AddDatabase(Path("h.fdb"), "history.fdb");
+  Write("stop.ini", "[DefaultValues]\nStopTimeout=1\n");
+  // The first run waits at its marker until the server is stopped (a minute at most); the resumed
+  // one, which finds no hold file, goes straight on.
+  const std::string hold = Path("first.run");
+  // Single quotes: the shell of SHELL leaves the loop's variable alone (the paths hold no blank).
+  const std::string wait = "SHELL sh -c 'touch " + Path("case.started") + "; for i in $(seq 1200); do [ -e " +
+                           hold + " ] && [ ! -e " + Path("server.stopped") +
+                           " ] || break; sleep 0.05; done';\n";
+  const std::string block_wait =
+      "EXECUTE QVSBLOCK AS BEGIN IF (qvsc_FileExists('" + hold + "')) THEN qvsc_Sleep(60000); END;\n";
+  struct HungCase {
+    const char* name;
+    Place place;
+    std::string hung;  // what meets the stopped server, before the last update and commit
+  };
+  const HungCase cases[] = {
+      {"block wait", Place::kServer, block_wait},
+      {"statement on its way", Place::kServer, ""},
+      {"block wait, history", Place::kServerWithHistory, block_wait},
+      {"statement on its way, history", Place::kServerWithHistory, ""},
+      {"commit on its way, history", Place::kServerWithHistory, "COMMIT;\n"},
+  };
+  for (const HungCase& hung : cases) {
+    SCOPED_TRACE(hung.name);
+    Run(ConnectTo(hung.place) + "DELETE FROM T;\n" + Rows() + "COMMIT;\n");
+    ASSERT_TRUE(errors_.empty()) << errors_.front();
+    const std::string state = Path(std::string("hung_") + std::to_string(&hung - cases) + ".ini");
+    Write("case.sql", ConnectTo(hung.place) +
+                          "UPDATE T SET V = V || 'x';\nCOMMIT;\nUPDATE T SET V = V || 'y';\n" + wait +
+                          hung.hung + "UPDATE T SET V = V || 'z';\nCOMMIT;\n");
+    Case stopped{.name = hung.name,
+                 .options = "'-I" + Path("stop.ini") + "' '-s" + state + "'",
+                 .stop = Stop::kStoppedServer};
+    Write("first.run", "");
+    EXPECT_EQ(RunCase(stopped, Path("case.sql")), 128 + SIGTERM) << output_;
+    EXPECT_TRUE(Shows("The state of the open transaction is unknown")) << output_;
+    std::filesystem::remove(hold);
+    ASSERT_TRUE(WaitForOtherAttachmentsGone(hung.place)) << "the server keeps the stopped run's attachment";
+
+    Case resumed{.name = hung.name, .options = stopped.options};
+    EXPECT_EQ(RunCase(resumed, Path("case.sql")), 0) << output_;
+    EXPECT_TRUE(Shows("Script executed successfully")) << output_;
+    EXPECT_EQ(TableRows(hung.place), (qvs::Rows{"5|axyz", "6|bxyz"})) << output_;
   }
 }
 

@@ -35,6 +35,8 @@ bool IsPasswordLine(const std::string& line) {
 void ReplaceFile(const std::string& name, const std::string& text) {
   try {
     base::WriteFileDurably(name, text);
+  } catch (const std::system_error& failure) {
+    throw std::runtime_error("Cannot write state file: " + name + ": " + failure.code().message());
   } catch (const std::exception&) {
     throw std::runtime_error("Cannot write state file: " + name);
   }

@@ -820,6 +820,13 @@ const CorpusSchema kCorpusSchemas[] = {
      "INSERT INTO PK_T VALUES (1);\nINSERT INTO FK_T VALUES (1, 1);\n"},
     {"an array domain of doubles",
      "CREATE DOMAIN D_VECTOR DOUBLE PRECISION[7];\nCREATE TABLE VEC (V D_VECTOR);\n"},
+    // The derived one's name sorts before its base's, so that an extract in name order would make it
+    // first.
+    {"a collation made from a user collation, and a column under it",
+     "CREATE COLLATION Z_UA_CI FOR UTF8 FROM UNICODE CASE INSENSITIVE 'LOCALE=uk_UA';\n"
+     "CREATE COLLATION A_UA_CI_AI FOR UTF8 FROM Z_UA_CI ACCENT INSENSITIVE;\n"
+     "CREATE TABLE UA_NAMES (S VARCHAR(10) CHARACTER SET UTF8 COLLATE A_UA_CI_AI);\n"
+     "INSERT INTO UA_NAMES VALUES ('Ґанок');\n"},
     {"a parameter with its own collation",
      "SET TERM ^ ;\nCREATE PROCEDURE P_FR (A VARCHAR(20) CHARACTER SET ISO8859_1 COLLATE FR_FR) "
      "RETURNS (R VARCHAR(20)) AS BEGIN R = A; SUSPEND; END^\nSET TERM ; ^\n"},
