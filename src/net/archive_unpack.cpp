@@ -42,7 +42,16 @@ struct Fd {
 Reader OpenReader(const std::string& archive_name, const ArchiveOptions& options) {
   Reader reader(archive_read_new());
   archive* a = reader.get();
-  archive_read_support_format_all(a);
+  // Every format but mtree: a manifest is no archive, it takes a short text for a list of files
+  // (a lone compressed file then comes out empty) and copies the local files it names.
+  for (const auto support :
+       {archive_read_support_format_7zip, archive_read_support_format_ar, archive_read_support_format_cab,
+        archive_read_support_format_cpio, archive_read_support_format_empty,
+        archive_read_support_format_iso9660, archive_read_support_format_lha, archive_read_support_format_rar,
+        archive_read_support_format_rar5, archive_read_support_format_tar, archive_read_support_format_warc,
+        archive_read_support_format_xar, archive_read_support_format_zip}) {
+    support(a);
+  }
   archive_read_support_format_raw(a);  // a lone compressed file (.gz, .bz2)
   archive_read_support_filter_all(a);
   if (!options.password.empty()) {

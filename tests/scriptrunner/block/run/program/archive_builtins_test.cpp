@@ -94,6 +94,20 @@ TEST_F(Archives, EveryWritableTypePacksAndUnpacks) {
     EXPECT_EQ(ReadFile(Path("one/b.csv")), std::string(5000, 'b'));
     fs::remove(Path("one/b.csv"));
   }
+  // A short text is the file's content, never read as a manifest of files (one that names a file
+  // of this machine to copy its bytes).
+  for (const std::string& text :
+       {std::string("hello\n"), "secret contents=" + (src() / "a.txt").string() + "\n"}) {
+    WriteFile(src() / "small", text);
+    for (const auto& [type, archive] : {std::pair{2, "small.gz"}, std::pair{3, "small.bz2"}}) {
+      ASSERT_EQ(Compress((src() / "small").string(), type, Path(archive), ""), "done");
+      EXPECT_EQ(Decompress(Path(archive), Path("text")), "1") << archive << ": " << text;
+      EXPECT_EQ(ReadFile(Path("text/small")), text) << archive;
+      EXPECT_FALSE(fs::exists(Path("text/hello")) || fs::exists(Path("text/secret"))) << archive;
+      fs::remove_all(Path("text"));
+    }
+  }
+  fs::remove(src() / "small");
   EXPECT_EQ(Compress((src() / "*").string(), 2, Path("two.gz"), ""),
             "error: A GZIP archive holds one file; \"" + (src() / "*").string() + "\" names 2");
   // A password protects the files: without it nothing comes out.
