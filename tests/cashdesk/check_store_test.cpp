@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cashdesk/sale/check_store.h"
+#include "cashdesk/sale/check/check_store.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "shop_database.h"

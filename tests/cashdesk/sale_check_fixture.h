@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "cashdesk/sale/cashdesk_window.h"
-#include "cashdesk/sale/check_bottom_panel.h"
-#include "cashdesk/sale/check_summary.h"
+#include "cashdesk/sale/check/check_bottom_panel.h"
+#include "cashdesk/sale/check/check_summary.h"
 #include "cashdesk/shell/vesk_main.h"
 #include "common/core/program/abort.h"
 #include "fb/transaction.h"

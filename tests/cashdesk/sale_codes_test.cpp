@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cashdesk/clients/birthday_greetings.h"
-#include "cashdesk/sale/check_summary.h"
+#include "cashdesk/sale/check/check_summary.h"
 #include "cashdesk/sale/lines/sale_codes.h"
 #include "cashdesk/shell/cashdesk_defaults.h"
 #include "common/core/text/calculator.h"

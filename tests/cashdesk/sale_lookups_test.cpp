@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cashdesk/sale/sale_lookups.h"
+#include "cashdesk/sale/check/sale_lookups.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "shop_database.h"

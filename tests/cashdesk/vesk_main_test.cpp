@@ -18,7 +18,7 @@
 
 #include "cashdesk/clients/time_accounting_window.h"
 #include "cashdesk/reports/cash_report_dialog.h"
-#include "cashdesk/sale/check_bottom_panel.h"
+#include "cashdesk/sale/check/check_bottom_panel.h"
 #include "cashdesk/shell/vesk_dialogs.h"
 #include "cashdesk/shell/vesk_main.h"
 #include "common/ui/goods/goods_picker.h"

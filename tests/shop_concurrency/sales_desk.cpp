@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "cashdesk/sale/check_store.h"
+#include "cashdesk/sale/check/check_store.h"
+#include "cashdesk/sale/check/sale_state.h"
 #include "cashdesk/sale/lines/sale_lines_sql.h"
-#include "cashdesk/sale/sale_state.h"
 #include "common/core/sql/bound_sql.h"
 #include "fb/statement.h"
 #include "page_fetches.h"

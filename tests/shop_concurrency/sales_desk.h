@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cashdesk/sale/check/sale_lookups.h"
 #include "cashdesk/sale/check_refresh.h"
-#include "cashdesk/sale/sale_lookups.h"
 #include "data/sql_dataset.h"
 #include "fb/attachment.h"
 #include "fb/events.h"

@@ -21,7 +21,7 @@
 
 #include "base/numbers/currency.h"
 #include "cashdesk/sale/cashdesk_window.h"
-#include "cashdesk/sale/check_bottom_panel.h"
+#include "cashdesk/sale/check/check_bottom_panel.h"
 #include "cashdesk/sale/closing/check_viewer_dialog.h"
 #include "cashdesk/sale/devices/ecr_cash_dialog.h"
 #include "cashdesk/sale/payment/payment_method_dialog.h"

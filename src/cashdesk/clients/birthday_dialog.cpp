@@ -11,7 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "cashdesk/sale/window_classes.h"
+#include "cashdesk/windows/window_classes.h"
 #include "common/ui/host/main_host.h"
 
 namespace cashdesk {

@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "base/numbers/format_float.h"
-#include "cashdesk/sale/check_store.h"
-#include "cashdesk/sale/window_classes.h"
+#include "cashdesk/sale/check/check_store.h"
+#include "cashdesk/windows/window_classes.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/host/main_host.h"
 #include "gui/app/prompter.h"

@@ -16,7 +16,7 @@
 #include "cashdesk/clients/time_accounting.h"
 #include "cashdesk/clients/time_bonus_dialog.h"
 #include "cashdesk/sale/side_grids.h"
-#include "cashdesk/sale/window_classes.h"
+#include "cashdesk/windows/window_classes.h"
 #include "common/core/shop/field_labels.h"
 #include "common/core/shop/money_fields.h"
 #include "common/core/shop/shop_codes.h"

@@ -4,7 +4,7 @@
 #include <QIntValidator>
 #include <QLineEdit>
 
-#include "cashdesk/sale/window_classes.h"
+#include "cashdesk/windows/window_classes.h"
 #include "common/core/program/abort.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/host/main_host.h"

@@ -10,7 +10,7 @@
 
 #include "base/numbers/format_float.h"
 #include "base/time/date_serial.h"
-#include "cashdesk/sale/window_classes.h"
+#include "cashdesk/windows/window_classes.h"
 #include "common/ui/host/main_host.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"

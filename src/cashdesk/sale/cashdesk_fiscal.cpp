@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "cashdesk/sale/cashdesk_window.h"
-#include "cashdesk/sale/check_bottom_panel.h"
+#include "cashdesk/sale/check/check_bottom_panel.h"
 #include "cashdesk/sale/check_styles.h"
 #include "common/ui/host/main_hardware.h"
 #include "common/ui/host/main_host.h"

@@ -5,12 +5,12 @@
 #include <QLineEdit>
 #include <QSplitter>
 
-#include "cashdesk/sale/check_bottom_panel.h"
+#include "cashdesk/sale/check/check_bottom_panel.h"
 #include "cashdesk/sale/check_styles.h"
 #include "cashdesk/sale/lines/favourites_panel.h"
 #include "cashdesk/sale/lines/sale_lines_sql.h"
 #include "cashdesk/sale/lines/wedge_scanner.h"
-#include "cashdesk/sale/window_classes.h"
+#include "cashdesk/windows/window_classes.h"
 #include "common/core/shop/field_labels.h"
 #include "common/ui/host/main_hardware.h"
 #include "common/ui/host/main_host.h"

@@ -3,11 +3,11 @@
 #include <QDate>
 #include <QLabel>
 
-#include "cashdesk/sale/check_bottom_panel.h"
-#include "cashdesk/sale/check_totals.h"
+#include "cashdesk/sale/check/check_bottom_panel.h"
+#include "cashdesk/sale/check/check_totals.h"
+#include "cashdesk/sale/check/sale_state.h"
+#include "cashdesk/sale/check/sale_stores.h"
 #include "cashdesk/sale/lines/sale_lines.h"
-#include "cashdesk/sale/sale_state.h"
-#include "cashdesk/sale/sale_stores.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/host/main_host.h"
 #include "common/ui/mdi/head_lines_window.h"

@@ -3,8 +3,8 @@
 #include <QDate>
 #include <QTime>
 
+#include "cashdesk/sale/check/sale_stores.h"
 #include "cashdesk/sale/lines/sale_lines.h"
-#include "cashdesk/sale/sale_stores.h"
 #include "common/ui/host/main_host.h"
 #include "gui/app/prompter.h"
 

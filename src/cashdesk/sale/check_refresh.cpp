@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "cashdesk/sale/check_store.h"
+#include "cashdesk/sale/check/check_store.h"
 #include "common/core/sql/bound_sql.h"
 #include "data/sql_dataset.h"
 

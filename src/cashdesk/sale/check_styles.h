@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "cashdesk/sale/cashdesk_behaviour.h"
+#include "cashdesk/sale/check/cashdesk_behaviour.h"
 #include "data/dataset.h"
 #include "fb/value.h"
 #include "gui/grid/grid_column.h"

@@ -5,8 +5,8 @@
 #include <functional>
 #include <optional>
 
+#include "cashdesk/sale/check/sale_login.h"
 #include "cashdesk/sale/lines/favourites_panel.h"
-#include "cashdesk/sale/sale_login.h"
 
 class QDialog;
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "cashdesk/sale/window_classes.h"
+#include "cashdesk/windows/window_classes.h"
 #include "common/core/settings/default_sections.h"
 
 namespace cashdesk {

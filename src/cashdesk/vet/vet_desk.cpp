@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "base/text/utf8.h"
-#include "cashdesk/sale/check_store.h"
+#include "cashdesk/sale/check/check_store.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/core/sql/bound_sql.h"
 #include "data/sql_dataset.h"

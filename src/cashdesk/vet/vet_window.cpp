@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "base/numbers/format_float.h"
+#include "cashdesk/sale/check/sale_lookups.h"
 #include "cashdesk/sale/lines/sale_codes.h"
 #include "cashdesk/sale/lines/sale_lines_sql.h"
-#include "cashdesk/sale/sale_lookups.h"
 #include "cashdesk/sale/side_grids.h"
-#include "cashdesk/sale/window_classes.h"
 #include "cashdesk/vet/vet_client_panel.h"
+#include "cashdesk/windows/window_classes.h"
 #include "common/core/shop/money_fields.h"
 #include "common/ui/host/main_host.h"
 #include "gui/app/prompter.h"

@@ -7,7 +7,6 @@
 
 #include "common/core/shop/field_labels.h"
 #include "common/core/shop/shop_codes.h"
-#include "common/ui/host/main_host.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "warehouse/widgets/window_classes.h"

@@ -5,7 +5,6 @@
 
 #include "common/core/shop/field_labels.h"
 #include "common/ui/documents/guaranty_dialog.h"
-#include "common/ui/host/main_host.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "gui/widgets/align_container.h"

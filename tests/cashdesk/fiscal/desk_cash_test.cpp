@@ -10,7 +10,7 @@
 #include "base/numbers/format_float.h"
 #include "base/numbers/format_settings.h"
 #include "cashdesk/fiscal/rro_fiscal.h"
-#include "cashdesk/sale/payment/check_payment.h"
+#include "cashdesk/sale/check/check_payment.h"
 #include "common/core/shop/cash_handover.h"
 #include "common/core/shop/cash_movement.h"
 #include "fb/statement.h"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "cashdesk/reports/cash_report_dialog.h"
-#include "cashdesk/sale/check_bottom_panel.h"
+#include "cashdesk/sale/check/check_bottom_panel.h"
 #include "cashdesk/sale/closing/check_viewer_dialog.h"
 #include "cashdesk/sale/devices/ecr_cash_dialog.h"
 #include "cashdesk/sale/devices/service_call.h"

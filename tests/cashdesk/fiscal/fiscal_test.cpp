@@ -8,8 +8,8 @@
 #include <ctime>
 #include <iostream>
 
-#include "cashdesk/sale/check_store.h"
-#include "cashdesk/sale/payment/check_payment.h"
+#include "cashdesk/sale/check/check_payment.h"
+#include "cashdesk/sale/check/check_store.h"
 #include "fiscal_desk.h"
 #include "shop_database.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base/numbers/format_float.h"
-#include "cashdesk/sale/payment/check_payment.h"
+#include "cashdesk/sale/check/check_payment.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "shop_database.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/numbers/format_float.h"
-#include "cashdesk/sale/check_bottom_panel.h"
+#include "cashdesk/sale/check/check_bottom_panel.h"
 #include "cashdesk/sale/closing/check_viewer_dialog.h"
 #include "common/core/program/abort.h"
 #include "sale_walk.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cashdesk/sale/check_bottom_panel.h"
+#include "cashdesk/sale/check/check_bottom_panel.h"
 #include "cashdesk/sale/closing/check_viewer_dialog.h"
 #include "cashdesk/sale/payment/payment_method_dialog.h"
 #include "common/core/program/abort.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cashdesk/sale/check_bottom_panel.h"
+#include "cashdesk/sale/check/check_bottom_panel.h"
 #include "cashdesk/sale/payment/payment_method_dialog.h"
 #include "common/ui/money/pass_cash_dialog.h"
 #include "fb/statement.h"

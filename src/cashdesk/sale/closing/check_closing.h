@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "cashdesk/sale/sale_login.h"
+#include "cashdesk/sale/check/sale_login.h"
 
 class QDialog;
 

@@ -8,8 +8,8 @@
 #include <QScreen>
 #include <QTableWidget>
 
-#include "cashdesk/sale/check_store.h"
-#include "cashdesk/sale/window_classes.h"
+#include "cashdesk/sale/check/check_store.h"
+#include "cashdesk/windows/window_classes.h"
 #include "common/ui/host/main_host.h"
 
 namespace cashdesk {

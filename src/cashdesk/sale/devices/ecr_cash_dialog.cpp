@@ -9,7 +9,7 @@
 
 #include "base/numbers/format.h"
 #include "base/numbers/format_float.h"
-#include "cashdesk/sale/window_classes.h"
+#include "cashdesk/windows/window_classes.h"
 
 namespace cashdesk {
 

@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "cashdesk/fiscal/rro_fiscal.h"
+#include "cashdesk/sale/check/sale_login.h"
 #include "cashdesk/sale/devices/print_jobs.h"
 #include "cashdesk/sale/devices/service_call.h"
-#include "cashdesk/sale/sale_login.h"
 #include "fb/attachment.h"
 #include "kelvarn/kelvarn_client.h"
 

@@ -4,8 +4,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "cashdesk/sale/sale_lookups.h"
-#include "cashdesk/sale/window_classes.h"
+#include "cashdesk/sale/check/sale_lookups.h"
+#include "cashdesk/windows/window_classes.h"
 #include "common/ui/host/main_host.h"
 
 namespace cashdesk {

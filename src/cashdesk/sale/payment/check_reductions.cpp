@@ -1,8 +1,8 @@
 #include "cashdesk/sale/payment/check_reductions.h"
 
-#include "cashdesk/sale/check_totals.h"
+#include "cashdesk/sale/check/check_totals.h"
+#include "cashdesk/sale/check/sale_state.h"
 #include "cashdesk/sale/lines/sale_lines.h"
-#include "cashdesk/sale/sale_state.h"
 
 namespace cashdesk {
 

@@ -10,8 +10,8 @@
 
 #include "base/numbers/format.h"
 #include "base/numbers/format_float.h"
-#include "cashdesk/sale/sale_lookups.h"
-#include "cashdesk/sale/window_classes.h"
+#include "cashdesk/sale/check/sale_lookups.h"
+#include "cashdesk/windows/window_classes.h"
 #include "common/ui/host/main_host.h"
 #include "common/ui/windows/input_error.h"
 #include "gui/widgets/editors.h"

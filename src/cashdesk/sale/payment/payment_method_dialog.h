@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "base/numbers/currency.h"
-#include "cashdesk/sale/payment/check_payment.h"
+#include "cashdesk/sale/check/check_payment.h"
 #include "common/ui/windows/dialog_base.h"
 
 class QLabel;

@@ -10,9 +10,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <span>
+#include <stdexcept>
 
 #include "common/core/shop/goods_groups.h"
 #include "common/core/shop/period_presets.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
 #include "gui/grid/data_grid.h"
@@ -107,6 +109,19 @@ QDate ToQDate(const base::DateParts& parts) {
 }
 
 }  // namespace
+
+QWidget* RegisteredFormOfClass(const QMetaObject& meta) {
+  try {
+    for (QWidget* form : MainHost().RegisteredForms()) {
+      if (form->metaObject() == &meta) {
+        return form;
+      }
+    }
+  } catch (const std::logic_error&) {
+    // No program around the window.
+  }
+  return nullptr;
+}
 
 void LoadGroupTree(data::SqlDataSet& source, data::MemTree& tree) {
   Reopen(source);

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QString>
 
-#include "common/ui/host/main_host.h"
 #include "common/ui/windows/dialog_base.h"
 #include "common/ui/windows/window_base.h"
 #include "data/mem_tree.h"
@@ -28,22 +27,18 @@ class TreeModel;
 
 namespace common {
 
+// The form of exactly that class the program registered; null when there is none, or no program.
+QWidget* RegisteredFormOfClass(const QMetaObject& meta);
+
 // The program's dialog of that very class (each is created once at start-up), else one of the owner's
 // own. Never a descendant: the correction dialog of a login brings fields the caller does not fill.
 template <typename Dialog>
 Dialog& SharedDialog(QWidget* owner) {
-  const auto same_class = [](QWidget* form) { return form->metaObject() == &Dialog::staticMetaObject; };
-  try {
-    for (QWidget* form : MainHost().RegisteredForms()) {
-      if (same_class(form)) {
-        return *static_cast<Dialog*>(form);
-      }
-    }
-  } catch (const std::logic_error&) {
-    // No program around the window.
+  if (QWidget* form = RegisteredFormOfClass(Dialog::staticMetaObject)) {
+    return *static_cast<Dialog*>(form);
   }
   for (auto* own : owner->findChildren<Dialog*>(QString(), Qt::FindDirectChildrenOnly)) {
-    if (same_class(own)) {
+    if (own->metaObject() == &Dialog::staticMetaObject) {
       return *own;
     }
   }

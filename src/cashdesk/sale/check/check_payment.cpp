@@ -1,4 +1,4 @@
-#include "cashdesk/sale/payment/check_payment.h"
+#include "cashdesk/sale/check/check_payment.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "cashdesk/sale/sale_state.h"
+#include "cashdesk/sale/check/sale_state.h"
 
 #include "data/sql_dataset.h"
 

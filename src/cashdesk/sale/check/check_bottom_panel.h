@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "base/numbers/currency.h"
-#include "cashdesk/sale/cashdesk_behaviour.h"
+#include "cashdesk/sale/check/cashdesk_behaviour.h"
 
 class QLabel;
 class QLineEdit;

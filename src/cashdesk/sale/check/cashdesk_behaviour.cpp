@@ -1,4 +1,4 @@
-#include "cashdesk/sale/cashdesk_behaviour.h"
+#include "cashdesk/sale/check/cashdesk_behaviour.h"
 
 namespace cashdesk {
 

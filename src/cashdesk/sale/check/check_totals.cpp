@@ -1,9 +1,9 @@
-#include "cashdesk/sale/check_totals.h"
+#include "cashdesk/sale/check/check_totals.h"
 
-#include "cashdesk/sale/check_bottom_panel.h"
-#include "cashdesk/sale/check_summary.h"
-#include "cashdesk/sale/sale_state.h"
-#include "cashdesk/sale/sale_stores.h"
+#include "cashdesk/sale/check/check_bottom_panel.h"
+#include "cashdesk/sale/check/check_summary.h"
+#include "cashdesk/sale/check/sale_state.h"
+#include "cashdesk/sale/check/sale_stores.h"
 #include "data/sql_dataset.h"
 
 namespace cashdesk {

@@ -1,4 +1,4 @@
-#include "cashdesk/sale/sale_stores.h"
+#include "cashdesk/sale/check/sale_stores.h"
 
 #include "common/ui/host/main_host.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cashdesk/sale/check_store.h"
-#include "cashdesk/sale/sale_lookups.h"
+#include "cashdesk/sale/check/check_store.h"
+#include "cashdesk/sale/check/sale_lookups.h"
 #include "fb/kept_statements.h"
 
 namespace cashdesk {

@@ -1,4 +1,4 @@
-#include "cashdesk/sale/check_store.h"
+#include "cashdesk/sale/check/check_store.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include "base/numbers/format_float.h"
 
 #include "cashdesk/fiscal/check_fiscal_kind.h"
-#include "cashdesk/sale/payment/check_payment.h"
+#include "cashdesk/sale/check/check_payment.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/core/sql/bound_sql.h"
 #include "data/sql_dataset.h"

@@ -1,4 +1,4 @@
-#include "cashdesk/sale/sale_lookups.h"
+#include "cashdesk/sale/check/sale_lookups.h"
 
 #include "common/core/sql/bound_sql.h"
 

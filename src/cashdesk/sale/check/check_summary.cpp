@@ -1,4 +1,4 @@
-#include "cashdesk/sale/check_summary.h"
+#include "cashdesk/sale/check/check_summary.h"
 
 #include "base/numbers/format_float.h"
 

@@ -1,4 +1,4 @@
-#include "cashdesk/sale/check_bottom_panel.h"
+#include "cashdesk/sale/check/check_bottom_panel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
