@@ -9,6 +9,8 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include "gui/app/application.h"
+
 namespace cashdesk {
 namespace {
 
@@ -64,6 +66,12 @@ qint64 TWedgeScanner::GapBefore(const QKeyEvent& key) const {
   return since_last_.elapsed();
 }
 
+bool TWedgeScanner::FollowsDroppedKey(const QKeyEvent& key) {
+  const gui::Application* app = gui::Application::Instance();
+  const unsigned long dropped = app != nullptr ? app->LastDroppedKeyStamp() : 0;
+  return key.timestamp() != 0 && dropped != 0 && static_cast<quint32>(key.timestamp() - dropped) <= kGapMs;
+}
+
 bool TWedgeScanner::eventFilter(QObject* watched, QEvent* event) {
   if (replaying_ || event->type() != QEvent::KeyPress || !Watches(watched)) {
     return false;
@@ -74,6 +82,10 @@ bool TWedgeScanner::eventFilter(QObject* watched, QEvent* event) {
       return false;
     }
     gap_.stop();
+    if (rest_of_dropped_) {
+      Drop();
+      return true;
+    }
     const bool scan = fast_ && GapBefore(key) <= kGapMs && buffer_.size() >= kMinLength;
     if (!scan) {
       Replay();
@@ -91,6 +103,7 @@ bool TWedgeScanner::eventFilter(QObject* watched, QEvent* event) {
   }
   if (buffer_.isEmpty()) {
     fast_ = true;
+    rest_of_dropped_ = FollowsDroppedKey(key);
     target_ = qobject_cast<QWidget*>(watched);
   } else if (GapBefore(key) > kGapMs) {
     fast_ = false;
@@ -121,7 +134,19 @@ void TWedgeScanner::GapOver() {
   Replay();
 }
 
+void TWedgeScanner::Drop() {
+  gap_.stop();
+  buffer_.clear();
+  target_.clear();
+  rest_of_dropped_ = false;
+}
+
 void TWedgeScanner::Replay() {
+  if (rest_of_dropped_) {
+    // Stale as the keys before it were.
+    Drop();
+    return;
+  }
   gap_.stop();
   const QString typed = buffer_;
   buffer_.clear();

@@ -32,10 +32,13 @@ class TWedgeScanner : public QObject {
   bool Watches(QObject* watched) const;
   // Milliseconds since the key before `key`, by their stamps where both have one.
   qint64 GapBefore(const QKeyEvent& key) const;
+  // `key` closely follows a key the application dropped as stale: the run is the rest of a scan.
+  static bool FollowsDroppedKey(const QKeyEvent& key);
   void Held(const QKeyEvent& key);
   void StartGap();
   void GapOver();
   void Replay();
+  void Drop();
 
   QWidget* window_;
   std::function<void(const QString&)> scanned_;
@@ -46,6 +49,7 @@ class TWedgeScanner : public QObject {
   QElapsedTimer since_last_;
   unsigned long last_stamp_ = 0;
   bool fast_ = true;
+  bool rest_of_dropped_ = false;
   bool replaying_ = false;
 };
 
