@@ -1,8 +1,10 @@
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,17 @@ TEST_F(SaleCheckTest, AKeyboardScannersFastKeysAreAScan) {
   type(window_->BottomPanel().edtPayed(), QStringLiteral("50"), false);
   EXPECT_EQ(window_->BottomPanel().edtPayed()->text(), QStringLiteral("50"));
   EXPECT_EQ(CheckLines(), "1x1.000");
+}
+
+// The cashier starts by scanning or with F9: the keys go to the lines, not to a control the window
+// does not show.
+TEST_F(SaleCheckTest, TheWindowStartsWithTheFocusOnTheLines) {
+  main_->show();
+  main_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+  EXPECT_EQ(QApplication::focusWidget(), window_->edbContents()->view())
+      << (QApplication::focusWidget() != nullptr ? QApplication::focusWidget()->objectName().toStdString()
+                                                 : std::string("none"));
 }
 
 // F3 and F6 typed wherever the focus is in the window set the open check's payment form.

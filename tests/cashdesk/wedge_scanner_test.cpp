@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -35,6 +38,40 @@ class KeyLog : public QWidget {
 
  private:
   QString typed_;
+};
+
+// Keys as the window system hands them over: to the window, which gives them to its focus widget,
+// each stamped with the time it was typed, however late it is delivered.
+class StampedKeys {
+ public:
+  // Into the window of `widget`, shown by then.
+  explicit StampedKeys(QWidget* widget) : widget_(widget) {}
+
+  // Keys `step` ms apart by their stamps, the last followed by Enter when `enter`.
+  void Deliver(const QString& keys, unsigned long step, bool enter) {
+    for (const QChar character : keys) {
+      Key(character.toUpper().unicode(), QString(character));
+      stamp_ += step;
+    }
+    if (enter) {
+      Key(Qt::Key_Return, QStringLiteral("\r"));
+    }
+  }
+  void Pause(unsigned long ms) { stamp_ += ms; }
+
+ private:
+  void Key(int key, const QString& text) {
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent event(type, key, Qt::NoModifier, text);
+      event.setTimestamp(stamp_);
+      // Spontaneous, as the window system's are: the application drops those that are stale.
+      QSpontaneKeyEvent::setSpontaneous(&event);
+      QCoreApplication::instance()->notify(widget_->windowHandle(), &event);
+    }
+  }
+
+  QWidget* widget_;
+  unsigned long stamp_ = 1000;
 };
 
 // The busy sign comes before the window and its scanner, as the main window comes before the cash
@@ -89,6 +126,20 @@ TEST_F(WedgeScannerBusyTest, ACodeScannedDuringTheWaitIsDroppedAndTheNextScanCou
   EXPECT_EQ(log_.typed().toStdString(), "");
 }
 
+// The wait ends while a scan is being typed: its head is dropped, and its tail alone is the code of
+// other goods or of none. It is no scan and goes nowhere; the next scan counts.
+TEST_F(WedgeScannerBusyTest, TheTailOfAScanWhoseHeadWasDroppedIsNoScan) {
+  StampedKeys keys(&log_);
+  LongTurn([] {}, [&] { keys.Deliver(QStringLiteral("48200"), 1, false); });
+  ASSERT_TRUE(sign_->TakesInput());
+  keys.Deliver(QStringLiteral("00000017"), 1, true);
+  EXPECT_EQ(Scans(), "");
+  EXPECT_EQ(log_.typed().toStdString(), "");
+  keys.Pause(1000);
+  keys.Deliver(QStringLiteral("4820000000024"), 1, true);
+  EXPECT_EQ(Scans(), "4820000000024");
+}
+
 class WedgeScannerHeldKeysTest : public WedgeScannerBusyTest {
  protected:
   // Input stays stale long after the wait: the held keys come back well within it.
@@ -104,6 +155,54 @@ TEST_F(WedgeScannerHeldKeysTest, KeysTypedBeforeTheWaitReachTheControlAfterIt) {
   EXPECT_TRUE(QTest::qWaitFor([this] { return !log_.typed().isEmpty(); }, 20000));
   EXPECT_EQ(log_.typed().toStdString(), "12");
   EXPECT_EQ(Scans(), "");
+}
+
+// Keys delivered late, or bunched, by a thread that was kept from its events.
+class WedgeScannerDeliveryTest : public ::testing::Test {
+ protected:
+  WedgeScannerDeliveryTest() : scanner_(&log_, [this](const QString& code) { scans_ << code; }) {
+    log_.show();
+    log_.activateWindow();
+    log_.setFocus();
+  }
+
+  void Deliver(const QString& keys, unsigned long step, bool enter) { keys_.Deliver(keys, step, enter); }
+  std::string Scans() const { return scans_.join(QLatin1Char(',')).toStdString(); }
+
+  KeyLog log_;
+  TWedgeScanner scanner_;
+  QStringList scans_;
+  StampedKeys keys_{&log_};
+};
+
+// The thread is kept from its events in the middle of a scan (a long redraw, a status check): the
+// scanner's keys wait in the queue and come after the scanner's pause has run out. They are one
+// scan, not a few keys for the grid and a scan of the code's tail.
+TEST_F(WedgeScannerDeliveryTest, AScanWhoseKeysWaitedBehindABusyThreadIsOneScan) {
+  ASSERT_NE(log_.windowHandle(), nullptr);
+  Deliver(QStringLiteral("4820"), 1, false);
+  QEventLoop loop;
+  QTimer::singleShot(0, [&] {
+    std::this_thread::sleep_for(milliseconds(4 * TWedgeScanner::kGapMs));
+    // Due after the scanner's pause, so it runs after the pause in the turn that ends the wait: as
+    // the window system's events do, after the timers.
+    QTimer::singleShot(1, Qt::PreciseTimer, [&] {
+      Deliver(QStringLiteral("000000017"), 1, true);
+      loop.quit();
+    });
+  });
+  loop.exec();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Scans(), "4820000000017");
+  EXPECT_EQ(log_.typed().toStdString(), "");
+}
+
+// Keys typed one by one while the thread was busy come together: they were not fast, so they are
+// no scan and reach the control with their Enter.
+TEST_F(WedgeScannerDeliveryTest, KeysTypedSlowlyAreNoScanThoughDeliveredAtOnce) {
+  Deliver(QStringLiteral("1234"), 5 * TWedgeScanner::kGapMs, true);
+  EXPECT_EQ(Scans(), "");
+  EXPECT_EQ(log_.typed().toStdString(), "1234\r");
 }
 
 }  // namespace

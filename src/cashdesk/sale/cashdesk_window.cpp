@@ -286,6 +286,12 @@ void TfrmCashdesk::ReadListChanges(std::optional<int> own) {
 
 void TfrmCashdesk::showEvent(QShowEvent* event) {
   TfrmHeadLines::showEvent(event);
+  // The first control in the chain is the date box of the options panel, which the window keeps
+  // hidden: F9 and a scan would go there.
+  if (!shown_once_) {
+    shown_once_ = true;
+    edbContents()->setFocus();
+  }
   if (!fdsHeaders().Active()) {
     return;
   }

@@ -167,6 +167,8 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   TCashdeskBehaviour behaviour_;
   TSaleDevices devices_;
   kelvarn::TFiscalReceiptParams fiscal_receipt_;
+  // The lines take the focus at the first show only: later ones keep the cashier's.
+  bool shown_once_ = false;
   std::unique_ptr<TWedgeScanner> wedge_scanner_;
   TSaleStores stores_;
   // Made first, for the parts that show on it; the window holds it until its splitter does.

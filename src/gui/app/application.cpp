@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMetaObject>
@@ -108,6 +109,9 @@ bool Application::DropsStaleInput(const QEvent& event) const {
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   if (DropsStaleInput(*event)) {
+    if (event->type() == QEvent::KeyPress) {
+      last_dropped_key_ = static_cast<const QKeyEvent*>(event)->timestamp();
+    }
     return true;
   }
   try {

@@ -31,6 +31,9 @@ class Application : public QApplication {
   // Called by the busy sign itself.
   void WatchInput(BusySign* sign);
   void UnwatchInput(const BusySign* sign);
+  // The window system's stamp of the last key press dropped as stale, 0 for none: the keys of a scan
+  // that follow it closely are the rest of a scan that was dropped.
+  unsigned long LastDroppedKeyStamp() const { return last_dropped_key_; }
 
   // From now on SIGTERM and SIGINT call `handler` on the main thread; with an empty handler they take
   // their default action again (or whatever handler a library installed meanwhile).
@@ -46,6 +49,7 @@ class Application : public QApplication {
   std::function<void(int)> termination_handler_;
   std::unique_ptr<TerminationSignals> termination_signals_;
   std::vector<QPointer<BusySign>> busy_signs_;
+  unsigned long last_dropped_key_ = 0;
 };
 
 // Runs `work` on the main thread: at once when called there, else queued into the main event loop.

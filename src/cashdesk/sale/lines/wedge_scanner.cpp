@@ -9,6 +9,8 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include "gui/app/application.h"
+
 namespace cashdesk {
 namespace {
 
@@ -37,7 +39,7 @@ TWedgeScanner::TWedgeScanner(QWidget* window, std::function<void(const QString& 
     : window_(window), scanned_(std::move(scanned)) {
   gap_.setSingleShot(true);
   gap_.setInterval(kGapMs * 2);
-  connect(&gap_, &QTimer::timeout, this, [this] { Replay(); });
+  connect(&gap_, &QTimer::timeout, this, [this] { GapOver(); });
   qApp->installEventFilter(this);
 }
 
@@ -54,6 +56,22 @@ bool TWedgeScanner::Watches(QObject* watched) const {
   return QApplication::activeModalWidget() == nullptr && !IsEditBox(widget);
 }
 
+qint64 TWedgeScanner::GapBefore(const QKeyEvent& key) const {
+  const unsigned long stamp = key.timestamp();
+  if (stamp != 0 && last_stamp_ != 0) {
+    // The window system's clock is 32-bit and wraps.
+    return static_cast<quint32>(stamp - last_stamp_);
+  }
+  // Keys the program sends carry no stamp: they are made when delivered.
+  return since_last_.elapsed();
+}
+
+bool TWedgeScanner::FollowsDroppedKey(const QKeyEvent& key) {
+  const gui::Application* app = gui::Application::Instance();
+  const unsigned long dropped = app != nullptr ? app->LastDroppedKeyStamp() : 0;
+  return key.timestamp() != 0 && dropped != 0 && static_cast<quint32>(key.timestamp() - dropped) <= kGapMs;
+}
+
 bool TWedgeScanner::eventFilter(QObject* watched, QEvent* event) {
   if (replaying_ || event->type() != QEvent::KeyPress || !Watches(watched)) {
     return false;
@@ -64,7 +82,11 @@ bool TWedgeScanner::eventFilter(QObject* watched, QEvent* event) {
       return false;
     }
     gap_.stop();
-    const bool scan = fast_ && since_last_.elapsed() <= kGapMs && buffer_.size() >= kMinLength;
+    if (rest_of_dropped_) {
+      Drop();
+      return true;
+    }
+    const bool scan = fast_ && GapBefore(key) <= kGapMs && buffer_.size() >= kMinLength;
     if (!scan) {
       Replay();
       return false;
@@ -79,20 +101,52 @@ bool TWedgeScanner::eventFilter(QObject* watched, QEvent* event) {
     Replay();
     return false;
   }
-  if (!buffer_.isEmpty() && since_last_.elapsed() > kGapMs) {
-    fast_ = false;
-  }
   if (buffer_.isEmpty()) {
     fast_ = true;
+    rest_of_dropped_ = FollowsDroppedKey(key);
     target_ = qobject_cast<QWidget*>(watched);
+  } else if (GapBefore(key) > kGapMs) {
+    fast_ = false;
   }
   buffer_ += key.text();
-  since_last_.start();
-  gap_.start();
+  Held(key);
   return true;
 }
 
+void TWedgeScanner::Held(const QKeyEvent& key) {
+  last_stamp_ = key.timestamp();
+  since_last_.start();
+  StartGap();
+}
+
+void TWedgeScanner::StartGap() {
+  gap_started_.start();
+  gap_.start();
+}
+
+void TWedgeScanner::GapOver() {
+  // Ran out late: the thread was kept from its events, and keys typed meanwhile may still wait in
+  // the queue behind this timer. They come within the next turns.
+  if (gap_started_.elapsed() > gap_.interval() + kGapMs) {
+    StartGap();
+    return;
+  }
+  Replay();
+}
+
+void TWedgeScanner::Drop() {
+  gap_.stop();
+  buffer_.clear();
+  target_.clear();
+  rest_of_dropped_ = false;
+}
+
 void TWedgeScanner::Replay() {
+  if (rest_of_dropped_) {
+    // Stale as the keys before it were.
+    Drop();
+    return;
+  }
   gap_.stop();
   const QString typed = buffer_;
   buffer_.clear();
