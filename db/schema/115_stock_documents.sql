@@ -1010,7 +1010,15 @@ SET TERM ^ ;
    moment brought: one walk over the code's movements by its key, which also finds its last sale and
    whether it had moved by then (a code whose stock is nil is listed only then). One goods item is
    read from its own movements, since a code it shares with another goods item holds the stock of
-   both. */
+   both.
+
+   A code's first goods item, the goods item and its first group are read by cursors that walk their
+   tables in key order beside the codes: the codes' rows come in the codes' order, and codes mostly
+   follow their goods items' order, so a row costs a step of each cursor instead of a lookup each. A
+   cursor asked for a key behind it, or more than a few rows or (by goods item) ids ahead, is opened
+   again at that key, which costs a little more than a lookup; so where codes do not follow the goods
+   items (makers' barcodes), the goods item and its group are looked up and their cursors opened again
+   only now and then, to walk again once the codes follow. */
 CREATE OR ALTER PROCEDURE SELECT_RESTS_ONDATE (GROUP_ID INTEGER, FOR_TOVAR INTEGER, STORAGE_ID INTEGER,
                                                ON_DATE TIMESTAMP)
 RETURNS (TOVAR_ID INTEGER, TOVAR_CODE VARCHAR(13), TOVAR_AMOUNT NUMERIC(18, 3), INC_PRICE NUMERIC(18, 4),
@@ -1030,6 +1038,33 @@ DECLARE GOOD_DAYS INTEGER;
 DECLARE WARN_DAYS INTEGER;
 DECLARE STORAGE_OF INTEGER;
 DECLARE STORAGE_READ BOOLEAN = FALSE;
+/* how far a cursor steps ahead before it is opened again at the key asked for; after two misses in a
+   row the goods item and its group are looked up, and their cursors tried again every RETRY-th row */
+DECLARE AHEAD INTEGER = 8;
+DECLARE RETRY INTEGER = 16;
+DECLARE STEPS INTEGER;
+/* the code whose first goods item was read last, and what it gave */
+DECLARE CODE_READ VARCHAR(13);
+DECLARE CODE_FIRST INTEGER;
+DECLARE CODE_GOODS INTEGER;
+DECLARE CODE_INC_PRICE NUMERIC(18, 4);
+DECLARE CODE_OUT_PRICE NUMERIC(18, 4);
+DECLARE CODE_INC_DATE DATE;
+/* each cursor: the key it was opened at, the key asked for last, whether it is open and on a row */
+DECLARE CODE_FROM VARCHAR(13);
+DECLARE CODE_ASKED VARCHAR(13);
+DECLARE CODE_OPEN BOOLEAN = FALSE;
+DECLARE CODE_MORE BOOLEAN = FALSE;
+DECLARE GOODS_FROM INTEGER;
+DECLARE GOODS_ASKED INTEGER;
+DECLARE GOODS_OPEN BOOLEAN = FALSE;
+DECLARE GOODS_MORE BOOLEAN = FALSE;
+DECLARE GOODS_MISSES INTEGER = 0;
+DECLARE GROUPS_FROM INTEGER;
+DECLARE GROUPS_ASKED INTEGER;
+DECLARE GROUPS_OPEN BOOLEAN = FALSE;
+DECLARE GROUPS_MORE BOOLEAN = FALSE;
+DECLARE GROUPS_MISSES INTEGER = 0;
 DECLARE ONE_ITEM CURSOR FOR (
   SELECT M.TOVAR_CODE, IIF(:PER_STORAGE, M.ST, NULL) AS ST, SUM(M.X) AS AMOUNT FROM (
           SELECT TOVAR_CODE, RCV_STORAGE AS ST, AMOUNT AS X FROM M_TOVAR
@@ -1043,6 +1078,17 @@ DECLARE SLOTS CURSOR FOR (
   SELECT A.TOVAR_CODE, A.STORAGE_ID, A.TOVAR_AMOUNT FROM M_TOVAR_AGG_SLOT A
    WHERE :ANY_STORAGE OR A.STORAGE_ID = :STORAGE_ID
    ORDER BY A.TOVAR_CODE, A.STORAGE_ID);
+/* the rows of one code come one after another, not in ID order */
+DECLARE CODES CURSOR FOR (
+  SELECT C.TOVAR_CODE, C.ID, C.TOVAR_ID, C.INC_PRICE, C.SLL_PRICE, CAST(C.INC_DATE AS DATE) AS INC_DATE
+    FROM C_AGGRTOVAR C WHERE C.TOVAR_CODE >= :CODE_FROM ORDER BY C.TOVAR_CODE);
+DECLARE GOODS CURSOR FOR (
+  SELECT T.ID, T.NAME, T.SEC_NAME, T.SHORT_DESC, T.MIN_AMOUNT, T.TERM_GOOD, T.TERM_WARN FROM R_TOVAR T
+   WHERE T.ID >= :GOODS_FROM ORDER BY T.ID);
+/* a goods item's first group comes first */
+DECLARE GROUPS CURSOR FOR (
+  SELECT G.TOVAR_ID, G.GROUP_ID, N.NAME FROM C_GROUPTOVAR G LEFT JOIN S_GROUP_NAMES N ON N.ID = G.GROUP_ID
+   WHERE G.TOVAR_ID >= :GROUPS_FROM ORDER BY G.TOVAR_ID, G.GROUP_ID);
 BEGIN
   MOMENT = COALESCE(ON_DATE, CURRENT_TIMESTAMP);
   PER_STORAGE = STORAGE_ID IS NOT NULL;
@@ -1103,18 +1149,99 @@ BEGIN
     END
     TOVAR_ID = NULL;
     IF (MOVED > 0) THEN
-      /* Each lookup by the key of its own table: ORDER BY C.ID would walk the primary key, and a plain
-         join the groups, for every code. */
-      SELECT FIRST 1 C.TOVAR_ID, C.INC_PRICE, C.SLL_PRICE, CAST(C.INC_DATE AS DATE)
-        FROM C_AGGRTOVAR C WHERE C.TOVAR_CODE = :TOVAR_CODE ORDER BY C.ID + 0
-        INTO :TOVAR_ID, :INC_PRICE, :OUT_PRICE, :INC_DATE;
+    BEGIN
+      /* the code's first goods item: the lowest ID among the code's rows */
+      IF (CODE_READ IS DISTINCT FROM TOVAR_CODE) THEN
+      BEGIN
+        CODE_READ = TOVAR_CODE;
+        CODE_FIRST = NULL;
+        CODE_GOODS = NULL;
+        STEPS = 0;
+        IF (CODE_OPEN AND TOVAR_CODE >= CODE_ASKED) THEN
+          WHILE (CODE_MORE AND CODES.TOVAR_CODE < TOVAR_CODE AND STEPS < AHEAD) DO
+          BEGIN
+            FETCH CODES;
+            CODE_MORE = ROW_COUNT > 0;
+            STEPS = STEPS + 1;
+          END
+        IF (NOT CODE_OPEN OR TOVAR_CODE < CODE_ASKED OR CODE_MORE AND CODES.TOVAR_CODE < TOVAR_CODE) THEN
+        BEGIN
+          IF (CODE_OPEN) THEN CLOSE CODES;
+          CODE_FROM = TOVAR_CODE;
+          OPEN CODES;
+          CODE_OPEN = TRUE;
+          FETCH CODES;
+          CODE_MORE = ROW_COUNT > 0;
+        END
+        CODE_ASKED = TOVAR_CODE;
+        WHILE (CODE_MORE AND CODES.TOVAR_CODE = TOVAR_CODE) DO
+        BEGIN
+          IF (CODE_FIRST IS NULL OR CODES.ID < CODE_FIRST) THEN
+          BEGIN
+            CODE_FIRST = CODES.ID;
+            CODE_GOODS = CODES.TOVAR_ID;
+            CODE_INC_PRICE = CODES.INC_PRICE;
+            CODE_OUT_PRICE = CODES.SLL_PRICE;
+            CODE_INC_DATE = CODES.INC_DATE;
+          END
+          FETCH CODES;
+          CODE_MORE = ROW_COUNT > 0;
+        END
+      END
+      IF (CODE_GOODS IS NOT NULL) THEN
+      BEGIN
+        TOVAR_ID = CODE_GOODS;
+        INC_PRICE = CODE_INC_PRICE;
+        OUT_PRICE = CODE_OUT_PRICE;
+        INC_DATE = CODE_INC_DATE;
+      END
+    END
     /* a code of no goods item, or outside the group, is left out */
     IF (TOVAR_ID IS NOT NULL AND (COALESCE(GROUP_ID, 0) = 0 OR
                                   (SELECT INSIDE FROM TOVAR_IN_GROUP(:TOVAR_ID, :GROUP_ID)) = 1)) THEN
     BEGIN
-      SELECT T.NAME, T.SEC_NAME, T.SHORT_DESC, T.MIN_AMOUNT, T.TERM_GOOD, T.TERM_WARN FROM R_TOVAR T
-       WHERE T.ID = :TOVAR_ID
-        INTO :TOVAR_NAME, :TOVAR_SECNAME, :TOVAR_SHORTDESC, :TOVAR_MINAMOUNT, :GOOD_DAYS, :WARN_DAYS;
+      /* codes that do not follow their goods items */
+      IF (MOD(GOODS_MISSES, RETRY) > 1) THEN
+      BEGIN
+        GOODS_MISSES = GOODS_MISSES + 1;
+        SELECT T.NAME, T.SEC_NAME, T.SHORT_DESC, T.MIN_AMOUNT, T.TERM_GOOD, T.TERM_WARN FROM R_TOVAR T
+         WHERE T.ID = :TOVAR_ID
+          INTO :TOVAR_NAME, :TOVAR_SECNAME, :TOVAR_SHORTDESC, :TOVAR_MINAMOUNT, :GOOD_DAYS, :WARN_DAYS;
+      END
+      ELSE
+      BEGIN
+        /* ids are whole numbers: at most AHEAD steps */
+        IF (GOODS_OPEN AND TOVAR_ID >= GOODS_ASKED AND (NOT GOODS_MORE OR GOODS.ID >= TOVAR_ID - AHEAD)) THEN
+        BEGIN
+          WHILE (GOODS_MORE AND GOODS.ID < TOVAR_ID) DO
+          BEGIN
+            FETCH GOODS;
+            GOODS_MORE = ROW_COUNT > 0;
+          END
+          GOODS_MISSES = 0;
+        END
+        ELSE
+        BEGIN
+          IF (GOODS_OPEN) THEN CLOSE GOODS;
+          GOODS_FROM = TOVAR_ID;
+          OPEN GOODS;
+          GOODS_OPEN = TRUE;
+          FETCH GOODS;
+          GOODS_MORE = ROW_COUNT > 0;
+          GOODS_MISSES = GOODS_MISSES + 1;
+        END
+        GOODS_ASKED = TOVAR_ID;
+        /* the goods item is there: its codes reference it */
+        IF (GOODS_MORE AND GOODS.ID = TOVAR_ID) THEN
+        BEGIN
+          TOVAR_NAME = GOODS.NAME;
+          TOVAR_SECNAME = GOODS.SEC_NAME;
+          TOVAR_SHORTDESC = GOODS.SHORT_DESC;
+          TOVAR_MINAMOUNT = GOODS.MIN_AMOUNT;
+          GOOD_DAYS = GOODS.TERM_GOOD;
+          WARN_DAYS = GOODS.TERM_WARN;
+        END
+      END
       /* the codes of one storage come one after another, of all storages mostly too */
       IF (NOT STORAGE_READ OR STOR_ID IS DISTINCT FROM STORAGE_OF) THEN
       BEGIN
@@ -1125,9 +1252,42 @@ BEGIN
       OUT_DATE = CAST(LAST_SALE AS DATE);
       CGROUP_ID = NULL;
       GROUP_NAME = NULL;
-      SELECT FIRST 1 G.GROUP_ID, R.NAME FROM C_GROUPTOVAR G LEFT JOIN S_GROUP_NAMES R ON R.ID = G.GROUP_ID
-       WHERE G.TOVAR_ID = :TOVAR_ID ORDER BY G.GROUP_ID + 0
-        INTO :CGROUP_ID, :GROUP_NAME;
+      IF (MOD(GROUPS_MISSES, RETRY) > 1) THEN
+      BEGIN
+        GROUPS_MISSES = GROUPS_MISSES + 1;
+        SELECT FIRST 1 G.GROUP_ID, N.NAME FROM C_GROUPTOVAR G LEFT JOIN S_GROUP_NAMES N ON N.ID = G.GROUP_ID
+         WHERE G.TOVAR_ID = :TOVAR_ID ORDER BY G.GROUP_ID + 0
+          INTO :CGROUP_ID, :GROUP_NAME;
+      END
+      ELSE
+      BEGIN
+        IF (GROUPS_OPEN AND TOVAR_ID >= GROUPS_ASKED
+            AND (NOT GROUPS_MORE OR GROUPS.TOVAR_ID >= TOVAR_ID - AHEAD)) THEN
+        BEGIN
+          WHILE (GROUPS_MORE AND GROUPS.TOVAR_ID < TOVAR_ID) DO
+          BEGIN
+            FETCH GROUPS;
+            GROUPS_MORE = ROW_COUNT > 0;
+          END
+          GROUPS_MISSES = 0;
+        END
+        ELSE
+        BEGIN
+          IF (GROUPS_OPEN) THEN CLOSE GROUPS;
+          GROUPS_FROM = TOVAR_ID;
+          OPEN GROUPS;
+          GROUPS_OPEN = TRUE;
+          FETCH GROUPS;
+          GROUPS_MORE = ROW_COUNT > 0;
+          GROUPS_MISSES = GROUPS_MISSES + 1;
+        END
+        GROUPS_ASKED = TOVAR_ID;
+        IF (GROUPS_MORE AND GROUPS.TOVAR_ID = TOVAR_ID) THEN
+        BEGIN
+          CGROUP_ID = GROUPS.GROUP_ID;
+          GROUP_NAME = GROUPS.NAME;
+        END
+      END
       INC_SUMM = ROUND(TOVAR_AMOUNT * COALESCE(INC_PRICE, 0), 2);
       OUT_SUMM = ROUND(TOVAR_AMOUNT * COALESCE(OUT_PRICE, 0), 2);
       TERM_GOOD = CASE WHEN GOOD_DAYS > 0 AND INC_DATE IS NOT NULL THEN INC_DATE + GOOD_DAYS END;
@@ -1139,6 +1299,9 @@ BEGIN
     CLOSE ONE_ITEM;
   ELSE
     CLOSE SLOTS;
+  IF (CODE_OPEN) THEN CLOSE CODES;
+  IF (GOODS_OPEN) THEN CLOSE GOODS;
+  IF (GROUPS_OPEN) THEN CLOSE GROUPS;
 END^
 
 /* The triggers every kind of stock document has, each written once here and made for every table

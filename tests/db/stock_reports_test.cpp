@@ -169,7 +169,7 @@ BEGIN
     VALUES (90, -3, TIMESTAMP '2024-04-01 00:00:00', :TID, :CODE, 2, 5);
 END)";
 
-// Suppliers known by a price list (one of them deleted, and a deleted line) and by articles; two goods
+// Suppliers known by a price list (one of them deleted, and a deleted line) and by articles; goods
 // items sharing a code; movements after today, an unposted one, one of no amount and one of a code no
 // goods item has.
 constexpr const char* kEdges[] = {
@@ -212,6 +212,21 @@ constexpr const char* kEdges[] = {
     "(90, -17, '2024-03-01 10:00:00', 9502, '2000000095034', 2, 0)",
     "insert into m_tovar (doc_type, doc_id, doc_date, tovar_id, tovar_code, rcv_storage, amount) values "
     "(90, -18, '2024-03-01 10:00:00', 9501, '9999999999999', 2, 1)",
+    // codes out of their goods items' order: a code before every other of a goods item after every
+    // other, in two groups; a goods item in none; a code whose rows are stored against their IDs' order
+    "insert into r_tovar (id, name, ttype) values (9503, 'Edge early code', 1)",
+    "insert into r_tovar (id, name, ttype) values (9504, 'Edge no group', 1)",
+    "insert into c_grouptovar (group_id, tovar_id) values (7, 9503)",
+    "insert into c_grouptovar (group_id, tovar_id) values (2, 9503)",
+    "insert into c_aggrtovar (id, tovar_id, tovar_code, sll_price) values (950301, 9503, '1000000000001', 5)",
+    "insert into c_aggrtovar (id, tovar_id, tovar_code, sll_price) values (950302, 9503, '2000000095058', 6)",
+    "insert into c_aggrtovar (id, tovar_id, tovar_code, sll_price) values (950300, 9504, '2000000095058', 7)",
+    "insert into m_tovar (doc_type, doc_id, doc_date, tovar_id, tovar_code, rcv_storage, amount) values "
+    "(90, -19, '2024-02-01 10:00:00', 9503, '1000000000001', 1, 3)",
+    "insert into m_tovar (doc_type, doc_id, doc_date, tovar_id, tovar_code, rcv_storage, amount) values "
+    "(90, -20, '2024-02-01 10:00:00', 9503, '2000000095058', 2, 4)",
+    "insert into m_tovar (doc_type, doc_id, doc_date, tovar_id, tovar_code, snd_storage, amount) values "
+    "(2, -21, '2024-02-02 10:00:00', 9504, '2000000095058', 1, 1)",
 };
 
 // The rows only one side has, marked "+" (the new form) and "-" (the former): nothing when both agree.
@@ -314,6 +329,8 @@ TEST_F(StockReportsTest, StockOnADateGivesTheFormerRowsForEveryChoice) {
       "0, 9502, null, null",
       "0, 9501, 1, '2024-03-15 12:00:00'",
       "7, 9501, 0, null",
+      "0, 9503, 0, null",
+      "0, 9504, null, null",
   };
   std::size_t shown = 0;
   for (const char* args : cases) {
@@ -322,6 +339,108 @@ TEST_F(StockReportsTest, StockOnADateGivesTheFormerRowsForEveryChoice) {
     shown += rows.size();
   }
   EXPECT_GT(shown, 1000u);
+}
+
+// Generated goods whose codes mostly follow the goods items, with what breaks that order: a second code
+// of every third goods item, far from the first's order and stocked in the other storage; codes whose
+// first goods item (by the code's row ID) is one 40 goods items ahead or 3 behind; goods items with a
+// lower first group or none; sales after a past moment; a code of no goods item.
+constexpr const char* kGeneratedDisorder = R"(
+EXECUTE BLOCK AS
+DECLARE N INTEGER = 0;
+DECLARE TID INTEGER;
+DECLARE CODE VARCHAR(13);
+DECLARE OTHER VARCHAR(13);
+BEGIN
+  FOR SELECT T.ID, C.TOVAR_CODE FROM R_TOVAR T JOIN C_AGGRTOVAR C ON C.TOVAR_ID = T.ID
+       WHERE T.NAME STARTING 'Товар ' ORDER BY T.ID INTO :TID, :CODE DO
+  BEGIN
+    N = N + 1;
+    IF (MOD(N, 3) = 0) THEN
+    BEGIN
+      OTHER = '3' || LPAD(MOD(TID * 7919, 1000003), 12, '0');
+      INSERT INTO C_AGGRTOVAR (TOVAR_ID, TOVAR_CODE, SLL_PRICE, INC_PRICE) VALUES (:TID, :OTHER, 9, 7);
+      INSERT INTO M_TOVAR (DOC_TYPE, DOC_ID, DOC_DATE, TOVAR_ID, TOVAR_CODE, RCV_STORAGE, AMOUNT)
+        VALUES (90, -:N, TIMESTAMP '2024-02-05 10:00:00', :TID, :OTHER, 2, 5);
+      IF (MOD(N, 2) = 0) THEN
+        INSERT INTO M_TOVAR (DOC_TYPE, DOC_ID, DOC_DATE, TOVAR_ID, TOVAR_CODE, SND_STORAGE, AMOUNT)
+          VALUES (2, -:N, TIMESTAMP '2024-03-10 10:00:00', :TID, :OTHER, 2, 2);
+    END
+    IF (MOD(N, 11) = 0 AND N <= 1900) THEN
+      INSERT INTO C_AGGRTOVAR (ID, TOVAR_ID, TOVAR_CODE, SLL_PRICE) VALUES (-:N, :TID + 40, :CODE, 3);
+    IF (MOD(N, 11) = 1 AND N > 5) THEN
+      INSERT INTO C_AGGRTOVAR (ID, TOVAR_ID, TOVAR_CODE, SLL_PRICE) VALUES (-:N, :TID - 3, :CODE, 4);
+    IF (MOD(N, 7) = 0) THEN
+      UPDATE OR INSERT INTO C_GROUPTOVAR (GROUP_ID, TOVAR_ID) VALUES (1, :TID) MATCHING (TOVAR_ID, GROUP_ID);
+    IF (MOD(N, 13) = 0) THEN
+      DELETE FROM C_GROUPTOVAR WHERE TOVAR_ID = :TID;
+    IF (MOD(N, 5) = 0) THEN
+      INSERT INTO M_TOVAR (DOC_TYPE, DOC_ID, DOC_DATE, TOVAR_ID, TOVAR_CODE, SND_STORAGE, AMOUNT)
+        VALUES (2, :N, TIMESTAMP '2024-03-20 12:00:00', :TID, :CODE, 1, 1);
+  END
+  INSERT INTO M_TOVAR (DOC_TYPE, DOC_ID, DOC_DATE, TOVAR_ID, TOVAR_CODE, RCV_STORAGE, AMOUNT)
+    VALUES (90, -99999, TIMESTAMP '2024-02-01 10:00:00', :TID, '9999999999990', 1, 4);
+END)";
+
+class GeneratedStockTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::CreateShopDatabase(path_, true, 2000, false);
+    fb::Attachment db = fb::Attachment::Attach(path_, testsupport::TempDatabase::Params("UTF8"));
+    fb::Transaction write(db, fb::TransactionParams::WriteReadCommitted());
+    write.ExecuteImmediate(kFormerRests);
+    write.ExecuteImmediate(kGeneratedDisorder);
+    write.Commit();
+  }
+  // The ID of the n-th generated goods item, from 1.
+  std::string Generated(int n) const {
+    const std::string row = std::to_string(n);
+    return testsupport::QueryRows(
+               path_,
+               "select id from r_tovar where name starting 'Товар ' order by id rows " + row + " to " + row)
+        .at(0);
+  }
+  std::vector<std::string> Rows(const char* procedure, const std::string& args) const {
+    std::vector<std::string> rows =
+        testsupport::QueryRows(path_, std::string("select * from ") + procedure + "(" + args + ")");
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+
+  testsupport::TempDir dir_;
+  const std::string path_ = (dir_.path() / "shop.fdb").string();
+};
+
+TEST_F(GeneratedStockTest, StockOnADateGivesTheFormerRowsWhereCodesLeaveTheGoodsOrder) {
+  const std::string shared = Generated(33);  // its code's first goods item is the 73rd
+  const std::string given = Generated(73);   // that one
+  const std::string both = Generated(66);    // a second code, sold in the other storage, shared too
+  const std::string behind = Generated(42);  // its code's first goods item is the 39th
+  // group, one goods item, storage, moment
+  const std::vector<std::string> cases = {
+      "null, null, null, null",
+      "0, null, 0, null",
+      "0, null, 1, null",
+      "0, null, 2, null",
+      "2, null, 0, null",
+      "1, null, 1, '2024-03-15 00:00:00'",
+      "0, null, 0, '2024-03-15 00:00:00'",
+      "null, null, null, '2024-02-03 00:00:00'",
+      "0, null, 2, '2024-02-05 10:00:00'",
+      "0, null, 1, '2024-01-01 00:00:00'",
+      "0, " + shared + ", 0, null",
+      "0, " + given + ", null, null",
+      "0, " + both + ", 0, '2024-03-15 00:00:00'",
+      "0, " + both + ", 2, null",
+      "1, " + behind + ", 1, null",
+  };
+  std::size_t shown = 0;
+  for (const std::string& args : cases) {
+    const std::vector<std::string> rows = Rows("select_rests_ondate", args);
+    EXPECT_EQ(Difference(rows, Rows("former_select_rests_ondate", args)), std::vector<std::string>{}) << args;
+    shown += rows.size();
+  }
+  EXPECT_GT(shown, 15000u);
 }
 
 }  // namespace
