@@ -376,8 +376,13 @@ void DataGrid::SetColumnWidth(int column, int width) {
   c.width = width;
   c.sized = true;
   if (ColumnVisible(column)) {
-    ResizeColumn(column, width);
+    ResizeColumn(column, WidthForTotal(column, width));
   }
+}
+
+int DataGrid::WidthForTotal(int column, int width) const {
+  const QString total = FooterText(column);
+  return footer_visible_ && !total.isEmpty() ? std::max(width, footer_->WidthFor(total)) : width;
 }
 
 void DataGrid::SetDefaultColumnWidth(int column, int width) {
@@ -416,7 +421,7 @@ void DataGrid::SetColumnVisible(int column, bool visible) {
   view_->setColumnHidden(column, !visible);
   resizing_ = was_resizing;
   if (visible) {
-    ResizeColumn(column, c.width);
+    ResizeColumn(column, WidthForTotal(column, c.width));
   }
   proxy_->SetColumnHidden(column, !visible);
   view_->grid_header()->UpdateEditors();

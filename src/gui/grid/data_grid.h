@@ -143,6 +143,9 @@ class DataGrid : public QWidget {
   void ReopenRefusedCell(const QPersistentModelIndex& cell, const QString& typed, const QString& message);
   // Widths set by the grid itself, which are not the user's sizing.
   void ResizeColumn(int column, int width);
+  // The width, or more where the column's total needs more: a width from a layout or kept while the
+  // column was hidden may be older than the total.
+  int WidthForTotal(int column, int width) const;
   int CharsWidth(int chars) const;
   int StartWidth(const data::Field& field, const QString& title) const;
   // Widens the columns nobody has sized to their widest value among the first rows shown.

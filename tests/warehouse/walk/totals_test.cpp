@@ -34,6 +34,14 @@ TEST(FooterTotalsTest, ATotalIsShownWholeOrVisiblyCut) {
   ASSERT_EQ(QString(total).remove(QRegularExpression(QStringLiteral("\\D"))), QStringLiteral("232113505"));
   EXPECT_EQ(grid.FooterShownText(1).toStdString(), total.toStdString()) << "the column widens to its total";
 
+  // A stored layout narrower than the total (a width kept when the stock was smaller) is applied
+  // when the window opens, after its data: "…1696,05" stood under the stock of 100 000 goods.
+  grid.SetColumnWidth(1, 30);
+  EXPECT_EQ(grid.FooterShownText(1).toStdString(), total.toStdString()) << "a layout's width";
+  grid.SetColumnVisible(1, false);
+  grid.SetColumnVisible(1, true);
+  EXPECT_EQ(grid.FooterShownText(1).toStdString(), total.toStdString()) << "shown again";
+
   // Narrowed by hand, the cell shows that the total does not fit.
   grid.view()->horizontalHeader()->resizeSection(1, 30);
   const QString shown = grid.FooterShownText(1);
