@@ -108,7 +108,7 @@ TEST_F(ChildWindowTest, InitChildReadsPeriodCounterpartyTreeAndDocumentName) {
   EXPECT_TRUE(child->PeriodStr().contains(QStringLiteral(" до ")));
 
   child->ShowOptions();
-  EXPECT_EQ(child->MainPanel()->DockedSize(child->pnlOptions()), TfrmParentChild::kOptionsOpenWidth);
+  EXPECT_EQ(child->MainPanel()->DockedSize(child->pnlOptions()), child->OptionsOpenWidth());
   child->ShowOptions();
   EXPECT_EQ(child->MainPanel()->DockedSize(child->pnlOptions()), 1);
 }
@@ -247,12 +247,13 @@ TEST_F(ChildWindowTest, CtrlWClosesTheWindowAndKeepsItsOptionsPanel) {
   main_->CurrentSettings()->Root().AddOrSetMapping("TfrmTestChild").AddOrSetMapping("OptionsPanel");
   TestChild* child = OpenChild();
   child->ShowOptions();
+  const int open_width = child->OptionsOpenWidth();
   QKeyEvent key(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier);
   QApplication::sendEvent(child->edbGroupTree(), &key);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(main_->MdiArea()->Forms().isEmpty());
   EXPECT_EQ(main_->CurrentSettings()->Root().NodeByPath("TfrmTestChild.OptionsPanel").GetInt("Width"),
-            TfrmParentChild::kOptionsOpenWidth);
+            open_width);
 }
 
 TEST_F(ChildWindowTest, LockNeedsRightsThreeOrFour) {

@@ -286,7 +286,7 @@ void DataGrid::ApplyColumnsToView() {
 
 void DataGrid::ResizeColumn(int column, int width) {
   const bool was_resizing = std::exchange(resizing_, true);
-  view_->setColumnWidth(column, std::max(kMinimumShownWidth, width));
+  view_->setColumnWidth(column, std::max(kMinimumShownWidth, WidthForTotal(column, width)));
   resizing_ = was_resizing;
 }
 
@@ -378,6 +378,11 @@ void DataGrid::SetColumnWidth(int column, int width) {
   if (ColumnVisible(column)) {
     ResizeColumn(column, width);
   }
+}
+
+int DataGrid::WidthForTotal(int column, int width) const {
+  const QString total = FooterText(column);
+  return footer_visible_ && !total.isEmpty() ? std::max(width, footer_->WidthFor(total)) : width;
 }
 
 void DataGrid::SetDefaultColumnWidth(int column, int width) {
@@ -561,14 +566,19 @@ void DataGrid::RefreshFooter() {
     } else {
       footer_cache_[static_cast<std::size_t>(i)] = locale.toString(proxy_->ColumnSum(i), 'f', c.decimals);
     }
-    // A total is shown whole: its column widens to it.
-    QHeaderView* header = view_->horizontalHeader();
-    const int needed = footer_->WidthFor(footer_cache_[static_cast<std::size_t>(i)]);
-    if (!header->isSectionHidden(i) && header->sectionSize(i) < needed) {
-      ResizeColumn(i, needed);
+  }
+  WidenToTotals();
+  footer_->update();
+}
+
+void DataGrid::WidenToTotals() {
+  // A total is shown whole: its column widens to it.
+  QHeaderView* header = view_->horizontalHeader();
+  for (int i = 0; i < static_cast<int>(footer_cache_.size()); ++i) {
+    if (!header->isSectionHidden(i) && header->sectionSize(i) < WidthForTotal(i, 0)) {
+      ResizeColumn(i, header->sectionSize(i));
     }
   }
-  footer_->update();
 }
 
 void DataGrid::ReopenRefusedCell(const QPersistentModelIndex& cell, const QString& typed,
@@ -618,6 +628,7 @@ void DataGrid::SetFontSize(int points) {
   view_->setFont(f);
   footer_->setFont(f);
   view_->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 6);
+  WidenToTotals();
 }
 
 void DataGrid::SetTitleFontSize(int points) {

@@ -141,8 +141,12 @@ class DataGrid : public QWidget {
   void RefreshFooter();
   // Says why the typed text was refused and opens the cell again with it.
   void ReopenRefusedCell(const QPersistentModelIndex& cell, const QString& typed, const QString& message);
-  // Widths set by the grid itself, which are not the user's sizing.
+  // Widths set by the grid itself, which are not the user's sizing; never narrower than the column's
+  // total (a layout's width, a default one or one kept while it was hidden may be older than it).
   void ResizeColumn(int column, int width);
+  int WidthForTotal(int column, int width) const;
+  // The shown columns narrower than their totals (at the footer's font) widen to them.
+  void WidenToTotals();
   int CharsWidth(int chars) const;
   int StartWidth(const data::Field& field, const QString& title) const;
   // Widens the columns nobody has sized to their widest value among the first rows shown.

@@ -204,8 +204,8 @@ void TfrmRTovar::LoadSettings() {
     common::SetDefaultColumns(*egr_rtovar_, kGoodsLabels);
   }
   // The book is read by group: its tree is open.
-  if (MainPanel()->DockedSize(pnlOptions()) < kOptionsOpenWidth / 2) {
-    MainPanel()->SetDockedSize(pnlOptions(), kOptionsOpenWidth);
+  if (MainPanel()->DockedSize(pnlOptions()) < OptionsOpenWidth() / 2) {
+    MainPanel()->SetDockedSize(pnlOptions(), OptionsOpenWidth());
   }
 }
 

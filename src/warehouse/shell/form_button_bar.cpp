@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVariant>
 #include <algorithm>
 
@@ -16,6 +18,21 @@ constexpr qsizetype kShortCaption = 16;
 void SetCaption(QPushButton* button, const QString& caption) {
   button->setText(FormButtonCaption(caption));
   button->setToolTip(caption);
+}
+
+// 120 px, or what the caption needs in bold at the program's font; bold always, so that making a
+// window active moves no button.
+int ButtonWidth(const QPushButton& button) {
+  QFont bold = button.font();
+  bold.setBold(true);
+  QStyleOptionButton option;
+  option.initFrom(&button);
+  option.text = button.text();
+  const QFontMetrics metrics(bold);
+  option.fontMetrics = metrics;
+  const QSize text = metrics.size(Qt::TextShowMnemonic, button.text());
+  const int needed = button.style()->sizeFromContents(QStyle::CT_PushButton, &option, text, &button).width();
+  return std::max(TFormButtonBar::kButtonWidth, needed);
 }
 
 }  // namespace
@@ -86,8 +103,11 @@ void TFormButtonBar::Activate(QWidget* form) {
 }
 
 void TFormButtonBar::PlaceButtons() {
-  for (std::size_t i = 0; i < buttons_.size(); ++i) {
-    buttons_[i]->setGeometry(static_cast<int>(i) * kButtonWidth, 0, kButtonWidth, kBarHeight);
+  int left = 0;
+  for (QPushButton* button : buttons_) {
+    const int width = ButtonWidth(*button);
+    button->setGeometry(left, 0, width, kBarHeight);
+    left += width;
   }
 }
 
@@ -104,6 +124,7 @@ bool TFormButtonBar::eventFilter(QObject* watched, QEvent* event) {
     auto* form = qobject_cast<QWidget*>(watched);
     if (QPushButton* own = ButtonOf(form)) {
       SetCaption(own, form->windowTitle());
+      PlaceButtons();
     }
   }
   return QFrame::eventFilter(watched, event);

@@ -13,6 +13,7 @@ QString FormButtonCaption(const QString& caption);
 
 // The bar below the MDI area with one button per open child window, in opening order: a click
 // brings the window to the front, the middle button closes it, the active window's button is bold.
+// A button is 120 px wide, or as wide as its caption needs at the program's font.
 class TFormButtonBar : public QFrame {
   Q_OBJECT
  public:

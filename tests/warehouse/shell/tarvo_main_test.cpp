@@ -563,6 +563,31 @@ TEST_F(TarvoMainTest, WindowBarFollowsTheWindows) {
   EXPECT_FALSE(main.tmrDBMessage().isActive());
 }
 
+// "Прихідні накладн" and "алишки товару н." were cut at both ends of their 120 px buttons at the
+// program's font: a button is as wide as its caption in bold (the active window's), 120 px at least.
+TEST_F(TarvoMainTest, WindowButtonsShowTheirCaptionsWhole) {
+  TfrmTarvoMain& main = StartConfigured();
+  for (const QString& caption :
+       {QStringLiteral("Прихідні накладні"), QStringLiteral("Залишки товару на даний момент"),
+        QString(22, QChar(0x0416)), QStringLiteral("Перше")}) {
+    OpenPlaceholder(caption);
+  }
+  const std::vector<QPushButton*> buttons = main.WindowBar()->Buttons();
+  ASSERT_EQ(buttons.size(), 4u);
+  int left = 0;
+  for (const QPushButton* button : buttons) {
+    QPushButton probe(button->text());
+    QFont bold = button->font();
+    bold.setBold(true);
+    probe.setFont(bold);
+    const std::string caption = button->text().toStdString();
+    EXPECT_GE(button->width(), std::max(TFormButtonBar::kButtonWidth, probe.sizeHint().width())) << caption;
+    EXPECT_EQ(button->x(), left) << caption << " next to the one before";
+    left = button->geometry().right() + 1;
+  }
+  EXPECT_EQ(buttons.back()->width(), TFormButtonBar::kButtonWidth) << "a short caption keeps 120 px";
+}
+
 TEST_F(TarvoMainTest, TilingMakesRowsOrColumns) {
   TfrmTarvoMain& main = StartConfigured();
   main.resize(900, 700);

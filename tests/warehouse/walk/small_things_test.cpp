@@ -1,13 +1,17 @@
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
 #include "common/ui/documents/closed_doc_correction_dialog.h"
 #include "common/ui/goods/goods_picker.h"
+#include "common/ui/mdi/mdi_child_base.h"
 #include "demo_tarvo.h"
 #include "gui/app/mdi_area.h"
 #include "gui/app/status_bar.h"
@@ -89,6 +93,49 @@ TEST_F(SmallThingsTest, ABarsLabelIsShownWhole) {
   const QRect shown = QRect(label->mapTo(&prices, QPoint(0, 0)), label->size());
   EXPECT_TRUE(prices.rect().contains(shown)) << "inside the window";
   EXPECT_GE(label->width(), label->sizeHint().width()) << "and wide enough for its text";
+}
+
+// A control's width to show its text whole. A push button's size hint has the style's minimum of 80 px,
+// which the panel's one-sign buttons (+, −, ✎) do not need: its text and margins.
+int NeededWidth(const QWidget& control) {
+  const auto* button = qobject_cast<const QPushButton*>(&control);
+  if (button == nullptr) {
+    return control.sizeHint().width();
+  }
+  const QStyle* style = button->style();
+  return button->fontMetrics().horizontalAdvance(button->text()) +
+         style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+         2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+}
+
+// The goods book's left panel showed its dates as "01" and "31" and cut "Задати робочий період",
+// "Додатковий фільтр" and "Інвертувати" at its edge; every window's panel, opened with Ctrl+Q, the same.
+TEST_F(SmallThingsTest, TheOptionsPanelShowsItsControlsWhole) {
+  const struct {
+    const char* menu_item;
+    bool opens_panel;  // the goods book opens its panel itself
+  } cases[] = {{"mniRefTovar", false}, {"mniDocIncDelivery", true}, {"mniRepRestsNow", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.menu_item);
+    auto& window = OpenFromMenu<common::TfrmParentChild>(c.menu_item);
+    window.window()->show();
+    if (c.opens_panel) {
+      window.ShowOptions();
+    }
+    QCoreApplication::processEvents();
+    const QWidget* panel = window.pnlOptions();
+    ASSERT_GT(panel->width(), 16) << "the panel is open";
+    for (const QWidget* control : panel->findChildren<QWidget*>()) {
+      if (!control->isVisibleTo(panel) || (qobject_cast<const QAbstractButton*>(control) == nullptr &&
+                                           qobject_cast<const QAbstractSpinBox*>(control) == nullptr)) {
+        continue;
+      }
+      const std::string name = control->objectName().toStdString();
+      EXPECT_GE(control->width(), NeededWidth(*control)) << name;
+      const QRect shown(control->mapTo(panel, QPoint(0, 0)), control->size());
+      EXPECT_TRUE(panel->rect().contains(shown)) << name << " inside the panel";
+    }
+  }
 }
 
 // A refused 150 % stayed in the grid until the window closed.

@@ -1,5 +1,7 @@
 #include <QHeaderView>
 #include <QStandardItemModel>
+#include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,22 @@ TEST(FooterTotalsTest, ATotalIsShownWholeOrVisiblyCut) {
   const QString total = grid.FooterText(1);
   ASSERT_EQ(QString(total).remove(QRegularExpression(QStringLiteral("\\D"))), QStringLiteral("232113505"));
   EXPECT_EQ(grid.FooterShownText(1).toStdString(), total.toStdString()) << "the column widens to its total";
+
+  // What the window sets when it opens, after its data: "…1696,05" stood under the stock of 100 000
+  // goods. The grid's font from the settings, bolder digits needing more room; a stored layout's
+  // width, kept when the stock was smaller; the default width of a column.
+  const std::pair<const char*, std::function<void()>> widths[] = {
+      {"a larger font", [&] { grid.SetFontSize(grid.font().pointSize() + 6); }},
+      {"a layout's width", [&] { grid.SetColumnWidth(1, 30); }},
+      {"a default width", [&] { grid.SetDefaultColumnWidth(1, 30); }},
+      {"shown again", [&] {
+         grid.SetColumnVisible(1, false);
+         grid.SetColumnVisible(1, true);
+       }}};
+  for (const auto& [how, set] : widths) {
+    set();
+    EXPECT_EQ(grid.FooterShownText(1).toStdString(), total.toStdString()) << how;
+  }
 
   // Narrowed by hand, the cell shows that the total does not fit.
   grid.view()->horizontalHeader()->resizeSection(1, 30);

@@ -2,12 +2,14 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 #include "base/time/format_datetime.h"
@@ -97,16 +99,20 @@ void TfrmParentChild::BuildOptionsPanel() {
   pnl_options_->setObjectName(QStringLiteral("pnlOptions"));
   auto* column = new QVBoxLayout(pnl_options_);
 
+  // The dates one under the other and the filter boxes too: side by side they need twice the
+  // panel's width.
   auto* period = new QGroupBox(QStringLiteral("Період"), pnl_options_);
-  auto* period_layout = new QHBoxLayout(period);
+  period->setObjectName(QStringLiteral("grbPeriod"));
+  auto* period_layout = new QGridLayout(period);
   edt_start_ = new gui::DateEdit(period);
   edt_start_->setObjectName(QStringLiteral("edtStart"));
   edt_stop_ = new gui::DateEdit(period);
   edt_stop_->setObjectName(QStringLiteral("edtStop"));
-  period_layout->addWidget(new QLabel(QStringLiteral("Від"), period));
-  period_layout->addWidget(edt_start_);
-  period_layout->addWidget(new QLabel(QStringLiteral("До"), period));
-  period_layout->addWidget(edt_stop_);
+  period_layout->addWidget(new QLabel(QStringLiteral("Від"), period), 0, 0);
+  period_layout->addWidget(edt_start_, 0, 1);
+  period_layout->addWidget(new QLabel(QStringLiteral("До"), period), 1, 0);
+  period_layout->addWidget(edt_stop_, 1, 1);
+  period_layout->setColumnStretch(1, 1);
   column->addWidget(period);
   auto* correct = new QPushButton(QStringLiteral("Задати робочий період"), pnl_options_);
   correct->setObjectName(QStringLiteral("btnCorrectPeriod"));
@@ -148,7 +154,8 @@ void TfrmParentChild::BuildOptionsPanel() {
 
   auto* tags = new QWidget(pnl_options_);
   tags->setObjectName(QStringLiteral("pnlTags"));
-  auto* tags_layout = new QHBoxLayout(tags);
+  auto* tags_layout = new QVBoxLayout(tags);
+  tags_layout->setContentsMargins(0, 0, 0, 0);
   chb_filter_tags_ = new QCheckBox(QStringLiteral("Додатковий фільтр"), tags);
   chb_filter_tags_->setObjectName(QStringLiteral("chbFilterTags"));
   chb_invert_filter_ = new QCheckBox(QStringLiteral("Інвертувати"), tags);
@@ -159,7 +166,7 @@ void TfrmParentChild::BuildOptionsPanel() {
 
   pnl_main_->AddChild(pnl_options_, gui::Align::kLeft, 0);
   pnl_main_->AddSplitter(gui::Align::kLeft)->setObjectName(QStringLiteral("splOptions"));
-  pnl_main_->SetCollapsible(pnl_options_, kOptionsOpenWidth);
+  pnl_main_->SetCollapsible(pnl_options_, OptionsOpenWidth());
 
   connect(edt_start_, &gui::DateEdit::CalendarClosed, this, [this] { PeriodChanged(); });
   connect(correct, &QPushButton::clicked, this, [this] { CorrectPeriod(); });
@@ -280,7 +287,15 @@ void TfrmParentChild::LoadSettings() {
   }
   TfrmParentBase::LoadSettings();
   const TSettingsNode options = FormSettings().Node("OptionsPanel");
-  pnl_main_->SetDockedSize(pnl_options_, options.IsNil() ? 0 : options.GetInt("Width", 0));
+  int width = options.IsNil() ? 0 : options.GetInt("Width", 0);
+  // An open panel stored narrower than its controls (a layout kept before they were whole) opens at
+  // their width; a closed one stays closed.
+  const int open_width = OptionsOpenWidth();
+  pnl_main_->SetCollapsible(pnl_options_, open_width);
+  if (width >= kClosedOptionsWidth && width < open_width) {
+    width = open_width;
+  }
+  pnl_main_->SetDockedSize(pnl_options_, width);
   if (!FirstRun) {
     return;
   }
@@ -309,8 +324,22 @@ void TfrmParentChild::AddOwnDefaults(const TSettingsNode& form_node) const {
 }
 
 void TfrmParentChild::ShowOptions() {
-  pnl_main_->SetDockedSize(pnl_options_, pnl_main_->DockedSize(pnl_options_) < 16 ? kOptionsOpenWidth : 1);
+  pnl_main_->SetDockedSize(
+      pnl_options_, pnl_main_->DockedSize(pnl_options_) < kClosedOptionsWidth ? OptionsOpenWidth() : 1);
   LoadGroupTree();
+}
+
+int TfrmParentChild::OptionsOpenWidth() const {
+  // Wide enough for the period, its button and the filter boxes at the window's font; the tree and
+  // the one-sign buttons under it take what is left.
+  int widest = 0;
+  for (const char* name : {"grbPeriod", "btnCorrectPeriod", "pnlTags"}) {
+    if (const auto* row = pnl_options_->findChild<QWidget*>(QString::fromLatin1(name))) {
+      widest = std::max(widest, row->sizeHint().width());
+    }
+  }
+  const QMargins margins = pnl_options_->layout()->contentsMargins();
+  return std::max(kOptionsOpenWidth, widest + margins.left() + margins.right());
 }
 
 // --- period and internal counterparty -------------------------------------------------------------

@@ -37,7 +37,10 @@ class TfrmParentChild : public TfrmParentBase, public TDBMessageTarget {
   Q_OBJECT
 
  public:
+  // The options panel's least open width; its controls may need more (OptionsOpenWidth).
   static constexpr int kOptionsOpenWidth = 172;
+  // Narrower than this the panel counts as closed (its grip alone).
+  static constexpr int kClosedOptionsWidth = 16;
 
   TfrmParentChild(QString class_name, const QString& form_name, QWidget* parent = nullptr);
   ~TfrmParentChild() override;
@@ -90,6 +93,8 @@ class TfrmParentChild : public TfrmParentBase, public TDBMessageTarget {
   void AddOwnDefaults(const TSettingsNode& form_node) const override;
   // Opens or closes the options panel and reads the group tree again.
   void ShowOptions();
+  // The width the options panel opens at: its controls whole, at least kOptionsOpenWidth.
+  int OptionsOpenWidth() const;
   void ShowDBMessage(const QString& text) override;
   // Asks for a login; rights 3 or 4 lock the workplace.
   void LockWorkplace();
