@@ -8,7 +8,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTest>
@@ -176,6 +178,64 @@ TEST(BusySignRemappedInput, AKeypadKeyOfTheWaitIsDroppedThoughTheRemapSendsItOn)
   QTest::keyClick(edit, Qt::Key_Down, Qt::KeypadModifier);
   EXPECT_EQ(edit->text(), QStringLiteral("2"));
   qApp->removeEventFilter(&remap);
+  database.attachment().SetCallWatch(nullptr);
+}
+
+// The part of a window that a menu or a dialog covered until the work began.
+class PaintCounter final : public QWidget {
+ public:
+  using QWidget::QWidget;
+  int paints() const { return paints_; }
+
+ protected:
+  void paintEvent(QPaintEvent* /*event*/) override { ++paints_; }
+
+ private:
+  int paints_ = 0;
+};
+
+// The thread goes from the menu's action to the database and not back to its events: the window the
+// menu covered is painted once as the sign shows, not left with the closed menu drawn over it.
+TEST(BusySignPaint, AWorkStartedFromAMenuPaintsTheWindowsOnceAsTheSignShows) {
+  testsupport::TempDatabase database;
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* canvas = new PaintCounter(&window);
+  canvas->setMinimumSize(200, 100);
+  auto* status = new StatusBar(&window);
+  layout->addWidget(canvas);
+  layout->addWidget(status);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const auto sign = std::make_shared<BusySign>(status, hours(1), milliseconds(0));
+  database.attachment().SetCallWatch(sign);
+
+  QMenu menu(&window);
+  QAction* report = menu.addAction(QStringLiteral("Залишки на поточний момент"));
+  int paints_before = -1;
+  int paints_during = -1;
+  bool menu_hidden = false;
+  QObject::connect(report, &QAction::triggered, [&] {
+    menu_hidden = menu.isHidden();
+    paints_before = canvas->paints();
+    const BusyWork work(sign.get(), QStringLiteral("Залишки на поточний момент"));
+    fb::Transaction read(database.attachment());
+    fb::Statement(read, "select 1 from rdb$database").Execute();
+    paints_during = canvas->paints();
+  });
+  menu.popup(window.mapToGlobal(QPoint(10, 10)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+  menu.setActiveAction(report);
+  QEventLoop loop;
+  QTimer::singleShot(0, [&] {
+    QTest::keyClick(&menu, Qt::Key_Return);
+    loop.quit();
+  });
+  loop.exec();
+
+  EXPECT_TRUE(menu_hidden);
+  ASSERT_GE(paints_before, 0);
+  EXPECT_EQ(paints_during, paints_before + 1);
   database.attachment().SetCallWatch(nullptr);
 }
 

@@ -1,9 +1,11 @@
 #include "gui/app/busy_sign.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QThread>
+#include <QWidget>
 #include <utility>
 
 #include "gui/app/application.h"
@@ -37,6 +39,16 @@ bool IsInput(QEvent::Type type) {
     }
   }
   return false;
+}
+
+void PaintWindows() {
+  // The thread goes back to the database, not to its events: without this the area of a menu or a
+  // dialog that just closed keeps showing it, and the message stays unseen.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible()) {
+      window->repaint();
+    }
+  }
 }
 
 }  // namespace
@@ -97,9 +109,8 @@ void BusySign::Show() {
     saved_message_ = status_bar_->PanelText(StatusBar::kMessagePanel);
     shown_message_ = Message();
     status_bar_->SetPanelText(StatusBar::kMessagePanel, shown_message_);
-    // The thread goes back to the database, not to its events: paint now.
-    status_bar_->repaint();
   }
+  PaintWindows();
 }
 
 void BusySign::EndWork() {
