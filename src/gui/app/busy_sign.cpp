@@ -1,11 +1,13 @@
 #include "gui/app/busy_sign.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 #include <utility>
 
 #include "gui/app/application.h"
@@ -42,11 +44,19 @@ bool IsInput(QEvent::Type type) {
 }
 
 void PaintWindows() {
-  // The thread goes back to the database, not to its events: without this the area of a menu or a
-  // dialog that just closed keeps showing it, and the message stays unseen.
+  // The thread goes back to the database, not to its events, which would paint what a menu or a
+  // dialog that just closed covered: paint what is due and put the whole window on the screen again
+  // (a repaint alone leaves out the children whose drawing has not changed).
   for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (window->isVisible()) {
-      window->repaint();
+    if (!window->isVisible()) {
+      continue;
+    }
+    window->repaint();
+    // One shown meanwhile and not yet on the screen has nothing drawn to put there.
+    QWindow* handle = window->windowHandle();
+    QBackingStore* store = window->backingStore();
+    if (store != nullptr && handle != nullptr && handle->isExposed()) {
+      store->flush(QRegion(window->rect()), handle);
     }
   }
 }
