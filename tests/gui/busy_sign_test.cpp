@@ -214,6 +214,8 @@ TEST(BusySignPaint, AWorkStartedFromAMenuPaintsTheWindowsOnceAsTheSignShows) {
   QAction* report = menu.addAction(QStringLiteral("Залишки на поточний момент"));
   int paints_before = -1;
   int paints_during = -1;
+  int paints_inner = -1;
+  QString inner_message;
   bool menu_hidden = false;
   QObject::connect(report, &QAction::triggered, [&] {
     menu_hidden = menu.isHidden();
@@ -222,6 +224,10 @@ TEST(BusySignPaint, AWorkStartedFromAMenuPaintsTheWindowsOnceAsTheSignShows) {
     fb::Transaction read(database.attachment());
     fb::Statement(read, "select 1 from rdb$database").Execute();
     paints_during = canvas->paints();
+    // A work named inside it is said at once too.
+    const BusyWork inner(sign.get(), QStringLiteral("Друк звіту"));
+    paints_inner = canvas->paints();
+    inner_message = status->PanelText(StatusBar::kMessagePanel);
   });
   menu.popup(window.mapToGlobal(QPoint(10, 10)));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
@@ -236,6 +242,8 @@ TEST(BusySignPaint, AWorkStartedFromAMenuPaintsTheWindowsOnceAsTheSignShows) {
   EXPECT_TRUE(menu_hidden);
   ASSERT_GE(paints_before, 0);
   EXPECT_EQ(paints_during, paints_before + 1);
+  EXPECT_EQ(paints_inner, paints_during + 1);
+  EXPECT_TRUE(inner_message.contains(QStringLiteral("Друк звіту"))) << inner_message.toStdString();
   database.attachment().SetCallWatch(nullptr);
 }
 

@@ -163,6 +163,8 @@ void BusySign::PushWork(QString name) {
       status_bar_->PanelText(StatusBar::kMessagePanel) == shown_message_) {
     shown_message_ = Message();
     status_bar_->SetPanelText(StatusBar::kMessagePanel, shown_message_);
+    // The event loop does not run before the wait ends: the new name is painted now or never.
+    PaintWindows();
   }
 }
 
