@@ -211,6 +211,25 @@ TEST_F(SaleCheckTest, AnyTypedQuantityIsTakenOrRefusedInWords) {
   }
 }
 
+// A weight label scanned for goods sold by the piece, or a fraction typed for them, is refused in words:
+// the line was undone without one, and a label on an empty check was then called an unknown code.
+TEST_F(SaleCheckTest, AFractionOfGoodsSoldByThePieceIsRefusedInWords) {
+  window_->CreateNewCheck();
+  prompter_->Queue(gui::Answer::kOk);
+  Scan(QStringLiteral("2900001005004"));  // goods 1, 500 g
+  EXPECT_EQ(CheckLines(), "<null>");
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages().back().toStdString(),
+            "Цей товар продається лише цілими одиницями: кількість 0,500 не прийнято.");
+  Scan(QString::fromLatin1(kMilk));
+  prompter_->Queue(gui::Answer::kOk);
+  Type("AMOUNT", "1,5");
+  EXPECT_EQ(CheckLines(), "1x1.000");
+  ASSERT_EQ(Messages().size(), 2u);
+  EXPECT_EQ(Messages().back().toStdString(),
+            "Цей товар продається лише цілими одиницями: кількість 1,500 не прийнято.");
+}
+
 // Another client's card scanned while a client's check is open moves the check only when the receptionist
 // says so; the anonymous buyer's check is taken without a question.
 TEST_F(SideWindowsTest, AClientsOpenCheckGoesToAnotherClientOnlyWhenConfirmed) {

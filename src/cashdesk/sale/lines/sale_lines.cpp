@@ -171,9 +171,12 @@ void TSaleLines::AmountChanged() {
   const bool divisible = stores_.Lookups().Divisible(lines_.FieldByName("TOVAR_ID").Value());
   const data::Field& amount = lines_.FieldByName("AMOUNT");
   if (!divisible && !amount.IsNull() && !IsWholeAmount(amount.AsFloat())) {
+    // Said, not only undone: a scanned weight label of such goods would vanish without a word.
+    const QString refused = QString::number(amount.AsFloat(), 'f', 3).replace('.', ',');
     lines_.Cancel();
     totals_.Show();
-    return;
+    common::TfrmHeadLines::Refuse(
+        QStringLiteral("Цей товар продається лише цілими одиницями: кількість %1 не прийнято.").arg(refused));
   }
   try {
     lines_.Post();
