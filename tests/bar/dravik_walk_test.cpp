@@ -270,14 +270,20 @@ TEST_F(DravikShiftTest, NoCashOutTakesMoreThanTheDrawerAndNoHandOverIsNegative) 
   EXPECT_EQ(proposed(), base::Currency());
 
   const double handovers = Number("select count(*) from s_cash");
+  bool stayed = false;
   Answer<common::TdlgPassCash>([&](common::TdlgPassCash& dialog) {
     dialog.edtCash()->setText(QStringLiteral("-3380,00"));
     dialog.edtLogin()->setText(QStringLiteral("oksana"));
     dialog.edtPassword()->setText(QStringLiteral("kasa-2024"));
     prompter_->Queue(gui::Answer::kOk);
     dialog.btnOK()->click();
+    stayed = dialog.isVisible();
+    if (stayed) {
+      dialog.reject();
+    }
   });
   main_->PassCash();
+  EXPECT_TRUE(stayed) << "the refused amount can be mended in the open dialog";
   EXPECT_EQ(prompter_->asked().back().question.text.toStdString(),
             "Здано за день не може бути менше нуля: -3380,00.");
   EXPECT_EQ(Number("select count(*) from s_cash"), handovers);

@@ -152,7 +152,7 @@ TEST_F(SaleCheckTest, TypedAmountsAreExpressionsAndNonDivisibleGoodsStayWhole) {
       {"2,0004", "1x2.000"}, {"2**", "1x2.000"},  // malformed: the cell keeps its value
   };
   for (const Case& c : cases) {
-    if (std::string(c.typed) == "2**") {
+    if (std::string(c.typed) == "2**" || std::string(c.typed) == "2,5") {
       prompter_->Queue(gui::Answer::kOk);
     }
     Type("AMOUNT", c.typed);

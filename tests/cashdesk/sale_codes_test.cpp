@@ -83,6 +83,7 @@ TEST(SaleCodes, NonDivisibleGoodsTakeWholeUnitsWithinHalfAThousandth) {
   EXPECT_TRUE(IsWholeAmount(2.0004));
   EXPECT_TRUE(IsWholeAmount(1.9996));
   EXPECT_TRUE(IsWholeAmount(-3));
+  EXPECT_TRUE(IsWholeAmount(99999999999999.02));  // the nearest double to a whole amount this large
   EXPECT_FALSE(IsWholeAmount(2.0006));
   EXPECT_FALSE(IsWholeAmount(0.5));
 }

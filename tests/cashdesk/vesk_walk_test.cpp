@@ -186,6 +186,50 @@ TEST_F(SaleCheckTest, TheNumberPrintedOnALoyaltyCardAttachesItsClient) {
   EXPECT_EQ(CheckLines(), "1x1.000 2x1.000");
 }
 
+// Whatever quantity the cashier types, the line keeps its amount or takes the new one, and a refusal
+// is said: a number too large for the line is no exception.
+TEST_F(SaleCheckTest, AnyTypedQuantityIsTakenOrRefusedInWords) {
+  Scan(QString::fromLatin1(kMilk));
+  struct Case {
+    const char* typed;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"99999999999", "Кількість у рядку чека не може бути більшою за 1 000 000."},
+      // a double of this size has no thousandths: it was taken for a fraction and dropped unsaid
+      {"99999999999999", "Кількість у рядку чека не може бути більшою за 1 000 000."},
+      {"99999999999999999999", "Не вдалося обчислити \"99999999999999999999\": число завелике."},
+  };
+  for (const Case& c : cases) {
+    prompter_->Queue(gui::Answer::kOk);
+    const std::size_t before = prompter_->asked().size();
+    Type("AMOUNT", c.typed);
+    EXPECT_EQ(CheckLines(), "1x1.000") << c.typed;
+    EXPECT_FALSE(window_->fdsContents().IsEditing()) << c.typed;
+    ASSERT_EQ(prompter_->asked().size(), before + 1) << c.typed;
+    EXPECT_EQ(Messages().back().toStdString(), c.said) << c.typed;
+  }
+}
+
+// A weight label scanned for goods sold by the piece, or a fraction typed for them, is refused in words:
+// the line was undone without one, and a label on an empty check was then called an unknown code.
+TEST_F(SaleCheckTest, AFractionOfGoodsSoldByThePieceIsRefusedInWords) {
+  window_->CreateNewCheck();
+  prompter_->Queue(gui::Answer::kOk);
+  Scan(QStringLiteral("2900001005004"));  // goods 1, 500 g
+  EXPECT_EQ(CheckLines(), "<null>");
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages().back().toStdString(),
+            "Цей товар продається лише цілими одиницями: кількість 0,500 не прийнято.");
+  Scan(QString::fromLatin1(kMilk));
+  prompter_->Queue(gui::Answer::kOk);
+  Type("AMOUNT", "1,5");
+  EXPECT_EQ(CheckLines(), "1x1.000");
+  ASSERT_EQ(Messages().size(), 2u);
+  EXPECT_EQ(Messages().back().toStdString(),
+            "Цей товар продається лише цілими одиницями: кількість 1,500 не прийнято.");
+}
+
 // Another client's card scanned while a client's check is open moves the check only when the receptionist
 // says so; the anonymous buyer's check is taken without a question.
 TEST_F(SideWindowsTest, AClientsOpenCheckGoesToAnotherClientOnlyWhenConfirmed) {

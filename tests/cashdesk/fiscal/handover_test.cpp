@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <map>
@@ -145,6 +146,39 @@ TEST_F(HandoverTest, RefusalsLeaveNothingWritten) {
         << prompter_->asked().back().question.text.toStdString();
     EXPECT_EQ(Value("select count(*) from s_cash"), answer == gui::Answer::kYes ? "1" : "0");
   }
+}
+
+// A hand-over refused at OK leaves the dialog open with what the cashier typed, as a "No" to its
+// question promises; the dialog closed on every refusal.
+TEST_F(HandoverTest, ARefusedHandOverKeepsTheDialogOpen) {
+  const QString notice = QStringLiteral("Чеки без фіскального номера: №1 (100,00).");
+  dialog_->SetNotice([notice] { return notice; });
+  Check("100", 0);
+  struct Case {
+    const char* what;
+    gui::Answer answer;
+  };
+  for (const Case& c :
+       {Case{"an open check", gui::Answer::kOk}, Case{"No to the notice", gui::Answer::kNo}}) {
+    dialog_->show();
+    dialog_->edtLogin()->setText(QStringLiteral("oksana"));
+    dialog_->edtPassword()->setText(QStringLiteral("kasa-2024"));
+    prompter_->Queue(c.answer);
+    dialog_->btnOK()->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog_->isVisible()) << c.what;
+    EXPECT_EQ(dialog_->edtLogin()->text().toStdString(), "oksana") << c.what;
+    EXPECT_EQ(Value("select count(*) from s_cash"), "0") << c.what;
+    dialog_->hide();
+    Exec("update out_check set commited = 1");
+  }
+  dialog_->SetNotice({});
+  dialog_->show();
+  dialog_->edtLogin()->setText(QStringLiteral("oksana"));
+  dialog_->edtPassword()->setText(QStringLiteral("kasa-2024"));
+  dialog_->btnOK()->click();
+  EXPECT_FALSE(dialog_->isVisible());
+  EXPECT_EQ(Value("select count(*) from s_cash"), "1");
 }
 
 // The amounts take only the keys of an amount not below 0; an amount that is no number, or a rest

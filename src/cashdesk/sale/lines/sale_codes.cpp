@@ -40,7 +40,8 @@ std::optional<TWeightCode> ParseWeightCode(std::string_view code) {
 }
 
 bool IsWholeAmount(double amount) {
-  return std::fabs(amount - std::round(amount)) <= 0.0005;
+  constexpr double kBeyondThousandths = 1e9;
+  return std::fabs(amount) >= kBeyondThousandths || std::fabs(amount - std::round(amount)) <= 0.0005;
 }
 
 std::optional<TSerialRange> SerialRangeOf(std::string_view previous, std::string_view code) {

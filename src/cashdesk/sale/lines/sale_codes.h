@@ -23,6 +23,8 @@ struct TWeightCode {
 std::optional<TWeightCode> ParseWeightCode(std::string_view code);
 
 // Goods that are not divisible sell in whole units; a fraction within 0.0005 of one is a whole unit.
+// From a billion on a double keeps no thousandths to judge by: such an amount counts as whole, and
+// the check's line refuses it in words.
 bool IsWholeAmount(double amount);
 
 // Serial numbers between the one scanned last and the one scanned now, when the two differ only in

@@ -171,9 +171,12 @@ void TSaleLines::AmountChanged() {
   const bool divisible = stores_.Lookups().Divisible(lines_.FieldByName("TOVAR_ID").Value());
   const data::Field& amount = lines_.FieldByName("AMOUNT");
   if (!divisible && !amount.IsNull() && !IsWholeAmount(amount.AsFloat())) {
+    // Said, not only undone: a scanned weight label of such goods would vanish without a word.
+    const QString refused = QString::number(amount.AsFloat(), 'f', 3).replace('.', ',');
     lines_.Cancel();
     totals_.Show();
-    return;
+    common::TfrmHeadLines::Refuse(
+        QStringLiteral("Цей товар продається лише цілими одиницями: кількість %1 не прийнято.").arg(refused));
   }
   try {
     lines_.Post();
@@ -243,20 +246,24 @@ void TSaleLines::AfterDelete() {
 
 void TSaleLines::CellExpression(data::Field& field, const std::string& text) {
   const double current = field.IsNull() ? 0.0 : field.AsFloat();
-  double value = 0;
+  base::Currency value;
+  QString refusal;
   try {
-    value = EvaluateCellText(text, current);
+    value = base::Currency::FromDouble(EvaluateCellText(text, current));
+  } catch (const base::CurrencyError&) {
+    refusal = QStringLiteral("Не вдалося обчислити \"%1\": число завелике.");
   } catch (const std::exception&) {
+    refusal = QStringLiteral("Не вдалося обчислити \"%1\": вкажіть число або вираз на кшталт 2*3.");
+  }
+  if (!refusal.isEmpty()) {
     // Malformed: the cell keeps its value. A line being edited goes back as it was; a new line stays,
     // with whatever else the cashier typed into it.
     if (field.dataset().State() == data::DataSetState::kEdit) {
       field.dataset().Cancel();
     }
-    common::TfrmHeadLines::Refuse(
-        QStringLiteral("Не вдалося обчислити \"%1\": вкажіть число або вираз на кшталт 2*3.")
-            .arg(QString::fromStdString(text)));
+    common::TfrmHeadLines::Refuse(refusal.arg(QString::fromStdString(text)));
   }
-  field.SetAsCurrency(base::Currency::FromDouble(value));
+  field.SetAsCurrency(value);
 }
 
 void TSaleLines::ScanLater(const std::string& code) {

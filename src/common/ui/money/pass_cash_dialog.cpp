@@ -192,7 +192,9 @@ void TdlgPassCash::btnOKClick() {
   const THandoverLogin login = card_ ? THandoverLogin{card_->worker_id, card_->rights}
                                      : CheckLogin(main->fdbMain(), edt_login_->text().toStdString(),
                                                   edt_password_->text().toStdString());
-  Hand(login);
+  if (!Hand(login)) {
+    StayOpen();
+  }
 }
 
 bool TdlgPassCash::AmountsRefused() {

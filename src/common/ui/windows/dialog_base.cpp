@@ -104,6 +104,7 @@ void TfrmParentDlg::btnOKClick() {
 }
 
 void TfrmParentDlg::AcceptWithOk() {
+  stay_open_ = false;
   try {
     btnOKClick();
   } catch (const TInputError& refused) {
@@ -114,6 +115,9 @@ void TfrmParentDlg::AcceptWithOk() {
         line->selectAll();
       }
     }
+    return;
+  }
+  if (stay_open_) {
     return;
   }
   accept();

@@ -36,8 +36,10 @@ class TfrmParentDlg : public TfrmParentBase {
   virtual void FormShow();
   // Ctrl+Enter.
   virtual void CtrlEnterPressed();
-  // OK: btnOKClick, then the dialog closes with OK.
+  // OK: btnOKClick, then the dialog closes with OK unless btnOKClick called StayOpen.
   void AcceptWithOk();
+  // From btnOKClick: its refusal has been said, and the dialog stays open with what was typed.
+  void StayOpen() { stay_open_ = true; }
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -57,6 +59,7 @@ class TfrmParentDlg : public TfrmParentBase {
   QVBoxLayout* content_;
   QPushButton* btn_ok_;
   QPushButton* btn_cancel_;
+  bool stay_open_ = false;
 };
 
 }  // namespace common
