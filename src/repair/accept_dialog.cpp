@@ -595,6 +595,16 @@ void TdlgIncRepair::ScanOtherCode(const QString& code) {
 }
 
 bool TdlgIncRepair::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease) {
+    // A click past the phone's blanks would leave the cursor where no digit goes.
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit != nullptr && !edit->inputMask().isEmpty() && !edit->hasSelectedText()) {
+      const int blank = static_cast<int>(edit->displayText().indexOf(QLatin1Char('_')));
+      if (blank >= 0 && edit->cursorPosition() > blank) {
+        edit->setCursorPosition(blank);
+      }
+    }
+  }
   if (event->type() == QEvent::KeyRelease) {
     // The offer follows the typing: any key hides it first.
     earlier_->hide();

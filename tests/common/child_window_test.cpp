@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -254,6 +255,31 @@ TEST_F(ChildWindowTest, CtrlWClosesTheWindowAndKeepsItsOptionsPanel) {
   EXPECT_TRUE(main_->MdiArea()->Forms().isEmpty());
   EXPECT_EQ(main_->CurrentSettings()->Root().NodeByPath("TfrmTestChild.OptionsPanel").GetInt("Width"),
             open_width);
+}
+
+// Keys typed right after the start, or once the options panel is closed, go to the window's own
+// controls: a closed panel shows none of its boxes.
+TEST_F(ChildWindowTest, TheFocusIsNeverInTheClosedOptionsPanel) {
+  auto* child = new TestChild(3);
+  auto* lines = new QLineEdit;
+  lines->setObjectName(QStringLiteral("edtLines"));
+  child->MainPanel()->AddChild(lines, gui::Align::kClient);
+  main_->MdiArea()->AddChild(child);
+  ASSERT_LT(child->MainPanel()->DockedSize(child->pnlOptions()), TfrmParentChild::kClosedOptionsWidth);
+  main_->show();
+  main_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+  const auto focus = [] {
+    return QApplication::focusWidget() != nullptr ? QApplication::focusWidget()->objectName().toStdString()
+                                                  : std::string("none");
+  };
+  EXPECT_EQ(QApplication::focusWidget(), lines) << focus();
+
+  child->ShowOptions();
+  child->edtStart()->setFocus();
+  ASSERT_TRUE(child->pnlOptions()->isAncestorOf(QApplication::focusWidget())) << focus();
+  child->ShowOptions();
+  EXPECT_EQ(QApplication::focusWidget(), lines) << focus();
 }
 
 TEST_F(ChildWindowTest, LockNeedsRightsThreeOrFour) {

@@ -126,6 +126,22 @@ TEST_F(DataSetGridTest, GridRowAndDataSetCursorMoveTogetherThroughASort) {
   EXPECT_EQ(grid_.CurrentRow(), 1);
 }
 
+// The cursor moved by the program lands on a shown cell, whatever column comes first: the arrows then
+// move on from it.
+TEST_F(DataSetGridTest, ArrowsMoveOnFromARowTheDataSetChose) {
+  ASSERT_FALSE(grid_.ColumnVisible(0));
+  goods_.Locate("ID", fb::Value(3));
+  ASSERT_EQ(grid_.CurrentRow(), 2);
+  EXPECT_FALSE(grid_.view()->isColumnHidden(grid_.view()->currentIndex().column()));
+  QTest::keyClick(grid_.view(), Qt::Key_Up);
+  EXPECT_EQ(goods_.FieldByName("ID").AsInteger(), 2);
+  // A column hidden under the cursor leaves the arrows working too.
+  grid_.view()->setCurrentIndex(grid_.proxy()->index(1, Col("NAME")));
+  grid_.SetColumnVisible(Col("NAME"), false);
+  QTest::keyClick(grid_.view(), Qt::Key_Down);
+  EXPECT_EQ(goods_.FieldByName("ID").AsInteger(), 3);
+}
+
 // Columns start wide enough for their title and their widest value; a width the layout or the user
 // gave stays whatever rows come.
 TEST_F(DataSetGridTest, ColumnsStartWideEnoughForTheirTitleAndValues) {

@@ -195,6 +195,23 @@ TEST_F(ServiceDeskTest, TheFormStaysOpenOnTheFieldAnOrderCannotGoWithout) {
   EXPECT_EQ(NewestOrder(), before);
 }
 
+// A click anywhere in the phone's mask, as the clerk taps the field, types from the first blank: a
+// click past the blanks took no digit.
+TEST_F(ServiceDeskTest, AClickedPhoneTakesTheDigitsTyped) {
+  QString typed;
+  Answer<TdlgIncRepair>([&](TdlgIncRepair& form) {
+    QLineEdit& phone = *form.Edit(QStringLiteral("mdtPhone"));
+    QTest::mouseClick(&phone, Qt::LeftButton, Qt::NoModifier, QPoint(phone.width() - 4, phone.height() / 2));
+    QTest::keyClicks(&phone, QStringLiteral("067"));
+    QTest::mouseClick(&phone, Qt::LeftButton, Qt::NoModifier, QPoint(phone.width() - 4, phone.height() / 2));
+    QTest::keyClicks(&phone, QStringLiteral("1234567"));
+    typed = phone.text();
+    form.reject();
+  });
+  repair_->NewRepair();
+  EXPECT_EQ(typed.toStdString(), "+38 (067) 123-45-67");
+}
+
 // The phone as the clerk types it into its mask: a number with a digit missing is refused on its
 // field, none at all is allowed, a whole one is stored as "+38" and ten digits.
 TEST_F(ServiceDeskTest, APhoneIsWholeOrEmpty) {

@@ -1,6 +1,7 @@
 // A repair clerk's day at the desk: what one client paid is never shown on the next client's repair,
 // the paid field takes amounts only, a refused repair's footer says what its lines say, and the repair
 // list is read whole.
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -10,6 +11,7 @@
 
 #include "common/ui/shell/main_window_base.h"
 #include "gui/grid/data_grid.h"
+#include "gui/grid/grid_view.h"
 #include "service_fixture.h"
 #include "whole_texts.h"
 
@@ -69,6 +71,22 @@ TEST_F(ServiceTest, ARefusedRepairsFooterAgreesWithItsLines) {
   // Where nothing was taken off, the cost is what the client pays.
   ASSERT_TRUE(repair->fdsHeaders().Locate("ID", 3));
   EXPECT_EQ(repair->lblCheckSumm()->text().toStdString(), "Вартість ремонту: 650,00");
+}
+
+// The clerk's keys right after the start go to the repairs' list, not to a box of the closed options
+// panel.
+TEST_F(ServiceTest, TheKeysRightAfterTheStartGoToTheRepairs) {
+  main_->show();
+  main_->Login();
+  TfrmRepair* repair = main_->Repair();
+  ASSERT_NE(repair, nullptr);
+  main_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+  QWidget* focus = QApplication::focusWidget();
+  EXPECT_EQ(focus, repair->edbHeaders()->view())
+      << (focus != nullptr
+              ? focus->metaObject()->className() + std::string(" ") + focus->objectName().toStdString()
+              : std::string("none"));
 }
 
 }  // namespace

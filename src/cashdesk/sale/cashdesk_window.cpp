@@ -286,8 +286,7 @@ void TfrmCashdesk::ReadListChanges(std::optional<int> own) {
 
 void TfrmCashdesk::showEvent(QShowEvent* event) {
   TfrmHeadLines::showEvent(event);
-  // The first control in the chain is the date box of the options panel, which the window keeps
-  // hidden: F9 and a scan would go there.
+  // F9 and a scan belong to the check's lines, whatever control comes first in the chain.
   if (!shown_once_) {
     shown_once_ = true;
     edbContents()->setFocus();

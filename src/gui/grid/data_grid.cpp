@@ -669,7 +669,7 @@ void DataGrid::SetCurrentRow(int source_row) {
   if (source_.isNull()) {
     return;
   }
-  const int column = std::max(0, view_->currentIndex().column());
+  const int column = std::max(0, view_->ShownColumn(view_->currentIndex().column()));
   const QModelIndex index = proxy_->mapFromSource(source_->index(source_row, column));
   if (index.isValid()) {
     view_->setCurrentIndex(index);
@@ -686,7 +686,7 @@ void DataGrid::SetCurrentShownRow(int shown_row) {
   if (RowCount() == 0) {
     return;
   }
-  const int column = std::max(0, view_->currentIndex().column());
+  const int column = std::max(0, view_->ShownColumn(view_->currentIndex().column()));
   const QModelIndex index = proxy_->index(std::clamp(shown_row, 0, RowCount() - 1), column);
   view_->setCurrentIndex(index);
   view_->scrollTo(index);

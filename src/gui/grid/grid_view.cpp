@@ -65,6 +65,30 @@ void GridView::keyPressEvent(QKeyEvent* event) {
   QTableView::keyPressEvent(event);
 }
 
+int GridView::ShownColumn(int column) const {
+  if (column >= 0 && column < header_->count() && !header_->isSectionHidden(column)) {
+    return column;
+  }
+  for (int visual = 0; visual < header_->count(); ++visual) {
+    const int logical = header_->logicalIndex(visual);
+    if (!header_->isSectionHidden(logical)) {
+      return logical;
+    }
+  }
+  return -1;
+}
+
+QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  const QModelIndex current = currentIndex();
+  if (current.isValid() && selectionModel() != nullptr) {
+    const int column = ShownColumn(current.column());
+    if (column >= 0 && column != current.column()) {
+      selectionModel()->setCurrentIndex(current.siblingAtColumn(column), QItemSelectionModel::NoUpdate);
+    }
+  }
+  return QTableView::moveCursor(action, modifiers);
+}
+
 void GridView::keyboardSearch(const QString& search) {
   const QAbstractItemModel* m = model();
   if (m == nullptr || m->rowCount() == 0 || search.isEmpty()) {

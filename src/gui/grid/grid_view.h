@@ -29,9 +29,13 @@ class GridView : public QTableView {
   void keyboardSearch(const QString& search) override;
   // Stores what an open cell editor holds and closes it (a window about to close keeps it so).
   void CommitEditor();
+  // The column itself when it is shown, else the first shown one; -1 when none is.
+  int ShownColumn(int column) const;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // From a cell of a hidden column the arrows would not move: they start from the row's shown cell.
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   void commitData(QWidget* editor) override;
   void updateGeometries() override;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <stdexcept>
@@ -167,6 +168,11 @@ void TfrmParentChild::BuildOptionsPanel() {
   pnl_main_->AddChild(pnl_options_, gui::Align::kLeft, 0);
   pnl_main_->AddSplitter(gui::Align::kLeft)->setObjectName(QStringLiteral("splOptions"));
   pnl_main_->SetCollapsible(pnl_options_, OptionsOpenWidth());
+  connect(pnl_main_.get(), &gui::AlignContainer::DockedSizeChanged, this, [this](QWidget* child, int) {
+    if (child == pnl_options_) {
+      KeepFocusOutOfClosedOptions();
+    }
+  });
 
   connect(edt_start_, &gui::DateEdit::CalendarClosed, this, [this] { PeriodChanged(); });
   connect(correct, &QPushButton::clicked, this, [this] { CorrectPeriod(); });
@@ -327,6 +333,34 @@ void TfrmParentChild::ShowOptions() {
   pnl_main_->SetDockedSize(
       pnl_options_, pnl_main_->DockedSize(pnl_options_) < kClosedOptionsWidth ? OptionsOpenWidth() : 1);
   LoadGroupTree();
+}
+
+void TfrmParentChild::showEvent(QShowEvent* event) {
+  TfrmParentBase::showEvent(event);
+  // Later shows keep the user's focus.
+  if (!shown_once_) {
+    shown_once_ = true;
+    KeepFocusOutOfClosedOptions();
+  }
+}
+
+void TfrmParentChild::KeepFocusOutOfClosedOptions() {
+  if (pnl_main_->DockedSize(pnl_options_) >= kClosedOptionsWidth) {
+    return;
+  }
+  // With no focus yet the window's activation gives it to the first control of the chain: the
+  // panel's date box.
+  QWidget* focus = focusWidget();
+  if (focus != nullptr && !pnl_options_->isAncestorOf(focus)) {
+    return;
+  }
+  for (QWidget* next = nextInFocusChain(); next != this; next = next->nextInFocusChain()) {
+    if (isAncestorOf(next) && !pnl_options_->isAncestorOf(next) && next->isEnabled() &&
+        next->isVisibleTo(this) && (next->focusPolicy() & Qt::TabFocus) != 0) {
+      next->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
 }
 
 int TfrmParentChild::OptionsOpenWidth() const {

@@ -129,6 +129,7 @@ class TfrmParentChild : public TfrmParentBase, public TDBMessageTarget {
   void FormCreate() override;
   // A window with changes not stored yet asks first: store them, drop them, or stay open.
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   // Closes the window with its MDI frame.
   void CloseWindow();
   // The datasets being edited whose changes are not stored yet.
@@ -139,6 +140,8 @@ class TfrmParentChild : public TfrmParentBase, public TDBMessageTarget {
 
  private:
   void BuildOptionsPanel();
+  // A closed options panel shows none of its controls: the focus goes to the window's first own one.
+  void KeepFocusOutOfClosedOptions();
   void FillIntCagents();
   // The current node's value of a tree field.
   fb::Value TreeValue(const char* field) const;
@@ -154,6 +157,7 @@ class TfrmParentChild : public TfrmParentBase, public TDBMessageTarget {
   TFieldActionPlaces field_action_places_;
   int f_int_cagent_ = 0;
   bool silent_int_cagent_ = false;
+  bool shown_once_ = false;
 
   // The views go before the tree they show: owned after it.
   std::unique_ptr<gui::TreeModel> tree_model_;
