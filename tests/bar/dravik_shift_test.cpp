@@ -252,13 +252,20 @@ TEST_F(DravikShiftTest, CashOutAContainerTheDayReportAndTheDayClose) {
   // Handed over: the day's paid orders leave the stock and count as closed; a refused hand-over closes
   // nothing.
   Exec("update s_cash set p_time = current_timestamp");
-  Answer<common::TdlgPassCash>([](common::TdlgPassCash& dialog) {
+  bool stayed = false;
+  Answer<common::TdlgPassCash>([&stayed](common::TdlgPassCash& dialog) {
     dialog.edtLogin()->setText(QStringLiteral("oksana"));
     dialog.edtPassword()->setText(QStringLiteral("wrong"));
     dialog.btnOK()->click();
+    // The refused login stays in the open dialog for the cashier to mend.
+    stayed = dialog.isVisible();
+    if (stayed) {
+      dialog.reject();
+    }
   });
   prompter_->Queue(gui::Answer::kOk);
   main_->ToolButton(QStringLiteral("tbtPassCash"))->trigger();
+  EXPECT_TRUE(stayed);
   const std::string open_paid =
       "select count(*) from cbr_order_head where order_state = 5 and day_closed = 0 and deleted = 0 and "
       "shift_date = (select max(p_date) from s_cash)";
