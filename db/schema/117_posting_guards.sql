@@ -10,7 +10,8 @@
      (E_STOCK_CHANGED), and the window asks again.
    - A line quantity below zero is refused when it is written and again at posting; a deleted document
      is not written again, nor its lines (E_DOC_DELETED).
-   - A return to a supplier is posted only with a supplier (OUT_RETURN_SUPPLIER). */
+   - A document with a supplier (a return to one, a return from one, an order to one) is posted only
+     with a supplier (<header>_SUPPLIER). */
 
 CREATE TABLE S_DOC_STAMPS (
   DOC_TYPE INTEGER NOT NULL,
@@ -244,16 +245,25 @@ BEGIN
      WHERE DOC_TYPE = 1 AND DOC_ID = NEW.ID;
 END^
 
-/* Goods returned to a supplier go to one: not to nobody, nor to the retail customer the "all" row of
-   the counterparties stands for. Checked when the return becomes posted and when a posted one is
-   given another counterparty. */
-CREATE TRIGGER OUT_RETURN_SUPPLIER FOR OUT_RETURN ACTIVE BEFORE INSERT OR UPDATE POSITION 1 AS
+/* A return to a supplier, a return from one and an order to one go to a supplier: not to nobody, nor
+   to the retail customer the "all" row of the counterparties stands for. Checked when the document
+   becomes posted and when a posted one is given another counterparty. */
+EXECUTE BLOCK AS
+  DECLARE HEAD VARCHAR(31);
 BEGIN
-  IF (NEW.COMMITED = 1 AND NEW.DELETED = 0 AND
-      (INSERTING OR OLD.COMMITED = 0 OR NEW.EXT_CONTRAGENT IS DISTINCT FROM OLD.EXT_CONTRAGENT) AND
-      NOT EXISTS (SELECT 1 FROM R_CONTRAGENTS WHERE ID = NEW.EXT_CONTRAGENT AND CTYPE <> 0)) THEN
-    EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) ||
-      'Потрібно вибрати контрагента для роботи з документом.';
+  FOR SELECT * FROM (
+        SELECT CAST('OUT_RETURN' AS VARCHAR(31)) AS HEAD FROM RDB$DATABASE UNION ALL
+        SELECT 'INC_RETURNG' FROM RDB$DATABASE UNION ALL
+        SELECT 'OUT_ORDER' FROM RDB$DATABASE
+      ) INTO :HEAD DO
+    EXECUTE STATEMENT 'CREATE TRIGGER ' || HEAD || '_SUPPLIER FOR ' || HEAD ||
+      ' ACTIVE BEFORE INSERT OR UPDATE POSITION 1 AS' || ASCII_CHAR(10) || 'BEGIN' || ASCII_CHAR(10) ||
+      '  IF (NEW.COMMITED = 1 AND NEW.DELETED = 0 AND' || ASCII_CHAR(10) ||
+      '      (INSERTING OR OLD.COMMITED = 0 OR NEW.EXT_CONTRAGENT IS DISTINCT FROM OLD.EXT_CONTRAGENT) AND' ||
+      ASCII_CHAR(10) ||
+      '      NOT EXISTS (SELECT 1 FROM R_CONTRAGENTS WHERE ID = NEW.EXT_CONTRAGENT AND CTYPE <> 0)) THEN' ||
+      ASCII_CHAR(10) || '    EXCEPTION E_DYNAMIC ''ERROR_DYNAMIC.'' || ASCII_CHAR(10) ||' || ASCII_CHAR(10) ||
+      '      ''Потрібно вибрати контрагента для роботи з документом.'';' || ASCII_CHAR(10) || 'END';
 END^
 
 SET TERM ; ^

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "common/core/program/main_services.h"
@@ -205,64 +206,91 @@ TEST_F(PostingGuardsTest, APaymentIsPostedOnlyToACounterpartyAndForASumAboveZero
   }
 }
 
-// A supplier return made with "<Всі>" chosen went to the retail customer: a return to a supplier is
-// posted only with a supplier, and it stays so while posted.
-TEST_F(PostingGuardsTest, AReturnToASupplierIsPostedOnlyWithASupplier) {
+// A supplier return made with "<Всі>" chosen went to the retail customer: a document with a supplier
+// (a return to one, a return from one, an order to one) is posted only with a supplier, and it stays
+// so while posted.
+TEST_F(PostingGuardsTest, ADocumentWithASupplierIsPostedOnlyWithASupplier) {
   constexpr const char* kChoose = "Потрібно вибрати контрагента для роботи з документом.";
   constexpr int kRetail = 3;
   constexpr int kSupplier = 2;
-  const auto make = [&](int id, const std::string& counterparty) {
-    Run(db_, "insert into out_return (id, int_contragent, ext_contragent, storage) values (" +
-                 std::to_string(id) + ", 1, " + counterparty + ", 1)");
-    Run(db_, "insert into out_returnbody (return_id, tovar_code, amount, price) values (" +
-                 std::to_string(id) + ", '" + kKefir + "', 1, 40)");
-    return std::to_string(id);
+  struct Document {
+    const char* head;
+    const char* view;  // the window's, where it writes through one
+    const char* body;
+    const char* link;
+    int doc_type;
+    bool books;  // an order to a supplier moves no stock
+  };
+  const Document documents[] = {
+      {"out_return", "vw_out_return", "out_returnbody", "return_id", 12, true},
+      {"inc_returng", "inc_returng", "inc_returngbody", "return_id", 20, true},
+      {"out_order", "vw_out_order", "out_orderbody", "order_id", 6, false},
   };
   struct Case {
     const char* what;
-    std::string counterparty;  // of the return when it is made
-    std::string post;          // {id} is the return
-    const char* refusal;       // empty: booked
+    std::string counterparty;  // of the document when it is made
+    std::string post;          // {head} and {view} are the document's tables, {id} the document
+    const char* refusal;       // empty: posted
   };
+  const std::string retail = std::to_string(kRetail);
   const Case cases[] = {
-      {"to nobody", "null", "update out_return set commited = 1 where id = {id}", kChoose},
-      {"to the retail customer", std::to_string(kRetail),
-       "update out_return set commited = 1 where id = {id}", kChoose},
-      {"to the retail customer through the window's view", std::to_string(kRetail),
-       "update vw_out_return set commited = 1 where id = {id}", kChoose},
+      {"to nobody", "null", "update {head} set commited = 1 where id = {id}", kChoose},
+      {"to the retail customer", retail, "update {head} set commited = 1 where id = {id}", kChoose},
+      {"to the retail customer through the window's view", retail,
+       "update {view} set commited = 1 where id = {id}", kChoose},
       {"posted and then moved to the retail customer", std::to_string(kSupplier),
-       "execute block as begin update out_return set commited = 1 where id = {id}; "
-       "update out_return set ext_contragent = " +
-           std::to_string(kRetail) + " where id = {id}; end",
+       "execute block as begin update {head} set commited = 1 where id = {id}; "
+       "update {head} set ext_contragent = " +
+           retail + " where id = {id}; end",
        kChoose},
       {"made posted for the retail customer", "",
-       "insert into out_return (id, int_contragent, ext_contragent, storage, commited) values ({id}, 1, " +
-           std::to_string(kRetail) + ", 1, 1)",
+       "insert into {head} (id, int_contragent, ext_contragent, storage, commited) values ({id}, 1, " +
+           retail + ", 1, 1)",
        kChoose},
-      {"to a supplier", std::to_string(kSupplier), "update out_return set commited = 1 where id = {id}", ""},
+      {"to a supplier", std::to_string(kSupplier), "update {head} set commited = 1 where id = {id}", ""},
+  };
+  const auto fill = [](std::string text, const std::map<std::string, std::string>& names) {
+    for (const auto& [name, value] : names) {
+      for (auto at = text.find(name); at != std::string::npos; at = text.find(name)) {
+        text.replace(at, name.size(), value);
+      }
+    }
+    return text;
   };
   int id = 980;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string head = c.counterparty.empty() ? std::to_string(++id) : make(++id, c.counterparty);
-    std::string post = c.post;
-    for (auto at = post.find("{id}"); at != std::string::npos; at = post.find("{id}")) {
-      post.replace(at, 4, head);
-    }
-    std::string refused = "<booked>";
-    try {
-      Run(db_, post);
-    } catch (const fb::Error& error) {
-      refused = common::DatabaseErrorText(error.what());
-    }
-    const std::string booked = Value("select count(*) from m_tovar where doc_type = 12 and doc_id = " + head);
-    if (*c.refusal == '\0') {
-      EXPECT_EQ(refused, "<booked>");
-      EXPECT_NE(booked, "0");
-    } else {
-      EXPECT_EQ(refused, c.refusal);
-      EXPECT_EQ(booked, "0");
-      EXPECT_NE(Value("select commited from out_return where id = " + head), "1");
+  for (const Document& document : documents) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(document.head) + ": " + c.what);
+      const std::string head = std::to_string(++id);
+      const std::map<std::string, std::string> names = {
+          {"{head}", document.head}, {"{view}", document.view}, {"{id}", head}};
+      if (!c.counterparty.empty()) {
+        Run(db_, fill("insert into {head} (id, int_contragent, ext_contragent, storage) values ({id}, 1, " +
+                          c.counterparty + ", 1)",
+                      names));
+        Run(db_, fill(std::string("insert into ") + document.body + " (" + document.link +
+                          ", tovar_code, amount, price) values ({id}, '" + kKefir + "', 1, 40)",
+                      names));
+      }
+      std::string refused = "<posted>";
+      try {
+        Run(db_, fill(c.post, names));
+      } catch (const fb::Error& error) {
+        refused = common::DatabaseErrorText(error.what());
+      }
+      const std::string booked =
+          Value("select count(*) from m_tovar where doc_type = " + std::to_string(document.doc_type) +
+                " and doc_id = " + head);
+      const std::string posted = Value(fill("select commited from {head} where id = {id}", names));
+      if (*c.refusal == '\0') {
+        EXPECT_EQ(refused, "<posted>");
+        EXPECT_EQ(posted, "1");
+        EXPECT_EQ(booked != "0", document.books);
+      } else {
+        EXPECT_EQ(refused, c.refusal);
+        EXPECT_EQ(booked, "0");
+        EXPECT_NE(posted, "1");
+      }
     }
   }
 }

@@ -253,7 +253,7 @@ class StockTruth {
     const char* body;
     const char* link;
     const char* storage_columns;  // written from :S1 (and :S2)
-    int supplier;                 // the counterparty a return to a supplier goes to, 0 for none
+    int supplier;                 // the supplier of a document with one, 0 for none
   };
   static constexpr Kind kKinds[] = {
       // as the programs write incoming deliveries: through their views
@@ -264,7 +264,7 @@ class StockTruth {
       {11, "inc_return", "inc_returnbody", "return_id", "storage", 0},
       {12, "out_return", "out_returnbody", "return_id", "storage", 2},
       {16, "int_off", "int_offbody", "off_id", "storage", 0},
-      {20, "inc_returng", "inc_returngbody", "return_id", "storage", 0},
+      {20, "inc_returng", "inc_returngbody", "return_id", "storage", 2},
       {21, "out_returng", "out_returngbody", "return_id", "storage", 0},
   };
   static constexpr int kGoods[] = {10, 11, 22, 36, 55, 1};
