@@ -1,4 +1,5 @@
 // The day's cash hand-over and the check viewer, offscreen against a shop database.
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -145,6 +146,26 @@ TEST_F(HandoverTest, RefusalsLeaveNothingWritten) {
     EXPECT_TRUE(prompter_->asked().back().question.text.startsWith(notice + QStringLiteral("\r\n")))
         << prompter_->asked().back().question.text.toStdString();
     EXPECT_EQ(Value("select count(*) from s_cash"), answer == gui::Answer::kYes ? "1" : "0");
+  }
+}
+
+// The dialog opened with the focus on Cancel, where the cashier's Enter left it unasked: it starts in
+// the first field that takes typing: the rest when the amount is read-only.
+TEST_F(HandoverTest, TheFocusStartsInTheFirstFieldThatTakesTyping) {
+  common::TSettingsNode passcash =
+      main_->CurrentSettings()->Root().AddOrSetMapping("Behaviour").AddOrSetMapping("passcash");
+  for (const bool read_only : {false, true}) {
+    SCOPED_TRACE(read_only ? "read-only amount" : "typed amount");
+    passcash.SetValue("readonly", read_only);
+    if (QWidget* before = dialog_->focusWidget()) {
+      before->clearFocus();  // as a dialog opened for the first time
+    }
+    dialog_->show();
+    QApplication::setActiveWindow(dialog_);
+    QWidget* const expected = read_only ? dialog_->edtRest() : dialog_->edtCash();
+    const QWidget* focus = dialog_->focusWidget();
+    EXPECT_EQ(focus, expected) << (focus != nullptr ? focus->objectName().toStdString() : "none");
+    dialog_->hide();
   }
 }
 
