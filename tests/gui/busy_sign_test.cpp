@@ -181,6 +181,44 @@ TEST(BusySignRemappedInput, AKeypadKeyOfTheWaitIsDroppedThoughTheRemapSendsItOn)
   database.attachment().SetCallWatch(nullptr);
 }
 
+// A scan or a key made during a long wait was dropped without a word: the cashier saw nothing happen
+// and could not tell whether it was taken. The status bar says it once the sign goes.
+TEST(BusySignDroppedInput, APressDroppedDuringTheWaitIsSaidWhenTheSignGoes) {
+  testsupport::TempDatabase database;
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* edit = new QLineEdit(&window);
+  auto* status = new StatusBar(&window);
+  layout->addWidget(edit);
+  layout->addWidget(status);
+  status->SetPanelText(StatusBar::kMessagePanel, QStringLiteral("Готово"));
+  window.show();
+  const auto sign = std::make_shared<BusySign>(status, milliseconds(0), milliseconds(0));
+  database.attachment().SetCallWatch(sign);
+  const auto wait = [&](bool type_meanwhile) {
+    QEventLoop loop;
+    QTimer::singleShot(0, [&] {
+      fb::Transaction read(database.attachment());
+      fb::Statement(read, "select 1 from rdb$database").Execute();
+      if (type_meanwhile) {
+        QTest::keyClicks(edit, QStringLiteral("4820"));
+      }
+      loop.quit();
+    });
+    loop.exec();
+    QCoreApplication::processEvents();
+  };
+  wait(false);
+  EXPECT_EQ(status->PanelText(StatusBar::kMessagePanel), QStringLiteral("Готово"));
+  wait(true);
+  EXPECT_EQ(edit->text(), QString());
+  EXPECT_EQ(status->PanelText(StatusBar::kMessagePanel),
+            QStringLiteral("Введене під час очікування не прийнято: повторіть, будь ласка."));
+  QTest::keyClicks(edit, QStringLiteral("4820"));
+  EXPECT_EQ(edit->text(), QStringLiteral("4820"));
+  database.attachment().SetCallWatch(nullptr);
+}
+
 // The part of a window that a menu or a dialog covered until the work began.
 class PaintCounter final : public QWidget {
  public:

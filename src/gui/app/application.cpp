@@ -9,7 +9,6 @@
 #include <QThread>
 #include <QTranslator>
 #include <QtDebug>
-#include <algorithm>
 
 #include "gui/app/busy_sign.h"
 #include "gui/app/icons.h"
@@ -98,20 +97,25 @@ void Application::UnwatchInput(const BusySign* sign) {
   });
 }
 
-bool Application::DropsStaleInput(const QEvent& event) const {
+BusySign* Application::StaleInputSign(const QEvent& event) const {
   // Input only ever goes to the window thread, which alone touches the signs.
   if (!BusySign::IsUserInput(event) || QThread::currentThread() != thread()) {
-    return false;
+    return nullptr;
   }
-  return std::any_of(busy_signs_.begin(), busy_signs_.end(),
-                     [](const QPointer<BusySign>& sign) { return !sign.isNull() && sign->DropsInput(); });
+  for (const QPointer<BusySign>& sign : busy_signs_) {
+    if (!sign.isNull() && sign->DropsInput()) {
+      return sign.data();
+    }
+  }
+  return nullptr;
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
-  if (DropsStaleInput(*event)) {
+  if (BusySign* sign = StaleInputSign(*event)) {
     if (event->type() == QEvent::KeyPress) {
       last_dropped_key_ = static_cast<const QKeyEvent*>(event)->timestamp();
     }
+    sign->InputDropped(*event);
     return true;
   }
   try {

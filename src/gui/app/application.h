@@ -43,7 +43,8 @@ class Application : public QApplication {
   static Application* Instance();
 
  private:
-  bool DropsStaleInput(const QEvent& event) const;
+  // The sign that finds the user's `event` stale, null when it goes on.
+  BusySign* StaleInputSign(const QEvent& event) const;
 
   ExceptionPolicy policy_;
   std::function<void(int)> termination_handler_;

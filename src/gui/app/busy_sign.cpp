@@ -34,6 +34,10 @@ constexpr QEvent::Type kInputTypes[] = {
     QEvent::ContextMenu,
 };
 
+QString DroppedInputMessage() {
+  return QStringLiteral("Введене під час очікування не прийнято: повторіть, будь ласка.");
+}
+
 bool IsInput(QEvent::Type type) {
   for (const QEvent::Type input : kInputTypes) {
     if (type == input) {
@@ -89,6 +93,7 @@ void BusySign::CallStarted() {
   if (!working_) {
     working_ = true;
     work_started_ = Clock::now();
+    press_dropped_ = false;
     // Runs once the thread is back at its events, which ends the work.
     QMetaObject::invokeMethod(
         this, [this] { EndWork(); }, Qt::QueuedConnection);
@@ -136,7 +141,8 @@ void BusySign::EndWork() {
     QGuiApplication::restoreOverrideCursor();
     // A message the program put up meanwhile stays.
     if (status_bar_ != nullptr && status_bar_->PanelText(StatusBar::kMessagePanel) == shown_message_) {
-      status_bar_->SetPanelText(StatusBar::kMessagePanel, saved_message_);
+      status_bar_->SetPanelText(StatusBar::kMessagePanel,
+                                press_dropped_ ? DroppedInputMessage() : saved_message_);
     }
     saved_message_.clear();
   }
@@ -150,6 +156,21 @@ void BusySign::DropPostedInput() const {
 
 bool BusySign::DropsInput(Clock::time_point now) const {
   return shown_ || Overdue(now) || now < drop_until_;
+}
+
+void BusySign::InputDropped(const QEvent& event) {
+  const QEvent::Type type = event.type();
+  const bool press = type == QEvent::KeyPress || type == QEvent::MouseButtonPress ||
+                     type == QEvent::MouseButtonDblClick || type == QEvent::TouchBegin ||
+                     type == QEvent::TabletPress;
+  if (!press || press_dropped_) {
+    return;
+  }
+  press_dropped_ = true;
+  // While the sign shows, its going says it.
+  if (!shown_ && status_bar_ != nullptr) {
+    status_bar_->SetPanelText(StatusBar::kMessagePanel, DroppedInputMessage());
+  }
 }
 
 bool BusySign::IsUserInput(const QEvent& event) {

@@ -60,6 +60,9 @@ class BusySign final : public QObject, public fb::CallWatch {
   // giving on the keys it held from before the wait); those it sends on for a stale key never come,
   // since the stale key goes no further than the application.
   static bool IsUserInput(const QEvent& event);
+  // From the application: it dropped `event` as stale. A press is said once a work, in the status
+  // bar when the sign has gone, so that a key or a scan of the wait is not lost without a word.
+  void InputDropped(const QEvent& event);
 
  private:
   bool Overdue(Clock::time_point now) const;
@@ -80,6 +83,7 @@ class BusySign final : public QObject, public fb::CallWatch {
   QString saved_message_;
   QString shown_message_;
   Clock::time_point drop_until_;  // stale window-system input still on its way after a long work
+  bool press_dropped_ = false;    // a press of the current or last long work went nowhere
   std::atomic<bool> in_call_{false};
 };
 
