@@ -1,29 +1,14 @@
 #include "cashdesk/sale/lines/wedge_scanner.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QComboBox>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QWidget>
 
 #include "gui/app/application.h"
+#include "gui/keys/focus_chain.h"
 
 namespace cashdesk {
 namespace {
-
-// Edit boxes take what is typed into them: a code typed there is the cashier's own input.
-bool IsEditBox(const QWidget* widget) {
-  if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
-    return combo->isEditable();
-  }
-  return qobject_cast<const QLineEdit*>(widget) != nullptr ||
-         qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
-         qobject_cast<const QTextEdit*>(widget) != nullptr ||
-         qobject_cast<const QPlainTextEdit*>(widget) != nullptr;
-}
 
 bool IsCodeCharacter(const QKeyEvent& key) {
   if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
@@ -53,7 +38,7 @@ bool TWedgeScanner::Watches(QObject* watched) const {
     return false;
   }
   // A dialog over the window reads the scanner through the service, not here.
-  return QApplication::activeModalWidget() == nullptr && !IsEditBox(widget);
+  return QApplication::activeModalWidget() == nullptr && !gui::IsEditBox(*widget);
 }
 
 qint64 TWedgeScanner::GapBefore(const QKeyEvent& key) const {

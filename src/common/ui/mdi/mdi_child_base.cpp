@@ -28,6 +28,7 @@
 #include "gui/grid/grid_view.h"
 #include "gui/grid/tree_grid.h"
 #include "gui/grid/tree_model.h"
+#include "gui/keys/focus_chain.h"
 #include "gui/keys/hot_keys.h"
 #include "gui/widgets/align_container.h"
 #include "gui/widgets/editors.h"
@@ -354,12 +355,10 @@ void TfrmParentChild::KeepFocusOutOfClosedOptions() {
   if (focus != nullptr && !pnl_options_->isAncestorOf(focus)) {
     return;
   }
-  for (QWidget* next = nextInFocusChain(); next != this; next = next->nextInFocusChain()) {
-    if (isAncestorOf(next) && !pnl_options_->isAncestorOf(next) && next->isEnabled() &&
-        next->isVisibleTo(this) && (next->focusPolicy() & Qt::TabFocus) != 0) {
-      next->setFocus(Qt::OtherFocusReason);
-      return;
-    }
+  QWidget* first = gui::FirstInTabOrder(
+      *this, [this](const QWidget& control) { return !pnl_options_->isAncestorOf(&control); });
+  if (first != nullptr) {
+    first->setFocus(Qt::OtherFocusReason);
   }
 }
 

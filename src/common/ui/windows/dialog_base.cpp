@@ -1,21 +1,17 @@
 #include "common/ui/windows/dialog_base.h"
 
 #include <QAbstractItemView>
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "common/ui/host/main_host.h"
@@ -25,6 +21,7 @@
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/grid_view.h"
+#include "gui/keys/focus_chain.h"
 #include "gui/keys/hot_keys.h"
 #include "gui/keys/key_hints.h"
 
@@ -39,22 +36,6 @@ QPushButton* DialogButton(QWidget* parent, const QString& name, const QString& h
   button->setToolTip(hint);
   button->setMinimumHeight(32);
   return button;
-}
-
-bool TakesTyping(const QWidget& widget) {
-  if (const auto* line = qobject_cast<const QLineEdit*>(&widget)) {
-    return !line->isReadOnly();
-  }
-  if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(&widget)) {
-    return !spin->isReadOnly();
-  }
-  if (const auto* text = qobject_cast<const QPlainTextEdit*>(&widget)) {
-    return !text->isReadOnly();
-  }
-  if (const auto* rich = qobject_cast<const QTextEdit*>(&widget)) {
-    return !rich->isReadOnly();
-  }
-  return qobject_cast<const QComboBox*>(&widget) != nullptr;
 }
 
 }  // namespace
@@ -168,9 +149,8 @@ void TfrmParentDlg::FocusTheList() {
   // Qt gives a dialog's focus to its default button: typing then searches nothing. A dialog that
   // chose a field of its own keeps it.
   const QWidget* focus = focusWidget();
-  const auto* field = qobject_cast<const QLineEdit*>(focus);
   if (focus != nullptr && qobject_cast<const QPushButton*>(focus) == nullptr &&
-      (field == nullptr || !field->isReadOnly())) {
+      (!gui::IsEditBox(*focus) || gui::TakesTyping(*focus))) {
     return;
   }
   for (gui::DataGrid* grid : findChildren<gui::DataGrid*>()) {
@@ -181,12 +161,8 @@ void TfrmParentDlg::FocusTheList() {
   }
   // Otherwise the first field of the tab order that takes typing: on a button, Enter would answer
   // the dialog before anything was typed.
-  for (QWidget* next = nextInFocusChain(); next != this; next = next->nextInFocusChain()) {
-    if (isAncestorOf(next) && TakesTyping(*next) && next->isEnabled() && next->isVisibleTo(this) &&
-        (next->focusPolicy() & Qt::TabFocus) != 0) {
-      next->setFocus(Qt::OtherFocusReason);
-      return;
-    }
+  if (QWidget* field = gui::FirstInTabOrder(*this, gui::TakesTyping)) {
+    field->setFocus(Qt::OtherFocusReason);
   }
 }
 
